@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "wakecup/ContentView.h"
+
+namespace wakecup::linux_backend {
+
+// A label that keeps its natural width up to a maximum and wraps its lines within it.
+class WrappingLabel final : public QLabel {
+  public:
+    WrappingLabel(const QString& text, int maximumLineWidth, QWidget* parent = nullptr);
+
+    int maximumLineWidth() const { return maximumLineWidth_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  private:
+    int maximumLineWidth_;
+};
+
+// The settings panel's content rendered with Qt Widgets: one centred column, one widget per
+// element of the layout description, top to bottom. Lengths in points are device-independent
+// pixels.
+class SettingsPanel final : public QWidget {
+  public:
+    explicit SettingsPanel(const VerticalStack& content = ContentView::body(),
+                           QWidget* parent = nullptr);
+
+    // The widgets of the elements, in order.
+    const std::vector<QWidget*>& elements() const { return elements_; }
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void applyColors();
+
+    VerticalStack content_;
+    std::vector<QWidget*> elements_;
+};
+
+// The settings window; created on first use and reused afterwards.
+class SettingsWindow {
+  public:
+    // Needs a running QApplication.
+    SettingsWindow();
+    ~SettingsWindow();
+    SettingsWindow(const SettingsWindow&) = delete;
+    SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+    // Shows the window, or brings it to the front when it is already open.
+    void show();
+
+    // The window once it has been shown; null before.
+    SettingsPanel* panel() const { return panel_.get(); }
+
+  private:
+    std::unique_ptr<SettingsPanel> panel_;
+};
+
+}  // namespace wakecup::linux_backend

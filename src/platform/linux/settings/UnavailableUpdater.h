@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Updater.h"
+
+namespace wakecup::linux_backend {
+
+// There is no software-update framework on Linux: updates come from the distribution's package
+// manager. This updater never runs a check, so the menu's update command stays disabled.
+class UnavailableUpdater final : public platform::Updater {
+  public:
+    void start() override {}
+    bool canCheckForUpdates() const override { return false; }
+    void checkForUpdates(const platform::MenuItem*) override {}
+};
+
+}  // namespace wakecup::linux_backend
