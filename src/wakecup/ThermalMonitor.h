@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ThermalState.h"
+
+namespace wakecup {
+
+// Reports serious or critical thermal states.
+class ThermalMonitoring {
+  public:
+    virtual ~ThermalMonitoring() = default;
+    // Called on the main thread at start() and at each thermal change, when overheating.
+    virtual void setOnOverheat(std::function<void()> handler) = 0;
+    virtual bool isOverheating() const = 0;
+    // Subscribes to thermal changes and evaluates the current state at once.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+// Calls onOverheat whenever the thermal state is found serious or critical: at start() and after
+// every thermal-change notification, with no memory of earlier states. Main thread only.
+class ThermalMonitor final : public ThermalMonitoring {
+  public:
+    using StateProvider = std::function<platform::ThermalState()>;
+
+    ThermalMonitor(StateProvider stateProvider,
+                   std::shared_ptr<platform::NotificationCenter> notificationCenter,
+                   std::shared_ptr<platform::MainQueue> mainQueue);
+    // Reads the state from the platform's source.
+    ThermalMonitor(std::shared_ptr<platform::ThermalStateSource> source,
+                   std::shared_ptr<platform::NotificationCenter> notificationCenter,
+                   std::shared_ptr<platform::MainQueue> mainQueue);
+    ~ThermalMonitor() override;
+    ThermalMonitor(const ThermalMonitor&) = delete;
+    ThermalMonitor& operator=(const ThermalMonitor&) = delete;
+
+    void setOnOverheat(std::function<void()> handler) override;
+    // Asks the provider once.
+    bool isOverheating() const override;
+    void start() override;
+    // No call of onOverheat follows, not even for a notification already on its way.
+    void stop() override;
+
+  private:
+    void evaluate();
+    void thermalStateChanged(std::weak_ptr<ThermalMonitor*> observation);
+
+    StateProvider stateProvider_;
+    std::shared_ptr<platform::NotificationCenter> notificationCenter_;
+    std::shared_ptr<platform::MainQueue> mainQueue_;
+    std::function<void()> onOverheat_;
+    // Present while observing; work carried to the main queue refers to it weakly.
+    std::shared_ptr<ThermalMonitor*> observation_;
+};
+
+}  // namespace wakecup

@@ -1,0 +1,340 @@
+#include "wakecup/SudoersRule.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/Process.h"
+#include "support/FakeAdminShell.h"
+#include "support/FakeFileSystem.h"
+#include "wakecup/lid/LidTestSupport.h"
+
+namespace wakecup::testing {
+namespace {
+
+constexpr const char* kVisudo = "/usr/sbin/visudo";
+
+bool runShell(const std::string& command) {
+    return platform::runProcess("/bin/sh", {"-c", command}).succeeded();
+}
+
+// Runs the command inside the administrator script with a plain shell: the tests already run as
+// root, so only the prompt is left out.
+class PlainShell final : public platform::AdminShell {
+  public:
+    bool runScript(const std::string& script) override {
+        scripts.push_back(script);
+        auto command = platform::shellCommandOfScript(script);
+        return command && runShell(*command);
+    }
+    std::vector<std::string> scripts;
+};
+
+// User names that would break out of a naively quoted word or script string.
+const std::vector<std::string> kHostileNames = {
+    "o'brien",
+    "a\nb",
+    "$(touch PWNED)",
+    "`touch PWNED`",
+    "x'; touch PWNED; '",
+    "back\\slash",
+    "dq\"uote",
+    "'",
+    "''",
+    "\\\"'",
+};
+
+// --- The rule text -------------------------------------------------------------------------
+
+TEST(SudoersRuleText, IsTwoGrantLinesWithTheDisableLineFirstAndNoFinalLineFeed) {
+    const auto text = SudoersRule::ruleText("alice", "/usr/bin/pmset");
+    EXPECT_EQ(text,
+              "alice ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0\n"
+              "alice ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 1");
+    EXPECT_EQ(text.size(), 119u);
+    for (std::string user : {"a", "bob", "averyveryverylongusername"}) {
+        EXPECT_EQ(SudoersRule::ruleText(user, "/usr/bin/pmset").size(), 109 + 2 * user.size())
+            << user;
+    }
+}
+
+// --- isInstalled ---------------------------------------------------------------------------
+
+struct InstalledCase {
+    const char* name;
+    std::optional<platform::FileAttributes> attributes;
+    bool installed;
+};
+
+class SudoersRuleInstalledTest : public ::testing::TestWithParam<InstalledCase> {};
+
+TEST_P(SudoersRuleInstalledTest, FollowsOwnerGroupAndPermissions) {
+    auto fileSystem = std::make_shared<FakeFileSystem>();
+    if (GetParam().attributes) {
+        fileSystem->items["/etc/sudoers.d/wakecup"] = *GetParam().attributes;
+    }
+    SudoersRule rule(platform::linuxToolPaths("/usr"), fileSystem,
+                     std::make_shared<FakeAdminShell>());
+    EXPECT_EQ(rule.isInstalled(), GetParam().installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SudoersRuleInstalledTest,
+    ::testing::Values(
+        InstalledCase{"root_0440", platform::FileAttributes{0, 0, 0440, false}, true},
+        InstalledCase{"perm_0444", platform::FileAttributes{0, 0, 0444, false}, false},
+        InstalledCase{"perm_0640", platform::FileAttributes{0, 0, 0640, false}, false},
+        InstalledCase{"perm_0400", platform::FileAttributes{0, 0, 0400, false}, false},
+        InstalledCase{"owner_501", platform::FileAttributes{501, 0, 0440, false}, false},
+        InstalledCase{"group_20", platform::FileAttributes{0, 20, 0440, false}, false},
+        InstalledCase{"setuid_04440", platform::FileAttributes{0, 0, 04440, false}, true},
+        InstalledCase{"no_file", std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
+    TempDir root;
+    auto paths = platform::linuxToolPaths("/usr");
+    paths.sudoersRule = root / "wakecup";
+    SudoersRule rule(paths, std::make_shared<platform::PosixFileSystem>(),
+                     std::make_shared<FakeAdminShell>());
+    EXPECT_FALSE(rule.isInstalled());
+    writeFile(paths.sudoersRule, "", 0440);  // empty, and we are root: owner and group 0
+    EXPECT_TRUE(rule.isInstalled());
+    ::chmod(paths.sudoersRule.c_str(), 0644);
+    EXPECT_FALSE(rule.isInstalled());
+}
+
+// --- Quoting -------------------------------------------------------------------------------
+
+TEST(SudoersRuleQuoting, AnyRuleTextStaysOneShellWordWithItsExactBytes) {
+    TempDir dir;
+    for (const auto& user : kHostileNames) {
+        const auto text = SudoersRule::ruleText(user, "/usr/bin/pmset");
+        const auto out = dir / "word";
+        ASSERT_TRUE(runShell("cd " + dir.path().string() + " && set -- " +
+                             SudoersRule::shellSingleQuoted(text) +
+                             " && [ $# -eq 1 ] && printf %s \"$1\" > " + out))
+            << user;
+        EXPECT_EQ(readFile(out), text) << user;
+        EXPECT_FALSE(std::filesystem::exists(dir / "PWNED")) << user;
+    }
+}
+
+TEST(SudoersRuleQuoting, InstallCommandStaysOneScriptString) {
+    const auto paths = platform::linuxToolPaths("/usr");
+    for (const auto& user : kHostileNames) {
+        const auto command =
+            SudoersRule::installCommand(SudoersRule::ruleText(user, paths.pmset), paths);
+        const auto script = SudoersRule::administratorScriptText(command);
+        EXPECT_TRUE(script.starts_with("do shell script \"")) << user;
+        EXPECT_TRUE(script.ends_with("\" with administrator privileges")) << user;
+        EXPECT_EQ(platform::shellCommandOfScript(script), command) << user;
+    }
+}
+
+TEST(SudoersRuleQuoting, InstallCommandHasItsEightPieces) {
+    auto paths = platform::linuxToolPaths("/usr");
+    EXPECT_EQ(
+        SudoersRule::installCommand("a'b", paths),
+        "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && /usr/bin/printf %s "
+        "'a'\\''b' "
+        "> \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && /bin/mv \"$tmpfile\" "
+        "/etc/sudoers.d/wakecup && /bin/chmod 0440 /etc/sudoers.d/wakecup "
+        "&& /bin/chown root:root /etc/sudoers.d/wakecup");
+    EXPECT_EQ(SudoersRule::administratorScriptText("a\\\"b"),
+              "do shell script \"a\\\\\\\"b\" with administrator privileges");
+}
+
+// --- Real visudo and a real shell ------------------------------------------------------------
+
+TEST(SudoersRuleVisudo, AcceptsTheGeneratedRuleAndRejectsABrokenOne) {
+    if (!std::filesystem::exists(kVisudo)) {
+        GTEST_SKIP() << "visudo is not installed";
+    }
+    TempDir dir;
+    writeFile(dir / "good", SudoersRule::ruleText("alice", "/usr/bin/pmset"), 0440);
+    EXPECT_TRUE(platform::runProcess(kVisudo, {"-cf", dir / "good"}).succeeded());
+    writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/pmset -a disablesleep 0", 0440);
+    EXPECT_FALSE(platform::runProcess(kVisudo, {"-cf", dir / "broken"}).succeeded());
+}
+
+class SudoersRuleShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kVisudo)) {
+            GTEST_SKIP() << "visudo is not installed";
+        }
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "chown to root needs root";
+        }
+        paths_ = platform::linuxToolPaths("/usr");
+        std::filesystem::create_directories(root_.path() / "etc/sudoers.d");
+        std::filesystem::create_directories(tmp_.path());
+        paths_.sudoersRule = root_ / "etc/sudoers.d/wakecup";
+        // mktemp creates its file under TMPDIR, which the child inherits.
+        const char* old = std::getenv("TMPDIR");
+        oldTmpDir_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldTmpDir_) {
+            ::setenv("TMPDIR", oldTmpDir_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    bool tmpIsEmpty() const { return std::filesystem::is_empty(tmp_.path()); }
+
+    TempDir root_;
+    TempDir tmp_;
+    std::optional<std::string> oldTmpDir_;
+    platform::ToolPaths paths_;
+};
+
+TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleBytes) {
+    writeFile(paths_.sudoersRule, "old rule", 0644);  // replaced, not appended to
+    const auto text = SudoersRule::ruleText("alice", "/usr/bin/pmset");
+    ASSERT_TRUE(runShell(SudoersRule::installCommand(text, paths_)));
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(paths_.sudoersRule.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0440u);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_gid, 0u);
+    EXPECT_EQ(info.st_size, 119);
+    EXPECT_EQ(readFile(paths_.sudoersRule), text);
+    EXPECT_TRUE(tmpIsEmpty()) << "the temporary file is moved away";
+}
+
+TEST_F(SudoersRuleShellTest, RuleRejectedByVisudoLeavesTheExistingFileAndNoTemporaryFile) {
+    writeFile(paths_.sudoersRule, "existing", 0440);
+    EXPECT_FALSE(runShell(SudoersRule::installCommand("alice ALL=(root NOPASSWD: x", paths_)));
+    EXPECT_EQ(readFile(paths_.sudoersRule), "existing");
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAndAgainWhenPresent) {
+    paths_.pmset = "/usr/bin/true";  // a root-owned program in root-owned directories
+    auto shell = std::make_shared<PlainShell>();
+    SudoersRule rule(paths_, std::make_shared<platform::PosixFileSystem>(), shell,
+                     [] { return "alice"; });
+    ASSERT_TRUE(rule.install());
+    EXPECT_EQ(readFile(paths_.sudoersRule), SudoersRule::ruleText("alice", "/usr/bin/true"));
+    EXPECT_TRUE(rule.isInstalled());
+    EXPECT_TRUE(rule.install());
+    EXPECT_EQ(shell->scripts.size(), 2u);
+}
+
+// --- install() through a fake administrator shell --------------------------------------------
+
+class SudoersRuleInstallTest : public ::testing::Test {
+  protected:
+    SudoersRuleInstallTest() {
+        paths_ = platform::linuxToolPaths("/usr");
+        fileSystem_->addDirectory("/", 0, 0, 0755);
+        fileSystem_->addDirectory("/usr", 0, 0, 0755);
+        fileSystem_->addDirectory("/usr/libexec", 0, 0, 0755);
+        fileSystem_->addDirectory("/usr/libexec/wakecup", 0, 0, 0755);
+        fileSystem_->addFile("/usr/libexec/wakecup/pmset", 0, 0, 0755);
+    }
+    SudoersRule makeRule(std::string user = "alice") {
+        return SudoersRule(paths_, fileSystem_, shell_, [user] { return user; });
+    }
+
+    platform::ToolPaths paths_;
+    std::shared_ptr<FakeFileSystem> fileSystem_ = std::make_shared<FakeFileSystem>();
+    std::shared_ptr<FakeAdminShell> shell_ = std::make_shared<FakeAdminShell>();
+};
+
+TEST_F(SudoersRuleInstallTest, RunsTheInstallCommandAndAnswersWithTheInstalledCheck) {
+    shell_->onRun = [this](const std::string&) {
+        fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0440);
+    };
+    EXPECT_TRUE(makeRule().install());
+    ASSERT_EQ(shell_->scripts.size(), 1u);
+    EXPECT_EQ(platform::shellCommandOfScript(shell_->scripts[0]),
+              SudoersRule::installCommand(SudoersRule::ruleText("alice", paths_.pmset), paths_));
+}
+
+TEST_F(SudoersRuleInstallTest, FailsWhenTheShellFailsOrTheFileIsNotInPlaceAfterwards) {
+    shell_->result = false;  // cancelled, or a step failed
+    fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0440);
+    EXPECT_FALSE(makeRule().install()) << "a failing script counts even with a rule present";
+
+    shell_->result = true;
+    fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0644);
+    EXPECT_FALSE(makeRule().install());
+    EXPECT_EQ(shell_->scripts.size(), 2u);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(FakeFileSystem&, platform::ToolPaths&)> arrange;
+};
+
+class SudoersRuleRefusalTest : public SudoersRuleInstallTest,
+                               public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SudoersRuleRefusalTest, RefusesWithoutAskingForRights) {
+    GetParam().arrange(*fileSystem_, paths_);
+    EXPECT_FALSE(makeRule().install());
+    EXPECT_TRUE(shell_->scripts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramNotRootOnly, SudoersRuleRefusalTest,
+    ::testing::Values(
+        RefusalCase{
+            "program_owned_by_user",
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 1000, 0, 0755); }},
+        RefusalCase{"program_group_writable",
+                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 0, 0, 0775); }},
+        RefusalCase{"program_world_writable",
+                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 0, 0, 0757); }},
+        RefusalCase{
+            "parent_owned_by_user",
+            [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup", 1000, 1000, 0755); }},
+        RefusalCase{"grandparent_world_writable",
+                    [](auto& fs, auto&) { fs.addDirectory("/usr/libexec", 0, 0, 0777); }},
+        RefusalCase{"root_dir_group_writable",
+                    [](auto& fs, auto&) { fs.addDirectory("/", 0, 0, 0775); }},
+        RefusalCase{"symbolic_link_on_the_way",  // a link's own mode reads 0777
+                    [](auto& fs, auto&) { fs.addFile("/usr/libexec", 0, 0, 0777); }},
+        RefusalCase{"program_missing",
+                    [](auto& fs, auto&) { fs.items.erase("/usr/libexec/wakecup/pmset"); }},
+        RefusalCase{
+            "program_is_a_directory",
+            [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup/pmset", 0, 0, 0755); }},
+        RefusalCase{"relative_path",
+                    [](auto&, auto& paths) { paths.pmset = "libexec/wakecup/pmset"; }},
+        RefusalCase{
+            "dot_dot_in_path",
+            [](auto&, auto& paths) { paths.pmset = "/usr/libexec/wakecup/../wakecup/pmset"; }},
+        RefusalCase{"tool_path_with_a_space",
+                    [](auto&, auto& paths) { paths.sudoersRule = "/etc/sudoers.d/wake cup"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SudoersRuleUserNameTest : public SudoersRuleInstallTest,
+                                public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SudoersRuleUserNameTest, NameThatIsNotOnePlainUserIsRefusedWithoutAskingForRights) {
+    EXPECT_FALSE(makeRule(GetParam()).install());
+    EXPECT_TRUE(shell_->scripts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SudoersRuleUserNameTest,
+                         ::testing::Values("", "ALL", "%admin", "#0", "-x", "a b", "a,b", "a\nroot",
+                                           "o'brien", "$(id)", "`id`", "a:b", "a=b",
+                                           "back\\slash"));
+
+TEST_F(SudoersRuleInstallTest, PlainNamesAreAccepted) {
+    for (std::string user : {"alice", "john.doe", "build_bot-2", "user@example.org"}) {
+        makeRule(user).install();
+    }
+    EXPECT_EQ(shell_->scripts.size(), 4u);
+}
+
+}  // namespace
+}  // namespace wakecup::testing
