@@ -215,6 +215,12 @@ struct Color {
     Color withAlpha(double a) const { return {red, green, blue, a}; }
     // Component-wise mix: 0 gives this colour, 1 gives `other`.
     Color mixed(const Color& other, double fraction) const {
+        if (fraction <= 0) {
+            return *this;
+        }
+        if (fraction >= 1) {
+            return other;
+        }
         auto mix = [fraction](double from, double to) { return from + (to - from) * fraction; };
         return {mix(red, other.red), mix(green, other.green), mix(blue, other.blue),
                 mix(alpha, other.alpha)};

@@ -1,7 +1,6 @@
 #include "wakecup/icon/StatusIconView.h"
 
 #include "wakecup/icon/ClockGlyph.h"
-#include "wakecup/icon/CoffeeCupSymbol.h"
 
 namespace wakecup {
 
@@ -14,10 +13,15 @@ StatusIconView::StatusIconView(std::shared_ptr<StatusIconModel> model,
       hot_(model_->isLidSleepActive() ? 1 : 0),
       badge_(model_->showsTimer() ? 1 : 0) {
     // The model tells before it assigns: note when, and read the new values once the update
-    // is over, at the next frame.
+    // is over, at the next frame. A change at a later date means the earlier update is complete
+    // (nothing of the new one is assigned yet), so it is caught up first and keeps its own date.
     observerToken_ = model_->addObserver([this](StatusIconModel::Property) {
+        const platform::Date now = clock_();
+        if (pendingChange_ && *pendingChange_ != now) {
+            catchUp();
+        }
         if (!pendingChange_) {
-            pendingChange_ = clock_();
+            pendingChange_ = now;
         }
         if (contentChanged_) {
             contentChanged_();
@@ -61,11 +65,25 @@ bool StatusIconView::isAnimating(platform::Date now) {
            badge_.isAnimating(now);
 }
 
+CoffeeCupSymbol StatusIconView::symbol(platform::Date now, const platform::Appearance& appearance) {
+    catchUp();
+    return {.fill = fill_.value(now),
+            .steam = steam_.value(now),
+            .steamDelay = model_->steamDelay(),
+            .showsPour = model_->showsPour(),
+            .pourTilt = model_->pourTilt(),
+            .tint = tint(false, appearance).mixed(tint(true, appearance), hot_.value(now))};
+}
+
+double StatusIconView::badgeOpacity(platform::Date now) {
+    catchUp();
+    return badge_.value(now);
+}
+
 platform::DrawList StatusIconView::render(platform::Size size, platform::Date now,
                                           const platform::Appearance& appearance) {
-    catchUp();
-    const platform::Color color =
-        tint(false, appearance).mixed(tint(true, appearance), hot_.value(now));
+    const CoffeeCupSymbol cup = symbol(now, appearance);
+    const platform::Color color = cup.tint;
     const platform::Rect content{(size.width - kContentSide) / 2, (size.height - kContentSide) / 2,
                                  kContentSide, kContentSide};
     const platform::Rect badge{content.maxX() - kBadgeSide + kBadgeOffset,
@@ -76,13 +94,7 @@ platform::DrawList StatusIconView::render(platform::Size size, platform::Date no
     list.size = size;
     // One group, so that the badge's gap erases the cup only, never what lies behind the icon.
     list.beginLayer({});
-    CoffeeCupSymbol{.fill = fill_.value(now),
-                    .steam = steam_.value(now),
-                    .steamDelay = model_->steamDelay(),
-                    .showsPour = model_->showsPour(),
-                    .pourTilt = model_->pourTilt(),
-                    .tint = color}
-        .draw(list, content);
+    cup.draw(list, content);
     if (badgeOpacity > 0) {
         platform::Path gap;
         gap.addEllipse(badge);

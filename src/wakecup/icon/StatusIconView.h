@@ -8,6 +8,7 @@
 #include "platform/Drawing.h"
 #include "platform/HostedView.h"
 #include "wakecup/icon/Animation.h"
+#include "wakecup/icon/CoffeeCupSymbol.h"
 #include "wakecup/icon/StatusIconModel.h"
 
 namespace wakecup {
@@ -40,6 +41,11 @@ class StatusIconView final : public platform::HostedView {
                               const platform::Appearance& appearance) override;
     bool isAnimating(platform::Date now) override;
     void setContentChangedHandler(std::function<void()> handler) override;
+
+    // The symbol as it shows at `now`, every animated input at its value on screen.
+    CoffeeCupSymbol symbol(platform::Date now, const platform::Appearance& appearance);
+    // How far the timer badge has faded in at `now`, 0…1.
+    double badgeOpacity(platform::Date now);
 
     // The tint without animation: the hot colour while lid-close prevention is active.
     static platform::Color tint(bool isLidSleepActive, const platform::Appearance& appearance);
