@@ -147,6 +147,18 @@ TEST(SudoersRuleQuoting, InstallCommandHasItsEightPieces) {
               "do shell script \"a\\\\\\\"b\" with administrator privileges");
 }
 
+TEST(AdministratorScript, MalformedScriptsYieldNoCommand) {
+    const std::string prefix = "do shell script \"";
+    const std::string suffix = "\" with administrator privileges";
+    EXPECT_EQ(platform::shellCommandOfScript(prefix + suffix), "");
+    for (const std::string& bad : {prefix + "a\"b" + suffix, prefix + "a\\" + suffix,
+                                   prefix + "a\\n" + suffix, prefix + "ls", "ls" + suffix,
+                                   std::string("do shell script \" with administrator privileges"),
+                                   "run " + prefix + "ls" + suffix}) {
+        EXPECT_EQ(platform::shellCommandOfScript(bad), std::nullopt) << bad;
+    }
+}
+
 // --- Real visudo and a real shell ------------------------------------------------------------
 
 TEST(SudoersRuleVisudo, AcceptsTheGeneratedRuleAndRejectsABrokenOne) {
