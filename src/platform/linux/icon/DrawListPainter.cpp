@@ -46,9 +46,18 @@ void fill(QPainter& painter, const platform::FillPath& fill) {
 void composite(Layer& layer, QPainter& parent, double scale) {
     QPainter& painter = *layer.painter;
     if (layer.layer.mask) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
+        // Keep the group only where the mask covers it. The mask goes through an image of the
+        // whole layer, so that everything outside the mask's path is cleared as well.
+        QImage mask = transparentImage(layer.image.size());
+        {
+            QPainter maskPainter(&mask);
+            maskPainter.setRenderHint(QPainter::Antialiasing, true);
+            maskPainter.scale(scale, scale);
+            maskPainter.fillPath(toPainterPath(*layer.layer.mask), Qt::black);
+        }
+        painter.resetTransform();
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.fillPath(toPainterPath(*layer.layer.mask), Qt::black);
+        painter.drawImage(0, 0, mask);
     }
     layer.painter.reset();
 
