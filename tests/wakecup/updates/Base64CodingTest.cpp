@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"one_pad", "TWE=", Bytes{'M', 'a'}}, DecodeCase{"two_pads", "TQ==", Bytes{'M'}},
         DecodeCase{"missing_padding_added", "TWE", Bytes{'M', 'a'}},
         DecodeCase{"missing_two_pads_added", "TQ", Bytes{'M'}},
+        // Bits past the last whole byte are dropped, not checked.
+        DecodeCase{"nonzero_trailing_bits", "TR==", Bytes{'M'}},
         DecodeCase{"standard_alphabet_plus_slash", "+/+/", Bytes{0xFB, 0xFF, 0xBF}},
         DecodeCase{"url_safe_alphabet", "-_-_", Bytes{0xFB, 0xFF, 0xBF}},
         DecodeCase{"alphabets_mixed", "-/+_", Bytes{0xFB, 0xFF, 0xBF}},
