@@ -29,6 +29,7 @@ class SparkleUpdateController final : public SoftwareUpdateChecking {
 
     // Reads the update settings from `bundle`; when they are usable, creates the updater with
     // `makeUpdater` and starts it. Otherwise there is no updater and no update check can run.
+    // `bundle` and `urlParser` are only used during construction.
     SparkleUpdateController(const platform::Bundle& bundle, const platform::UrlParser& urlParser,
                             const UpdaterFactory& makeUpdater);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/linux/settings/QtUrlParser.h"
+#include "platform/linux/settings/SoftwareUpdates.h"
 #include "wakecup/SoftwareUpdateConfiguration.h"
 
 namespace wakecup::linux_backend {
@@ -149,6 +150,20 @@ TEST(InfoFileBundle, TheShippedInfoFileConfiguresNoUpdates) {
     ASSERT_TRUE(bundle.file().has_value());
     EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleName"), "wakecup");
     EXPECT_FALSE(SoftwareUpdateConfiguration(bundle).isUsable(QtUrlParser{}));
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend
+
+namespace wakecup::linux_backend {
+namespace {
+
+TEST(SoftwareUpdates, TheLinuxProgramNeverOffersAnUpdateCheck) {
+    const auto updates = makeSoftwareUpdates();
+    ASSERT_NE(updates, nullptr);
+    EXPECT_FALSE(updates->canCheckForUpdates());
+    updates->checkForUpdates(nullptr);
+    EXPECT_FALSE(updates->canCheckForUpdates());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ target_sources(wakecup_linux PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/InfoFileBundle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtUrlParser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SettingsPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SoftwareUpdates.cpp
 )
 target_link_libraries(wakecup_linux PUBLIC wakecup_core Qt6::Widgets)
 
