@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace wakecup::platform {
+
+struct MenuItem;
+
+// The receiver of menu and button actions, addressed by selector name.
+class ActionTarget {
+public:
+    virtual ~ActionTarget() = default;
+    // `sender` is the menu item that sent the action, or null for a button or a plain call.
+    virtual void performAction(std::string_view selector, const MenuItem* sender) = 0;
+};
+
+// The argument a menu item carries: none, an integer or a floating-point number.
+using RepresentedObject = std::variant<std::monostate, std::int64_t, double>;
+
+enum class MenuItemKind { item, separator, sectionHeader };
+
+struct MenuItem {
+    MenuItemKind kind = MenuItemKind::item;
+    std::string title;
+    // Empty: the item has no action.
+    std::string action;
+    RepresentedObject representedObject;
+    // The checkmark.
+    bool isOn = false;
+    bool isEnabled = true;
+    std::string keyEquivalent;
+    std::weak_ptr<ActionTarget> target;
+
+    static MenuItem separator() {
+        MenuItem item;
+        item.kind = MenuItemKind::separator;
+        return item;
+    }
+    static MenuItem sectionHeader(std::string title) {
+        MenuItem item;
+        item.kind = MenuItemKind::sectionHeader;
+        item.title = std::move(title);
+        return item;
+    }
+    // An ordinary item.
+    static MenuItem make(std::string title, std::string action = {}, RepresentedObject object = {},
+                         bool isOn = false, bool isEnabled = true, std::string keyEquivalent = {}) {
+        MenuItem item;
+        item.title = std::move(title);
+        item.action = std::move(action);
+        item.representedObject = object;
+        item.isOn = isOn;
+        item.isEnabled = isEnabled;
+        item.keyEquivalent = std::move(keyEquivalent);
+        return item;
+    }
+};
+
+// A menu as plain data; the desktop back end renders it.
+struct Menu {
+    std::vector<MenuItem> items;
+};
+
+// Sends `item`'s action to its target, as choosing it in a menu does. False when it has none.
+inline bool sendAction(const MenuItem& item) {
+    if (item.action.empty()) {
+        return false;
+    }
+    auto target = item.target.lock();
+    if (!target) {
+        return false;
+    }
+    target->performAction(item.action, &item);
+    return true;
+}
+
+}  // namespace wakecup::platform

@@ -1,0 +1,29 @@
+#include "wakecup/PowerAssertion.h"
+
+namespace wakecup {
+
+PowerAssertion::PowerAssertion(std::shared_ptr<platform::PowerManagement> powerManagement)
+    : powerManagement_(std::move(powerManagement)) {}
+
+bool PowerAssertion::acquire(const std::string& reason) {
+    if (assertionID_ != 0) {
+        return true;  // already held; it keeps the name it was created with
+    }
+    auto status = powerManagement_->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
+                                                    platform::kAssertionLevelOn, reason, assertionID_);
+    if (status == platform::kPowerSuccess) {
+        return true;
+    }
+    assertionID_ = 0;
+    return false;
+}
+
+void PowerAssertion::release() {
+    if (assertionID_ == 0) {
+        return;
+    }
+    powerManagement_->releaseAssertion(assertionID_);
+    assertionID_ = 0;
+}
+
+}  // namespace wakecup

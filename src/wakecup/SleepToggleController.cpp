@@ -1,0 +1,190 @@
+#include "wakecup/SleepToggleController.h"
+
+namespace wakecup {
+
+using Mode = SleepState::Mode;
+
+std::shared_ptr<SleepToggleController> SleepToggleController::create(
+    std::shared_ptr<PowerAsserting> powerAssertion, std::shared_ptr<LidSleepControl> lidSleep,
+    std::shared_ptr<ThermalMonitoring> thermalMonitor, std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
+    std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
+    double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform) {
+    std::shared_ptr<SleepToggleController> controller(new SleepToggleController(
+        std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor), std::move(softwareUpdates),
+        std::move(clamshell), std::move(displaySleep), displaySleepDelay, std::move(defaults),
+        std::move(platform)));
+    controller->clamshell_->setOnLidStateChange(controller->weakly<bool>(
+        [](SleepToggleController& self, bool isClosed) { self.handleLidStateChange(isClosed); }));
+    return controller;
+}
+
+SleepToggleController::SleepToggleController(
+    std::shared_ptr<PowerAsserting> powerAssertion, std::shared_ptr<LidSleepControl> lidSleep,
+    std::shared_ptr<ThermalMonitoring> thermalMonitor, std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
+    std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
+    double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform)
+    : iconModel_(std::make_shared<StatusIconModel>(
+          [queue = std::weak_ptr<platform::MainQueue>(platform.mainQueue)] {
+              auto strong = queue.lock();
+              return strong ? strong->now() : platform::systemNow();
+          })),
+      powerAssertion_(std::move(powerAssertion)),
+      lidSleep_(std::move(lidSleep)),
+      thermalMonitor_(std::move(thermalMonitor)),
+      softwareUpdates_(std::move(softwareUpdates)),
+      clamshell_(std::move(clamshell)),
+      displaySleep_(std::move(displaySleep)),
+      displaySleepDelay_(displaySleepDelay),
+      defaults_(std::move(defaults)),
+      platform_(std::move(platform)) {}
+
+SleepToggleController::~SleepToggleController() {
+    // Services outlive us only through shared ownership; make sure they can no longer call in.
+    platform_.notificationCenter->removeObserver(this);
+}
+
+void SleepToggleController::start() {
+    state_.keepAwakeAvailable = defaults_->boolValue(kKeepAwakeAvailableKey).value_or(true);
+    state_.keepAwakeClosedLidAvailable = defaults_->boolValue(kKeepAwakeClosedLidAvailableKey).value_or(true);
+    state_.lidSleepInstalled = lidSleep_->isInstalled();
+    state_.lidSleepEnabled = false;
+    if (state_.lidSleepInstalled) {
+        // Restore lid-close sleep whatever an earlier run may have left behind.
+        lidSleep_->disable(weakly<bool>([](SleepToggleController& self, bool success) {
+            if (!success) {
+                self.showLidSleepDisableError();
+            }
+        }));
+    }
+    setUpStatusItem();
+    thermalMonitor_->setOnOverheat(weakly<>([](SleepToggleController& self) { self.handleOverheat(); }));
+    platform_.notificationCenter->addObserver(
+        this, platform::notification::screenParametersDidChange,
+        weakly<>([](SleepToggleController& self) { self.screenParametersChanged(); }));
+    thermalMonitor_->start();
+    clamshell_->start();
+    refresh();
+}
+
+void SleepToggleController::stop() {
+    state_.mode = Mode::off;
+    powerAssertion_->release();
+    cancelAutoOff();
+    state_.lidSleepEnabled = false;
+    if (state_.lidSleepInstalled) {
+        lidSleep_->disableAndDrain();
+    } else {
+        lidSleep_->drain();
+    }
+    thermalMonitor_->stop();
+    clamshell_->stop();
+    displaySleepTimer_.reset();
+    if (longPressTimer_) {
+        longPressTimer_->invalidate();
+    }
+    platform_.notificationCenter->removeObserver(this);
+}
+
+void SleepToggleController::performAction(std::string_view selector, const platform::MenuItem* sender) {
+    if (selector == "toggleModeAvailability:") {
+        toggleModeAvailability(sender);
+    } else if (selector == "keepAwakeForPreset:") {
+        keepAwakeForPreset(sender);
+    } else if (selector == "keepAwakeIndefinitely") {
+        keepAwakeIndefinitely();
+    } else if (selector == "statusItemClicked") {
+        statusItemClicked();
+    } else if (selector == "quit") {
+        quit();
+    } else if (selector == "checkForUpdates:") {
+        checkForUpdates(sender);
+    } else if (selector == "screenParametersChanged") {
+        screenParametersChanged();
+    } else if (selector == "refresh") {
+        refresh();
+    }
+}
+
+void SleepToggleController::cycleMode() { requestMode(state_.nextMode()); }
+
+void SleepToggleController::requestMode(Mode mode) {
+    const Mode previous = state_.mode;
+    state_.mode = mode;
+    finalizeMode(previous);
+}
+
+void SleepToggleController::toggleModeAvailability(const platform::MenuItem* item) {
+    if (item == nullptr || !std::holds_alternative<std::int64_t>(item->representedObject)) {
+        return;
+    }
+    switch (std::get<std::int64_t>(item->representedObject)) {
+        case SleepState::rawValue(Mode::keepAwake):
+            if (state_.keepAwakeAvailable && !state_.keepAwakeClosedLidAvailable) {
+                return;  // the last available keep-awake mode stays
+            }
+            state_.keepAwakeAvailable = !state_.keepAwakeAvailable;
+            break;
+        case SleepState::rawValue(Mode::keepAwakeClosedLid):
+            if (state_.keepAwakeClosedLidAvailable && !state_.keepAwakeAvailable) {
+                return;
+            }
+            state_.keepAwakeClosedLidAvailable = !state_.keepAwakeClosedLidAvailable;
+            break;
+        default:
+            return;
+    }
+    defaults_->set(kKeepAwakeAvailableKey, state_.keepAwakeAvailable);
+    defaults_->set(kKeepAwakeClosedLidAvailableKey, state_.keepAwakeClosedLidAvailable);
+    if (state_.mode != Mode::off && !state_.isAvailable(state_.mode)) {
+        requestMode(Mode::off);
+    } else {
+        refresh();
+    }
+}
+
+void SleepToggleController::finalizeMode(Mode previous) {
+    state_.lidSleepInstalled = lidSleep_->isInstalled();
+    if (state_.mode == Mode::keepAwakeClosedLid) {
+        if (thermalMonitor_->isOverheating()) {
+            showThermalStateError();
+            state_.mode = previous;
+            return;
+        }
+        if (!lidSleep_->isInstalled()) {
+            if (!showThermalWarning()) {
+                state_.mode = previous;
+                return;
+            }
+            if (!lidSleep_->install()) {
+                showInstallError();
+                state_.mode = previous;
+                return;
+            }
+            state_.lidSleepInstalled = true;
+        }
+    }
+    if (state_.mode != previous) {
+        // A change of mode ends a timed keep-awake; the same mode chosen again keeps it.
+        cancelAutoOff();
+    }
+    applyState();
+}
+
+void SleepToggleController::applyState() {
+    if (state_.isKeepingAwake()) {
+        if (!powerAssertion_->acquire(std::string(kAssertionReason))) {
+            state_.mode = Mode::off;
+            showAssertionError();
+        }
+    } else {
+        powerAssertion_->release();
+        cancelAutoOff();
+    }
+    if (state_.lidSleepActive() && !lidSleep_->isEnabled()) {
+        state_.lidSleepEnabled = false;  // the state follows the service's record
+    }
+    applyLidSleepState();
+    refresh();
+}
+
+}  // namespace wakecup

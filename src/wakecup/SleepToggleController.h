@@ -1,0 +1,171 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/AlertPresenter.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/MainQueue.h"
+#include "platform/Menu.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StatusBar.h"
+#include "platform/UserNotifications.h"
+#include "wakecup/ClamshellMonitor.h"
+#include "wakecup/DisplaySleeper.h"
+#include "wakecup/LidSleepController.h"
+#include "wakecup/PowerAssertion.h"
+#include "wakecup/SleepState.h"
+#include "wakecup/SparkleUpdateController.h"
+#include "wakecup/ThermalMonitor.h"
+#include "wakecup/icon/StatusIconModel.h"
+
+namespace wakecup {
+
+// The platform services the controller talks to itself, beside its keep-awake services.
+struct ControllerPlatform {
+    std::shared_ptr<platform::MainQueue> mainQueue;
+    std::shared_ptr<platform::NotificationCenter> notificationCenter;
+    std::shared_ptr<platform::AlertPresenter> alerts;
+    std::shared_ptr<platform::UserNotifications> userNotifications;
+    std::shared_ptr<platform::StatusBar> statusBar;
+    std::shared_ptr<platform::Application> application;
+};
+
+// Defaults keys of the two availability settings.
+inline constexpr std::string_view kKeepAwakeAvailableKey = "ModeAvailable.keepAwake";
+inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey = "ModeAvailable.keepAwakeClosedLid";
+// The power assertion's name.
+inline constexpr std::string_view kAssertionReason = "wakecup is keeping this Mac awake";
+inline constexpr double kLongPressDelay = 0.45;
+inline constexpr double kIconHostSize = 26;
+
+// The one owner of the keep-awake state: turns clicks, menu choices and system events into
+// assertions, lid-sleep commands, display sleep, timers, alerts and the status item's look.
+// Main thread only. Create with create(); closures it hands out hold it weakly.
+class SleepToggleController final : public platform::ActionTarget,
+                                    public std::enable_shared_from_this<SleepToggleController> {
+public:
+    static std::shared_ptr<SleepToggleController> create(
+        std::shared_ptr<PowerAsserting> powerAssertion, std::shared_ptr<LidSleepControl> lidSleep,
+        std::shared_ptr<ThermalMonitoring> thermalMonitor,
+        std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
+        std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
+        double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform);
+
+    ~SleepToggleController() override;
+    SleepToggleController(const SleepToggleController&) = delete;
+    SleepToggleController& operator=(const SleepToggleController&) = delete;
+
+    void start();
+    // Synchronous: returns after queued lid commands and, with the rule installed, the restore.
+    void stop();
+
+    // Actions by selector: "toggleModeAvailability:", "keepAwakeForPreset:",
+    // "keepAwakeIndefinitely", "statusItemClicked", "quit", "checkForUpdates:",
+    // "screenParametersChanged", "refresh". Unknown selectors are ignored.
+    void performAction(std::string_view selector, const platform::MenuItem* sender) override;
+
+    void toggleModeAvailability(const platform::MenuItem* item);
+    void keepAwakeForPreset(const platform::MenuItem* item);
+    void keepAwakeIndefinitely();
+    void statusItemClicked();
+    void quit();
+    void checkForUpdates(const platform::MenuItem* sender);
+    void screenParametersChanged();
+    void cycleMode();
+    void refresh();
+
+    // Read access for the platform and for tests.
+    const SleepState& state() const { return state_; }
+    const std::optional<platform::Date>& keepAwakeUntil() const { return keepAwakeUntil_; }
+    bool lidSleepCommandInFlight() const { return lidSleepCommandInFlight_; }
+    bool didSleepDisplaysForLid() const { return didSleepDisplaysForLid_; }
+    bool didOpenMenuFromLongPress() const { return didOpenMenuFromLongPress_; }
+    bool hasAutoOffTimer() const { return autoOffTimer_ != nullptr; }
+    bool hasDisplaySleepTimer() const { return displaySleepTimer_ != nullptr; }
+    const std::shared_ptr<StatusIconModel>& iconModel() const { return iconModel_; }
+
+private:
+    SleepToggleController(std::shared_ptr<PowerAsserting> powerAssertion,
+                          std::shared_ptr<LidSleepControl> lidSleep,
+                          std::shared_ptr<ThermalMonitoring> thermalMonitor,
+                          std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
+                          std::shared_ptr<ClamshellMonitoring> clamshell,
+                          std::shared_ptr<DisplaySleeping> displaySleep, double displaySleepDelay,
+                          std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform);
+
+    // Mode changes.
+    void requestMode(SleepState::Mode mode);
+    void finalizeMode(SleepState::Mode previous);
+    void applyState();
+
+    // The lid-closed flow.
+    void applyLidSleepState();
+    void enableCompleted(bool success);
+    void disableCompleted(bool success);
+    void handleLidStateChange(bool isClosed);
+    void scheduleDisplaySleepIfNeeded();
+    void sleepDisplaysIfStillWanted();
+    void handleOverheat();
+
+    // Timed keep-awake.
+    void scheduleAutoOffTimer();
+    void cancelAutoOff();
+
+    // The status item.
+    void setUpStatusItem();
+    void hostIconView(platform::StatusBarButton& button);
+    void startLongPress();
+    void finishLeftClick();
+    void showMenu();
+    void updateIcon();
+
+    // Alerts and the notification.
+    void showAssertionError();
+    void showThermalStateError();
+    bool showThermalWarning();
+    void showInstallError();
+    void showLidSleepEnableError();
+    void showLidSleepDisableError();
+    void sendNotification(const std::string& title, const std::string& body);
+
+    // Wraps `body` so it runs only while the controller exists.
+    template <typename... Args, typename Body>
+    auto weakly(Body body) {
+        return [weak = weak_from_this(), body](Args... args) {
+            if (auto self = weak.lock()) {
+                body(*self, args...);
+            }
+        };
+    }
+
+    std::unique_ptr<platform::StatusItem> statusItem_;
+    std::shared_ptr<StatusIconModel> iconModel_;
+    std::shared_ptr<platform::HostedView> iconView_;
+    std::shared_ptr<PowerAsserting> powerAssertion_;
+    std::optional<platform::Date> keepAwakeUntil_;
+    std::unique_ptr<platform::Timer> autoOffTimer_;
+    std::unique_ptr<platform::Timer> longPressTimer_;
+    bool didOpenMenuFromLongPress_ = false;
+    std::shared_ptr<LidSleepControl> lidSleep_;
+    std::shared_ptr<ThermalMonitoring> thermalMonitor_;
+    std::shared_ptr<SoftwareUpdateChecking> softwareUpdates_;
+    std::shared_ptr<ClamshellMonitoring> clamshell_;
+    std::shared_ptr<DisplaySleeping> displaySleep_;
+    double displaySleepDelay_;
+    std::shared_ptr<platform::Defaults> defaults_;
+    std::unique_ptr<platform::Timer> displaySleepTimer_;
+    bool didSleepDisplaysForLid_ = false;
+    bool lidSleepCommandInFlight_ = false;
+    SleepState state_;
+    ControllerPlatform platform_;
+};
+
+// The status item's tooltip and accessibility label for a state.
+std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
+                              const std::optional<platform::Date>& keepAwakeUntil, platform::Date now);
+
+}  // namespace wakecup

@@ -1,0 +1,29 @@
+// Alerts and the notification. None of these reads or changes the controller's state.
+#include "wakecup/KeepAwakeAlerts.h"
+#include "wakecup/SleepToggleController.h"
+
+namespace wakecup {
+
+void SleepToggleController::showAssertionError() { platform_.alerts->runModal(alerts::assertionError()); }
+
+void SleepToggleController::showThermalStateError() { platform_.alerts->runModal(alerts::thermalStateError()); }
+
+bool SleepToggleController::showThermalWarning() {
+    return platform_.alerts->runModal(alerts::thermalWarning()) == platform::kAlertFirstButtonReturn;
+}
+
+void SleepToggleController::showInstallError() { platform_.alerts->runModal(alerts::installError()); }
+
+void SleepToggleController::showLidSleepEnableError() {
+    platform_.alerts->runModal(alerts::lidSleepEnableError());
+}
+
+void SleepToggleController::showLidSleepDisableError() {
+    platform_.alerts->runModal(alerts::lidSleepDisableError());
+}
+
+void SleepToggleController::sendNotification(const std::string& title, const std::string& body) {
+    platform_.userNotifications->add(alerts::notification(title, body));
+}
+
+}  // namespace wakecup

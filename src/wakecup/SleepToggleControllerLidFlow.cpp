@@ -1,0 +1,100 @@
+// The closed-lid mode: lid-close sleep commands, display sleep while the lid is closed, and the
+// thermal cut-off.
+#include "wakecup/SleepToggleController.h"
+
+namespace wakecup {
+
+using Mode = SleepState::Mode;
+
+void SleepToggleController::applyLidSleepState() {
+    const bool wanted = state_.mode == Mode::keepAwakeClosedLid && state_.lidSleepInstalled;
+    if (wanted) {
+        if (lidSleep_->isEnabled() || lidSleepCommandInFlight_) {
+            state_.lidSleepEnabled = lidSleep_->isEnabled();
+            return;
+        }
+        lidSleepCommandInFlight_ = true;
+        lidSleep_->enable(weakly<bool>([](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
+        return;
+    }
+    state_.lidSleepEnabled = false;
+    if (!lidSleep_->isEnabled() || lidSleepCommandInFlight_) {
+        return;
+    }
+    lidSleepCommandInFlight_ = true;
+    lidSleep_->disable(weakly<bool>([](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
+}
+
+void SleepToggleController::enableCompleted(bool success) {
+    lidSleepCommandInFlight_ = false;
+    const bool stillWanted = state_.mode == Mode::keepAwakeClosedLid;
+    if (success) {
+        if (stillWanted) {
+            state_.lidSleepEnabled = true;
+            scheduleDisplaySleepIfNeeded();  // the lid may already be closed
+        } else {
+            state_.lidSleepEnabled = false;
+            applyLidSleepState();  // issues the restore now
+        }
+    } else if (stillWanted) {
+        // The computer stays awake; only closing the lid may now put it to sleep.
+        state_.mode = Mode::keepAwake;
+        state_.lidSleepEnabled = false;
+        showLidSleepEnableError();
+    }
+    refresh();
+}
+
+void SleepToggleController::disableCompleted(bool success) {
+    lidSleepCommandInFlight_ = false;
+    if (!success) {
+        showLidSleepDisableError();
+    }
+    if (state_.mode == Mode::keepAwakeClosedLid) {
+        applyLidSleepState();  // re-entered while the restore ran
+    }
+    refresh();
+}
+
+void SleepToggleController::handleLidStateChange(bool isClosed) {
+    displaySleepTimer_.reset();
+    if (isClosed) {
+        scheduleDisplaySleepIfNeeded();
+    } else if (didSleepDisplaysForLid_) {
+        didSleepDisplaysForLid_ = false;
+        displaySleep_->wakeDisplays();
+    }
+}
+
+void SleepToggleController::scheduleDisplaySleepIfNeeded() {
+    if (!state_.lidSleepActive() || !clamshell_->isLidClosed() || displaySleepTimer_) {
+        return;
+    }
+    displaySleepTimer_ = platform_.mainQueue->scheduleTimer(
+        platform::Seconds(displaySleepDelay_), weakly<>([](SleepToggleController& self) {
+            self.displaySleepTimer_.reset();
+            self.sleepDisplaysIfStillWanted();
+        }));
+}
+
+void SleepToggleController::sleepDisplaysIfStillWanted() {
+    if (state_.lidSleepActive() && clamshell_->isLidClosed() && !displaySleep_->hasExternalDisplay()) {
+        didSleepDisplaysForLid_ = true;
+        displaySleep_->sleepDisplays();
+    }
+}
+
+void SleepToggleController::screenParametersChanged() { scheduleDisplaySleepIfNeeded(); }
+
+void SleepToggleController::handleOverheat() {
+    if (!state_.isKeepingAwake()) {
+        return;
+    }
+    state_.thermalShutdown();
+    applyState();
+    sendNotification("wakecup turned off",
+                     "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it "
+                     "when ready.");
+}
+
+}  // namespace wakecup

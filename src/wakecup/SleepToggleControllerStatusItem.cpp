@@ -1,0 +1,112 @@
+// The status item: its set-up, the click / press-and-hold / right-click gestures, the menu, and
+// the tooltip and icon kept in step with the state.
+#include "wakecup/SleepToggleController.h"
+#include "wakecup/StatusItemMenu.h"
+
+namespace wakecup {
+
+using Mode = SleepState::Mode;
+
+std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
+                              const std::optional<platform::Date>& keepAwakeUntil, platform::Date now) {
+    if (state.lidSleepActive()) {
+        return "Keeping Mac awake (lid-close sleep prevented)";
+    }
+    if (state.mode == Mode::keepAwakeClosedLid && lidSleepCommandInFlight) {
+        return "Enabling lid-close sleep prevention";
+    }
+    if (state.mode != Mode::off && keepAwakeUntil) {
+        return "Keeping Mac awake for " + StatusItemMenu::remainingText(*keepAwakeUntil, now);
+    }
+    if (state.mode != Mode::off) {
+        return "Keeping Mac awake";
+    }
+    return "Sleep allowed";
+}
+
+void SleepToggleController::setUpStatusItem() {
+    statusItem_ = platform_.statusBar->statusItem(platform::kSquareStatusItemLength);
+    auto* button = statusItem_ ? statusItem_->button() : nullptr;
+    if (button == nullptr) {
+        return;
+    }
+    button->setAction(weak_from_this(), "statusItemClicked");
+    button->sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
+                         platform::kEventMaskRightMouseUp);
+    hostIconView(*button);
+}
+
+void SleepToggleController::statusItemClicked() {
+    const auto event = platform_.application->currentEvent();
+    if (!event) {
+        return;
+    }
+    switch (event->type) {
+        case platform::EventType::leftMouseDown:
+            startLongPress();
+            break;
+        case platform::EventType::leftMouseUp:
+            finishLeftClick();
+            break;
+        case platform::EventType::rightMouseUp:
+            showMenu();
+            break;
+        default:
+            break;
+    }
+}
+
+void SleepToggleController::startLongPress() {
+    didOpenMenuFromLongPress_ = false;
+    longPressTimer_.reset();
+    longPressTimer_ = platform_.mainQueue->scheduleTimer(platform::Seconds(kLongPressDelay),
+                                                         weakly<>([](SleepToggleController& self) {
+                                                             self.didOpenMenuFromLongPress_ = true;
+                                                             self.showMenu();
+                                                         }));
+}
+
+void SleepToggleController::finishLeftClick() {
+    longPressTimer_.reset();
+    if (didOpenMenuFromLongPress_) {
+        didOpenMenuFromLongPress_ = false;
+        return;
+    }
+    cycleMode();
+}
+
+void SleepToggleController::showMenu() {
+    longPressTimer_.reset();
+    const StatusItemMenu snapshot(state_, keepAwakeUntil_, softwareUpdates_->canCheckForUpdates(),
+                                  platform_.mainQueue->now());
+    auto menu = snapshot.build(weak_from_this());
+    if (!statusItem_) {
+        return;
+    }
+    statusItem_->setMenu(std::move(menu));
+    if (auto* button = statusItem_->button()) {
+        button->performClick();  // returns when the menu has closed
+    }
+    // The controller may have handled a choice meanwhile, but it still owns the item.
+    statusItem_->setMenu(std::nullopt);
+}
+
+void SleepToggleController::refresh() { updateIcon(); }
+
+void SleepToggleController::updateIcon() {
+    const auto text =
+        statusItemToolTip(state_, lidSleepCommandInFlight_, keepAwakeUntil_, platform_.mainQueue->now());
+    iconModel_->update(state_.mode, state_.lidSleepActive(), keepAwakeUntil_.has_value());
+    if (auto* button = statusItem_ ? statusItem_->button() : nullptr) {
+        button->setToolTip(text);
+        button->setAccessibilityLabel(text);
+    }
+}
+
+void SleepToggleController::quit() { platform_.application->terminate(); }
+
+void SleepToggleController::checkForUpdates(const platform::MenuItem* sender) {
+    softwareUpdates_->checkForUpdates(sender);
+}
+
+}  // namespace wakecup

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/Menu.h"
+#include "wakecup/SleepState.h"
+
+namespace wakecup {
+
+struct DurationPreset {
+    std::string_view title;
+    double seconds;
+};
+
+// The status item's menu, built from a snapshot of the controller's state at one opening.
+class StatusItemMenu {
+public:
+    static constexpr std::array<DurationPreset, 8> durationPresets{{
+        {"5 min", 300},
+        {"15 min", 900},
+        {"30 min", 1800},
+        {"1 hour", 3600},
+        {"2 hours", 7200},
+        {"6 hours", 21600},
+        {"12 hours", 43200},
+        {"24 hours", 86400},
+    }};
+
+    // `now` is the moment of the snapshot; the texts do not change while the menu is open.
+    StatusItemMenu(SleepState state, std::optional<platform::Date> keepAwakeUntil, bool canCheckForUpdates,
+                   platform::Date now);
+
+    // A new menu whose every item targets `target`.
+    platform::Menu build(const std::weak_ptr<platform::ActionTarget>& target) const;
+
+    // Time from `now` until `until`: "1m" … "59m", then "1h", "1h 1m" …; never zero, never seconds.
+    static std::string remainingText(platform::Date until, platform::Date now);
+
+private:
+    std::string statusText() const;
+    std::string timerText() const;
+
+    SleepState state_;
+    std::optional<platform::Date> keepAwakeUntil_;
+    bool canCheckForUpdates_;
+    platform::Date now_;
+};
+
+}  // namespace wakecup

@@ -1,0 +1,391 @@
+#pragma once
+
+// Recording fakes of the platform interfaces and of the controller's services.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AlertPresenter.h"
+#include "platform/Defaults.h"
+#include "platform/PowerManagement.h"
+#include "platform/StatusBar.h"
+#include "platform/UserNotifications.h"
+#include "wakecup/ClamshellMonitor.h"
+#include "wakecup/DisplaySleeper.h"
+#include "wakecup/LidSleepController.h"
+#include "wakecup/PowerAssertion.h"
+#include "wakecup/SparkleUpdateController.h"
+#include "wakecup/ThermalMonitor.h"
+
+namespace wakecup::testing {
+
+// An ordered record of calls shared by the fakes, so tests can check sequences across services.
+using CallLog = std::vector<std::string>;
+
+class FakePowerManagement final : public platform::PowerManagement {
+public:
+    platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level, std::string_view name,
+                                          platform::AssertionID& assertionID) override {
+        creates.push_back({std::string(type), level, std::string(name)});
+        if (refuse) {
+            assertionID = 77;  // garbage a failing call may leave behind
+            return -536870212;
+        }
+        assertionID = nextID++;
+        return platform::kPowerSuccess;
+    }
+    platform::PowerReturn releaseAssertion(platform::AssertionID assertionID) override {
+        releases.push_back(assertionID);
+        return platform::kPowerSuccess;
+    }
+    platform::PowerReturn declareUserActivity(std::string_view name, platform::UserActivityType type,
+                                              platform::AssertionID& assertionID) override {
+        activities.push_back({std::string(name), static_cast<std::uint32_t>(type), assertionID});
+        return platform::kPowerSuccess;
+    }
+
+    struct Create {
+        std::string type;
+        std::uint32_t level;
+        std::string name;
+    };
+    struct Activity {
+        std::string name;
+        std::uint32_t type;
+        platform::AssertionID idOnEntry;
+    };
+    bool refuse = false;
+    platform::AssertionID nextID = 1;
+    std::vector<Create> creates;
+    std::vector<platform::AssertionID> releases;
+    std::vector<Activity> activities;
+};
+
+class FakeDefaults final : public platform::Defaults {
+public:
+    std::optional<platform::DefaultsValue> object(std::string_view key) const override {
+        auto it = values.find(std::string(key));
+        return it == values.end() ? std::nullopt : std::optional(it->second);
+    }
+    void set(std::string_view key, platform::DefaultsValue value) override {
+        writes.emplace_back(std::string(key), value);
+        values[std::string(key)] = std::move(value);
+    }
+    std::map<std::string, platform::DefaultsValue> values;
+    std::vector<std::pair<std::string, platform::DefaultsValue>> writes;
+};
+
+// Answers alerts from a script (default: the first button) and records what was shown.
+class FakeAlertPresenter final : public platform::AlertPresenter {
+public:
+    explicit FakeAlertPresenter(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    int runModal(const platform::Alert& alert) override {
+        shown.push_back(alert);
+        if (log_) {
+            log_->push_back("alert:" + alert.messageText);
+        }
+        if (!responses.empty()) {
+            int response = responses.front();
+            responses.pop_front();
+            return response;
+        }
+        return platform::kAlertFirstButtonReturn;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> result;
+        for (const auto& a : shown) {
+            result.push_back(a.messageText);
+        }
+        return result;
+    }
+    std::vector<platform::Alert> shown;
+    std::deque<int> responses;
+
+private:
+    std::shared_ptr<CallLog> log_;
+};
+
+class FakeUserNotifications final : public platform::UserNotifications {
+public:
+    void requestAuthorization(platform::AuthorizationOption options,
+                              std::function<void(bool)> completion) override {
+        authorizationRequests.push_back(static_cast<unsigned>(options));
+        if (completion) {
+            completion(false);
+        }
+    }
+    void add(const platform::NotificationRequest& request) override { requests.push_back(request); }
+    std::vector<unsigned> authorizationRequests;
+    std::vector<platform::NotificationRequest> requests;
+};
+
+class FakeStatusBarButton final : public platform::StatusBarButton {
+public:
+    void setAction(std::weak_ptr<platform::ActionTarget> t, std::string s) override {
+        target = std::move(t);
+        selector = std::move(s);
+    }
+    void sendActionOn(std::uint32_t mask) override { eventMask = mask; }
+    void setToolTip(const std::string& text) override { toolTip = text; }
+    void setAccessibilityLabel(const std::string& text) override { accessibilityLabel = text; }
+    void performClick() override;
+    void addHostedView(std::shared_ptr<platform::HostedView> view, platform::Size size) override {
+        hostedView = std::move(view);
+        hostedSize = size;
+        ++hostedViewCount;
+    }
+
+    std::weak_ptr<platform::ActionTarget> target;
+    std::string selector;
+    std::uint32_t eventMask = 0;
+    std::string toolTip;
+    std::string accessibilityLabel;
+    std::shared_ptr<platform::HostedView> hostedView;
+    platform::Size hostedSize;
+    int hostedViewCount = 0;
+    class FakeStatusItem* item = nullptr;
+};
+
+class FakeStatusItem final : public platform::StatusItem {
+public:
+    explicit FakeStatusItem(bool withButton) {
+        if (withButton) {
+            button_ = std::make_unique<FakeStatusBarButton>();
+            button_->item = this;
+        }
+    }
+    platform::StatusBarButton* button() override { return button_.get(); }
+    FakeStatusBarButton* fakeButton() { return button_.get(); }
+    void setMenu(std::optional<platform::Menu> m) override {
+        menu = std::move(m);
+        menuHistory.push_back(menu.has_value());
+    }
+
+    std::optional<platform::Menu> menu;
+    std::vector<bool> menuHistory;
+    // Menus opened through performClick(), as they were when opened.
+    std::vector<platform::Menu> openedMenus;
+    // Runs while a menu is open (e.g. to choose an item); performClick() returns afterwards.
+    std::function<void(const platform::Menu&)> whileMenuOpen;
+
+private:
+    std::unique_ptr<FakeStatusBarButton> button_;
+};
+
+inline void FakeStatusBarButton::performClick() {
+    if (item != nullptr && item->menu) {
+        const platform::Menu opened = *item->menu;
+        item->openedMenus.push_back(opened);
+        if (item->whileMenuOpen) {
+            item->whileMenuOpen(opened);
+        }
+    }
+}
+
+// Hands out items it keeps observable to the test.
+class FakeStatusBar final : public platform::StatusBar {
+public:
+    std::unique_ptr<platform::StatusItem> statusItem(double length) override {
+        lengths.push_back(length);
+        auto item = std::make_unique<FakeStatusItem>(withButton);
+        last = item.get();
+        return item;
+    }
+    bool withButton = true;
+    std::vector<double> lengths;
+    FakeStatusItem* last = nullptr;  // owned by the controller
+};
+
+class FakeApplication final : public platform::Application {
+public:
+    std::optional<platform::Event> currentEvent() const override { return event; }
+    void terminate() override { ++terminateCount; }
+    std::optional<platform::Event> event;
+    int terminateCount = 0;
+};
+
+// --- Service fakes --------------------------------------------------------------------------
+
+class FakePowerAssertion final : public PowerAsserting {
+public:
+    explicit FakePowerAssertion(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    bool acquire(const std::string& reason) override {
+        reasons.push_back(reason);
+        record("acquire");
+        if (refuse) {
+            return false;
+        }
+        held = true;
+        return true;
+    }
+    void release() override {
+        record("release");
+        held = false;
+    }
+    bool refuse = false;
+    bool held = false;
+    std::vector<std::string> reasons;
+
+private:
+    void record(const std::string& call) {
+        if (log_) {
+            log_->push_back("power." + call);
+        }
+    }
+    std::shared_ptr<CallLog> log_;
+};
+
+// Lid-sleep service whose commands complete when the test says so.
+class FakeLidSleep final : public LidSleepControl {
+public:
+    explicit FakeLidSleep(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    bool isEnabled() const override { return enabled; }
+    bool isInstalled() const override {
+        ++installedChecks;
+        return installed;
+    }
+    bool install() override {
+        record("install");
+        if (installSucceeds) {
+            installed = true;
+        }
+        return installSucceeds;
+    }
+    void enable(Completion completion) override { queue(true, std::move(completion)); }
+    void disable(Completion completion) override { queue(false, std::move(completion)); }
+    bool disableAndDrain() override {
+        record("disableAndDrain");
+        pending.clear();
+        enabled = false;
+        return true;
+    }
+    void drain() override {
+        record("drain");
+        pending.clear();
+    }
+
+    // Completes the oldest pending command. Overtaken commands complete silently, like the real one.
+    void complete(bool success) {
+        auto command = std::move(pending.front());
+        pending.pop_front();
+        if (success) {
+            enabled = command.disableSleep;
+        }
+        if (command.generation == generation && command.completion) {
+            command.completion(success);
+        }
+    }
+
+    struct Command {
+        bool disableSleep;
+        long generation;
+        Completion completion;
+    };
+    bool installed = true;
+    bool installSucceeds = true;
+    bool enabled = false;
+    mutable int installedChecks = 0;
+    long generation = 0;
+    std::deque<Command> pending;
+    std::vector<std::string> commands;  // "enable" / "disable" in issue order
+
+private:
+    void queue(bool disableSleep, Completion completion) {
+        commands.push_back(disableSleep ? "enable" : "disable");
+        record(commands.back());
+        if (!installed) {
+            if (completion) {
+                completion(false);
+            }
+            return;
+        }
+        pending.push_back({disableSleep, ++generation, std::move(completion)});
+    }
+    void record(const std::string& call) {
+        if (log_) {
+            log_->push_back("lid." + call);
+        }
+    }
+    std::shared_ptr<CallLog> log_;
+};
+
+class FakeThermalMonitor final : public ThermalMonitoring {
+public:
+    explicit FakeThermalMonitor(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    void setOnOverheat(std::function<void()> handler) override { onOverheat = std::move(handler); }
+    bool isOverheating() const override { return overheating; }
+    void start() override {
+        record("start");
+        if (overheating && onOverheat) {
+            onOverheat();
+        }
+    }
+    void stop() override { record("stop"); }
+    void reportOverheat() {
+        if (onOverheat) {
+            onOverheat();
+        }
+    }
+    bool overheating = false;
+    std::function<void()> onOverheat;
+
+private:
+    void record(const std::string& call) {
+        if (log_) {
+            log_->push_back("thermal." + call);
+        }
+    }
+    std::shared_ptr<CallLog> log_;
+};
+
+class FakeClamshell final : public ClamshellMonitoring {
+public:
+    explicit FakeClamshell(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    void setOnLidStateChange(std::function<void(bool)> handler) override { onLidStateChange = std::move(handler); }
+    bool isLidClosed() const override { return closed; }
+    void start() override { record("start"); }
+    void stop() override { record("stop"); }
+    void setLid(bool isClosed) {
+        if (closed == isClosed) {
+            return;
+        }
+        closed = isClosed;
+        if (onLidStateChange) {
+            onLidStateChange(isClosed);
+        }
+    }
+    bool closed = false;
+    std::function<void(bool)> onLidStateChange;
+
+private:
+    void record(const std::string& call) {
+        if (log_) {
+            log_->push_back("clamshell." + call);
+        }
+    }
+    std::shared_ptr<CallLog> log_;
+};
+
+class FakeDisplaySleep final : public DisplaySleeping {
+public:
+    bool hasExternalDisplay() const override { return external; }
+    void sleepDisplays() override { ++sleeps; }
+    void wakeDisplays() override { ++wakes; }
+    bool external = false;
+    int sleeps = 0;
+    int wakes = 0;
+};
+
+class FakeSoftwareUpdates final : public SoftwareUpdateChecking {
+public:
+    bool canCheckForUpdates() const override { return canCheck; }
+    void checkForUpdates(const platform::MenuItem* sender) override { senders.push_back(sender); }
+    bool canCheck = false;
+    std::vector<const platform::MenuItem*> senders;
+};
+
+}  // namespace wakecup::testing

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "wakecup/StatusItemMenu.h"
+
+namespace wakecup {
+namespace {
+
+using Mode = SleepState::Mode;
+using platform::MenuItemKind;
+using platform::RepresentedObject;
+
+const platform::Date kNow = platform::Date(platform::Seconds(1'800'000'000.0));
+
+platform::Date in(double seconds) { return kNow + platform::Seconds(seconds); }
+
+TEST(StatusItemMenuTest, RemainingTextRoundsToWholeMinutesAndHours) {
+    const std::pair<double, const char*> cases[] = {
+        {59, "1m"},      {150, "2m"},      {3599, "59m"},      {3599.5, "1h"}, {3659, "1h"},
+        {3660, "1h 1m"}, {5400, "1h 30m"}, {86400, "24h"},     {-30, "1m"},    {0, "1m"},
+        {119.4, "1m"},   {120, "2m"},      {7199.4, "1h 59m"}, {7200, "2h"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(StatusItemMenu::remainingText(in(seconds), kNow), text) << seconds;
+    }
+}
+
+// One expected row of the built menu.
+struct Row {
+    MenuItemKind kind;
+    std::string title;
+    std::string action;
+    RepresentedObject object;
+    bool isOn;
+    bool isEnabled;
+};
+
+Row item(std::string title, std::string action = {}, RepresentedObject object = {}, bool isOn = false,
+         bool isEnabled = true) {
+    return {MenuItemKind::item, std::move(title), std::move(action), object, isOn, isEnabled};
+}
+Row separator() { return {MenuItemKind::separator, "", "", {}, false, true}; }
+Row header(std::string title) { return {MenuItemKind::sectionHeader, std::move(title), "", {}, false, true}; }
+
+std::vector<Row> presets() {
+    std::vector<Row> rows;
+    const std::pair<const char*, double> table[] = {{"5 min", 300},     {"15 min", 900},    {"30 min", 1800},
+                                                    {"1 hour", 3600},   {"2 hours", 7200},  {"6 hours", 21600},
+                                                    {"12 hours", 43200}, {"24 hours", 86400}};
+    for (const auto& [title, seconds] : table) {
+        rows.push_back(item(title, "keepAwakeForPreset:", seconds));
+    }
+    return rows;
+}
+
+struct LayoutCase {
+    const char* name;
+    Mode mode;
+    std::optional<double> secondsLeft;
+    bool keepAwakeAvailable;
+    bool closedLidAvailable;
+    bool canCheckForUpdates;
+    std::vector<Row> rows;
+};
+
+std::vector<LayoutCase> layoutCases() {
+    const std::string dash = " \u2014 ";
+    auto top = [](std::string status, bool a, bool b) {
+        return std::vector<Row>{item(std::move(status), "", {}, false, false), separator(), header("Cycle through"),
+                                item("Keep Awake", "toggleModeAvailability:", std::int64_t{1}, a),
+                                item("Keep Awake (closed lid)", "toggleModeAvailability:", std::int64_t{2}, b)};
+    };
+    auto bottom = [](bool canCheck) {
+        return std::vector<Row>{separator(), item("Check for Updates...", "checkForUpdates:", {}, false, canCheck),
+                                item("Quit wakecup", "quit")};
+    };
+    auto join = [](std::initializer_list<std::vector<Row>> parts) {
+        std::vector<Row> all;
+        for (const auto& p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        return all;
+    };
+    return {
+        {"off, a stray deadline", Mode::off, 600, true, false, false,
+         join({top("Sleeping normally", true, false), bottom(false)})},
+        {"keepAwake, no deadline", Mode::keepAwake, std::nullopt, true, true, true,
+         join({top("Keep Awake", true, true),
+               {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, true),
+                item("Timer", "", {}, false, false)},
+               presets(), bottom(true)})},
+        {"keepAwake, 10 minutes", Mode::keepAwake, 600, false, true, false,
+         join({top("Keep Awake" + dash + "10m left", false, true),
+               {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, false),
+                item("Timer" + dash + "10m left", "", {}, true, false)},
+               presets(), bottom(false)})},
+        {"closed lid, 90 minutes", Mode::keepAwakeClosedLid, 5400, true, true, false,
+         join({top("Keep Awake (closed lid)" + dash + "1h 30m left", true, true),
+               {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, false),
+                item("Timer" + dash + "1h 30m left", "", {}, true, false)},
+               presets(), bottom(false)})},
+    };
+}
+
+struct NullTarget : platform::ActionTarget {
+    void performAction(std::string_view, const platform::MenuItem*) override {}
+};
+
+TEST(StatusItemMenuTest, LayoutMatchesTheStateItemByItem) {
+    auto target = std::make_shared<NullTarget>();
+    for (const auto& c : layoutCases()) {
+        SleepState state;
+        state.mode = c.mode;
+        state.keepAwakeAvailable = c.keepAwakeAvailable;
+        state.keepAwakeClosedLidAvailable = c.closedLidAvailable;
+        std::optional<platform::Date> until;
+        if (c.secondsLeft) {
+            until = in(*c.secondsLeft);
+        }
+        const auto menu = StatusItemMenu(state, until, c.canCheckForUpdates, kNow).build(target);
+        ASSERT_EQ(menu.items.size(), c.rows.size()) << c.name;
+        EXPECT_EQ(menu.items.size(), c.mode == Mode::off ? 8u : 19u) << c.name;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const auto& got = menu.items[i];
+            const auto& want = c.rows[i];
+            SCOPED_TRACE(std::string(c.name) + ", item " + std::to_string(i + 1));
+            EXPECT_EQ(got.kind, want.kind);
+            EXPECT_EQ(got.title, want.title);
+            EXPECT_EQ(got.action, want.action);
+            EXPECT_EQ(got.representedObject.index(), want.object.index());
+            EXPECT_EQ(got.representedObject, want.object);
+            EXPECT_EQ(got.isOn, want.isOn);
+            EXPECT_EQ(got.isEnabled, want.isEnabled);
+            EXPECT_EQ(got.keyEquivalent, got.title == "Quit wakecup" ? "q" : "");
+            EXPECT_EQ(got.target.lock(), target);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wakecup

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "support/ControllerHarness.h"
+
+namespace wakecup {
+namespace {
+
+using Mode = SleepState::Mode;
+using platform::EventType;
+using testing::ControllerHarness;
+
+// A gesture script: raw events and pauses on the virtual clock.
+struct Step {
+    enum Kind { down, up, rightUp, wait } kind;
+    double seconds = 0;
+};
+
+struct GestureCase {
+    const char* name;
+    std::vector<Step> steps;
+    int cycles;  // mode changes expected
+    int menusOpened;
+};
+
+TEST(StatusItemTest, GesturesCycleOrOpenTheMenu) {
+    using S = Step;
+    const GestureCase cases[] = {
+        {"short click", {{S::down}, {S::wait, 0.2}, {S::up}}, 1, 0},
+        {"hold then release", {{S::down}, {S::wait, 0.45}, {S::up}}, 0, 1},
+        {"two short clicks", {{S::down}, {S::up}, {S::wait, 0.1}, {S::down}, {S::wait, 0.44}, {S::up}}, 2, 0},
+        {"hold then click", {{S::down}, {S::wait, 0.5}, {S::up}, {S::down}, {S::wait, 0.1}, {S::up}}, 1, 1},
+        {"hold, press again while held", {{S::down}, {S::wait, 0.5}, {S::down}, {S::wait, 0.1}, {S::up}}, 1, 1},
+        {"right click", {{S::rightUp}}, 0, 1},
+        {"right click during a press", {{S::down}, {S::wait, 0.1}, {S::rightUp}, {S::wait, 1}, {S::up}}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        ControllerHarness h;
+        h.started();
+        int modeChanges = 0;
+        h.item().whileMenuOpen = [&](const platform::Menu&) {};
+        for (const auto& step : c.steps) {
+            const Mode before = h.mode();
+            switch (step.kind) {
+                case S::down:
+                    h.event(EventType::leftMouseDown);
+                    break;
+                case S::up:
+                    h.event(EventType::leftMouseUp);
+                    break;
+                case S::rightUp:
+                    h.event(EventType::rightMouseUp);
+                    break;
+                case S::wait:
+                    h.queue->advance(step.seconds);
+                    break;
+            }
+            modeChanges += h.mode() != before ? 1 : 0;
+        }
+        EXPECT_EQ(modeChanges, c.cycles) << c.name;
+        EXPECT_EQ(static_cast<int>(h.item().openedMenus.size()), c.menusOpened) << c.name;
+        EXPECT_FALSE(h.item().menu.has_value()) << c.name << ": the menu is detached after closing";
+    }
+}
+
+TEST(StatusItemTest, EventsWithoutACurrentEventOrOfAnotherTypeAreIgnored) {
+    ControllerHarness h;
+    h.started();
+    h.controller->statusItemClicked();
+    h.event(EventType::rightMouseDown);
+    h.event(EventType::other);
+    h.queue->advance(1);
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_TRUE(h.item().openedMenus.empty());
+}
+
+TEST(StatusItemTest, AChoiceInTheMenuReachesTheController) {
+    ControllerHarness h;
+    h.started();
+    h.click();
+    h.item().whileMenuOpen = [&](const platform::Menu& menu) {
+        for (const auto& item : menu.items) {
+            if (item.title == "1 hour") {
+                h.choose(item);
+            }
+        }
+    };
+    h.event(EventType::rightMouseUp);
+    ASSERT_TRUE(h.controller->keepAwakeUntil().has_value());
+    EXPECT_DOUBLE_EQ((*h.controller->keepAwakeUntil() - h.queue->now()).count(), 3600);
+    EXPECT_EQ(h.item().menuHistory, (std::vector<bool>{true, false}));
+    // The menu shows the state at the moment it opened, and the update command as the service says.
+    EXPECT_EQ(h.item().openedMenus[0].items[0].title, "Keep Awake");
+    EXPECT_FALSE(h.item().openedMenus[0].items[17].isEnabled);
+}
+
+TEST(StatusItemTest, ToolTipFollowsTheFirstMatchingRow) {
+    const auto now = testing::ManualMainQueue::startDate();
+    struct Case {
+        Mode mode;
+        bool installed, enabled, inFlight;
+        std::optional<double> secondsLeft;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Mode::keepAwakeClosedLid, true, true, false, 600, "Keeping Mac awake (lid-close sleep prevented)"},
+        {Mode::keepAwakeClosedLid, true, false, true, 600, "Enabling lid-close sleep prevention"},
+        {Mode::keepAwakeClosedLid, true, false, false, 5400, "Keeping Mac awake for 1h 30m"},
+        {Mode::keepAwake, true, true, true, 5400, "Keeping Mac awake for 1h 30m"},
+        {Mode::keepAwakeClosedLid, false, true, false, std::nullopt, "Keeping Mac awake"},
+        {Mode::keepAwake, false, false, false, std::nullopt, "Keeping Mac awake"},
+        {Mode::off, true, true, true, 600, "Sleep allowed"},
+    };
+    for (const auto& c : cases) {
+        SleepState state;
+        state.mode = c.mode;
+        state.lidSleepInstalled = c.installed;
+        state.lidSleepEnabled = c.enabled;
+        std::optional<platform::Date> until;
+        if (c.secondsLeft) {
+            until = now + platform::Seconds(*c.secondsLeft);
+        }
+        EXPECT_EQ(statusItemToolTip(state, c.inFlight, until, now), c.text);
+    }
+}
+
+TEST(StatusItemTest, RefreshSetsTheSameTextTwiceAndPassesTheTimerEvenWhenOff) {
+    ControllerHarness h;
+    h.started();
+    h.click();
+    h.send("keepAwakeForPreset:", 5400.0);
+    EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 1h 30m");
+    EXPECT_EQ(h.button().accessibilityLabel, h.button().toolTip);
+    EXPECT_TRUE(h.controller->iconModel()->showsTimer());
+
+    // hasTimer reaches the model whatever the mode; the model hides the badge when off.
+    std::vector<StatusIconModel::Property> told;
+    h.controller->iconModel()->addObserver([&](StatusIconModel::Property p) { told.push_back(p); });
+    h.controller->refresh();
+    EXPECT_EQ(told, (std::vector<StatusIconModel::Property>{StatusIconModel::Property::isLidSleepActive,
+                                                           StatusIconModel::Property::showsTimer}));
+}
+
+TEST(StatusItemTest, AnItemWithoutAButtonStillUpdatesTheIcon) {
+    ControllerHarness h;
+    h.statusBar->withButton = false;
+    h.started();
+    h.controller->cycleMode();
+    EXPECT_EQ(h.controller->iconModel()->fillProgress(), 1);
+    h.send("keepAwakeForPreset:", 60.0);
+    h.event(EventType::rightMouseUp);  // no menu can open without a button
+    EXPECT_TRUE(h.item().openedMenus.empty());
+}
+
+TEST(StatusItemTest, AHoldTimerDiesWithTheController) {
+    ControllerHarness h;
+    h.started();
+    h.event(EventType::leftMouseDown);
+    EXPECT_EQ(h.queue->pendingTimerCount(), 1u);
+    h.controller.reset();
+    EXPECT_EQ(h.queue->pendingTimerCount(), 0u);
+    h.queue->advance(1);
+}
+
+}  // namespace
+}  // namespace wakecup
