@@ -63,10 +63,14 @@ public:
     virtual std::unique_ptr<StatusItem> statusItem(double length) = 0;
 };
 
-// The running application: the event being handled and termination.
+// How the application presents itself: an accessory has no window and no taskbar entry.
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+// The running application: its presentation, the event being handled and termination.
 class Application {
 public:
     virtual ~Application() = default;
+    virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     // The event whose handling is in progress, if any.
     virtual std::optional<Event> currentEvent() const = 0;
     // Asks the application to end its run loop; the termination sequence follows.

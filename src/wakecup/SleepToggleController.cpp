@@ -23,11 +23,7 @@ SleepToggleController::SleepToggleController(
     std::shared_ptr<ThermalMonitoring> thermalMonitor, std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
     std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
     double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform)
-    : iconModel_(std::make_shared<StatusIconModel>(
-          [queue = std::weak_ptr<platform::MainQueue>(platform.mainQueue)] {
-              auto strong = queue.lock();
-              return strong ? strong->now() : platform::systemNow();
-          })),
+    : iconModel_(std::make_shared<StatusIconModel>(clockOf(platform.mainQueue))),
       powerAssertion_(std::move(powerAssertion)),
       lidSleep_(std::move(lidSleep)),
       thermalMonitor_(std::move(thermalMonitor)),
@@ -37,6 +33,13 @@ SleepToggleController::SleepToggleController(
       displaySleepDelay_(displaySleepDelay),
       defaults_(std::move(defaults)),
       platform_(std::move(platform)) {}
+
+std::function<platform::Date()> SleepToggleController::clockOf(const std::shared_ptr<platform::MainQueue>& queue) {
+    return [weak = std::weak_ptr<platform::MainQueue>(queue)] {
+        auto strong = weak.lock();
+        return strong ? strong->now() : platform::systemNow();
+    };
+}
 
 SleepToggleController::~SleepToggleController() {
     // Services outlive us only through shared ownership; make sure they can no longer call in.

@@ -97,6 +97,9 @@ private:
                           std::shared_ptr<DisplaySleeping> displaySleep, double displaySleepDelay,
                           std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform);
 
+    // The main queue's clock, held weakly.
+    static std::function<platform::Date()> clockOf(const std::shared_ptr<platform::MainQueue>& queue);
+
     // Mode changes.
     void requestMode(SleepState::Mode mode);
     void finalizeMode(SleepState::Mode previous);

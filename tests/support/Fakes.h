@@ -202,8 +202,10 @@ public:
 
 class FakeApplication final : public platform::Application {
 public:
+    void setActivationPolicy(platform::ActivationPolicy p) override { policies.push_back(p); }
     std::optional<platform::Event> currentEvent() const override { return event; }
     void terminate() override { ++terminateCount; }
+    std::vector<platform::ActivationPolicy> policies;
     std::optional<platform::Event> event;
     int terminateCount = 0;
 };

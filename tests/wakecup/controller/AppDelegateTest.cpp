@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/FakeAdminShell.h"
+#include "support/FakeDisplayList.h"
+#include "support/FakeFileSystem.h"
+#include "support/FakePowerRegistry.h"
+#include "support/FakeThermalState.h"
+#include "support/Fakes.h"
+#include "support/ManualMainQueue.h"
+#include "wakecup/AppDelegate.h"
+
+namespace wakecup {
+namespace {
+
+using namespace wakecup::testing;
+
+struct AppFixture {
+    std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>();
+    std::shared_ptr<FakePowerManagement> power = std::make_shared<FakePowerManagement>();
+    std::shared_ptr<FakeUserNotifications> notifications = std::make_shared<FakeUserNotifications>();
+    std::shared_ptr<FakeStatusBar> statusBar = std::make_shared<FakeStatusBar>();
+    std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
+    std::map<std::string, std::string> environment;
+    int updateServicesBuilt = 0;
+
+    AppPlatform platform() {
+        AppPlatform p;
+        p.mainQueue = queue;
+        p.notificationCenter = std::make_shared<platform::NotificationCenter>();
+        p.powerManagement = power;
+        p.toolPaths = platform::linuxToolPaths("/nonexistent");
+        p.fileSystem = std::make_shared<FakeFileSystem>();  // no rule installed
+        p.adminShell = std::make_shared<FakeAdminShell>();
+        p.thermalState = std::make_shared<FakeThermalState>();
+        p.makeSoftwareUpdates = [this] {
+            ++updateServicesBuilt;
+            return std::make_shared<FakeSoftwareUpdates>();
+        };
+        p.powerRegistry = std::make_shared<FakePowerRegistry>();
+        p.displayList = std::make_shared<FakeDisplayList>();
+        p.defaults = std::make_shared<FakeDefaults>();
+        p.alerts = std::make_shared<FakeAlertPresenter>();
+        p.userNotifications = notifications;
+        p.statusBar = statusBar;
+        p.application = application;
+        p.environment = [this](const std::string& name) -> std::optional<std::string> {
+            auto it = environment.find(name);
+            return it == environment.end() ? std::nullopt : std::optional(it->second);
+        };
+        return p;
+    }
+};
+
+TEST(AppDelegateTest, ConstructionBuildsEverythingAndStartsNothing) {
+    AppFixture f;
+    AppDelegate delegate(f.platform());
+    EXPECT_EQ(f.updateServicesBuilt, 1);
+    EXPECT_EQ(f.statusBar->last, nullptr);
+    EXPECT_FALSE(delegate.didStartSleepToggle());
+}
+
+TEST(AppDelegateTest, ANormalLaunchBecomesAnAccessoryAsksForNotificationsAndStarts) {
+    AppFixture f;
+    AppDelegate delegate(f.platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(f.application->policies, std::vector{platform::ActivationPolicy::accessory});
+    EXPECT_EQ(f.notifications->authorizationRequests,
+              std::vector<unsigned>{static_cast<unsigned>(platform::AuthorizationOption::alert)});
+    ASSERT_NE(f.statusBar->last, nullptr);
+    EXPECT_TRUE(delegate.didStartSleepToggle());
+
+    // Quitting while awake gives the assertion back before the process ends.
+    delegate.sleepToggle()->cycleMode();
+    ASSERT_EQ(f.power->creates.size(), 1u);
+    EXPECT_EQ(f.power->creates[0].name, "wakecup is keeping this Mac awake");
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(f.power->releases.size(), 1u);
+    EXPECT_EQ(delegate.sleepToggle()->state().mode, SleepState::Mode::off);
+}
+
+TEST(AppDelegateTest, InsideATestHostOnlyTheActivationPolicyChanges) {
+    AppFixture f;
+    f.environment["XCTestConfigurationFilePath"] = "";  // present, whatever its value
+    AppDelegate delegate(f.platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(f.application->policies, std::vector{platform::ActivationPolicy::accessory});
+    EXPECT_TRUE(f.notifications->authorizationRequests.empty());
+    EXPECT_EQ(f.statusBar->last, nullptr);
+    EXPECT_FALSE(delegate.didStartSleepToggle());
+    delegate.applicationWillTerminate();  // harmless: the controller was never started
+}
+
+}  // namespace
+}  // namespace wakecup
