@@ -140,13 +140,15 @@ TEST(IconRenderTest, TheFullCupRestsTiltedByTheRestingAngle) {
     auto reference = [&](double degrees) {
         QImage image(drawn.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
+        QTransform rotation;
+        rotation.translate(0.4907 * 22 * scale, 0.5773 * 22 * scale);
+        rotation.rotate(degrees);
+        rotation.translate(-0.4907 * 22 * scale, -0.5773 * 22 * scale);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        painter.translate(0.4907 * 22, 0.5773 * 22);
-        painter.rotate(degrees);
-        painter.translate(-0.4907 * 22, -0.5773 * 22);
-        painter.fillPath(linux_backend::toPainterPath(upright), Qt::red);
+        painter.fillPath(
+            rotation.map(linux_backend::toPainterPath(upright, platform::FillRule::nonZero, scale)),
+            Qt::red);
         return image;
     };
     auto largestDifference = [&](const QImage& other) {

@@ -1,6 +1,7 @@
 #include "platform/linux/icon/DrawListPainter.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -10,82 +11,90 @@ namespace wakecup::linux_backend {
 
 namespace {
 
+// Paths are handed to Qt in device pixels with an identity transform: Qt's raster engine fills
+// them markedly faster than through a scaling transform.
+
 QColor toColor(const platform::Color& color) {
     return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
                             static_cast<float>(color.blue), static_cast<float>(color.alpha));
 }
 
-// A group being drawn: its own transparent image, the size of the whole picture. Held by
-// pointer: its painter refers to the image, which must not move.
-struct Layer {
-    platform::BeginLayer layer;
+// An image being painted, the size of the whole picture. Held by pointer: its painter refers
+// to the image, which must not move.
+struct Target {
     QImage image;
     std::unique_ptr<QPainter> painter;
+    bool isEmpty = true;
 };
 
-QImage transparentImage(const QSize& pixels) {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
+// An open layer. A layer that starts on an empty target at full opacity is drawn straight into
+// that target: composited onto nothing, its own image would come out the same.
+struct Frame {
+    platform::BeginLayer layer;
+    Target* target = nullptr;
+    std::unique_ptr<Target> own;  // null when drawn into the parent's target
+    QRectF contentBounds;         // device pixels, of everything filled in this layer
+};
+
+std::unique_ptr<Target> makeTarget(const QSize& pixels) {
+    auto target = std::make_unique<Target>();
+    target->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    target->image.fill(Qt::transparent);
+    target->painter = std::make_unique<QPainter>(&target->image);
+    return target;
 }
 
-void beginPainting(Layer& layer, double scale) {
-    layer.painter = std::make_unique<QPainter>(&layer.image);
-    layer.painter->scale(scale, scale);
+// Whole pixels: a clip edge is not antialiased.
+QRect pixelRect(const platform::Rect& rect, double scale) {
+    const int left = static_cast<int>(std::lround(rect.minX() * scale));
+    const int top = static_cast<int>(std::lround(rect.minY() * scale));
+    const int right = static_cast<int>(std::lround(rect.maxX() * scale));
+    const int bottom = static_cast<int>(std::lround(rect.maxY() * scale));
+    return {left, top, right - left, bottom - top};
 }
 
-void fill(QPainter& painter, const platform::FillPath& fill) {
-    painter.setRenderHint(QPainter::Antialiasing, fill.antialiased);
-    painter.setCompositionMode(fill.blend == platform::BlendMode::destinationOut
-                                   ? QPainter::CompositionMode_DestinationOut
-                                   : QPainter::CompositionMode_SourceOver);
-    painter.fillPath(toPainterPath(fill.path, fill.rule), toColor(fill.color));
-}
-
-// Finishes `layer` and composites it onto `parent`.
-void composite(Layer& layer, QPainter& parent, double scale) {
-    QPainter& painter = *layer.painter;
-    if (layer.layer.mask) {
-        // Keep the group only where the mask covers it. The mask goes through an image of the
-        // whole layer, so that everything outside the mask's path is cleared as well.
-        QImage mask = transparentImage(layer.image.size());
+// Keeps the layer's content only where `mask` covers it. Everything in the target inside
+// `content` belongs to the masked layer.
+void applyMask(Target& target, const platform::Path& mask, const QRectF& content, double scale) {
+    if (content.isEmpty()) {
+        return;
+    }
+    QPainter& painter = *target.painter;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (mask.subpathCount() == 1) {
+        // Erase the outside: the content's area with the mask cut out of it.
+        QPainterPath outside = toPainterPath(mask, platform::FillRule::evenOdd, scale);
+        outside.addRect(content.adjusted(-1, -1, 1, 1));
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillPath(outside, Qt::black);
+    } else {
+        // Overlapping subpaths need the non-zero rule: go through a coverage image.
+        QImage coverage(target.image.size(), QImage::Format_ARGB32_Premultiplied);
+        coverage.fill(Qt::transparent);
         {
-            QPainter maskPainter(&mask);
+            QPainter maskPainter(&coverage);
             maskPainter.setRenderHint(QPainter::Antialiasing, true);
-            maskPainter.scale(scale, scale);
-            maskPainter.fillPath(toPainterPath(*layer.layer.mask), Qt::black);
+            maskPainter.fillPath(toPainterPath(mask, platform::FillRule::nonZero, scale),
+                                 Qt::black);
         }
-        painter.resetTransform();
+        painter.setClipping(false);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.drawImage(0, 0, mask);
+        painter.drawImage(0, 0, coverage);
     }
-    layer.painter.reset();
-
-    parent.save();
-    parent.resetTransform();
-    parent.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (layer.layer.clip) {
-        const platform::Rect& clip = *layer.layer.clip;
-        // Whole pixels: the clip edge is not antialiased.
-        const int left = static_cast<int>(std::lround(clip.minX() * scale));
-        const int top = static_cast<int>(std::lround(clip.minY() * scale));
-        const int right = static_cast<int>(std::lround(clip.maxX() * scale));
-        const int bottom = static_cast<int>(std::lround(clip.maxY() * scale));
-        parent.setClipRect(QRect(left, top, right - left, bottom - top));
-    }
-    parent.setOpacity(layer.layer.opacity);
-    parent.drawImage(0, 0, layer.image);
-    parent.restore();
+    painter.restore();
 }
 
 }  // namespace
 
-QPainterPath toPainterPath(const platform::Path& path, platform::FillRule rule) {
+QPainterPath toPainterPath(const platform::Path& path, platform::FillRule rule, double scale) {
     QPainterPath result;
     result.setFillRule(rule == platform::FillRule::evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     const auto& points = path.points();
     std::size_t cursor = 0;
-    auto q = [&points](std::size_t i) { return QPointF(points[i].x, points[i].y); };
+    auto q = [&points, scale](std::size_t i) {
+        return QPointF(points[i].x * scale, points[i].y * scale);
+    };
     for (platform::Path::Element element : path.elements()) {
         switch (element) {
             case platform::Path::Element::move:
@@ -111,40 +120,83 @@ QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
     const QSize pixels(static_cast<int>(std::ceil(list.size.width * scale)),
                        static_cast<int>(std::ceil(list.size.height * scale)));
 
-    // The root is a layer too; unbalanced ends in the list are ignored, open layers are closed.
-    std::vector<std::unique_ptr<Layer>> stack;
-    auto push = [&](const platform::BeginLayer& layer) {
-        stack.push_back(std::make_unique<Layer>(Layer{layer, transparentImage(pixels), nullptr}));
-        beginPainting(*stack.back(), scale);
+    std::vector<Frame> frames;
+    frames.push_back({{}, nullptr, makeTarget(pixels), {}});
+    frames.back().target = frames.back().own.get();
+
+    auto begin = [&](const platform::BeginLayer& layer) {
+        Target& parent = *frames.back().target;
+        if (parent.isEmpty && layer.opacity >= 1) {
+            parent.painter->save();
+            if (layer.clip) {
+                parent.painter->setClipRect(pixelRect(*layer.clip, scale), Qt::IntersectClip);
+            }
+            frames.push_back({layer, &parent, nullptr, {}});
+        } else {
+            auto own = makeTarget(pixels);
+            Target* target = own.get();
+            frames.push_back({layer, target, std::move(own), {}});
+        }
     };
-    auto pop = [&] {
-        std::unique_ptr<Layer> finished = std::move(stack.back());
-        stack.pop_back();
-        composite(*finished, *stack.back()->painter, scale);
+    auto fill = [&](const platform::FillPath& fill) {
+        Frame& frame = frames.back();
+        QPainter& painter = *frame.target->painter;
+        const QPainterPath path = toPainterPath(fill.path, fill.rule, scale);
+        painter.setRenderHint(QPainter::Antialiasing, fill.antialiased);
+        painter.setCompositionMode(fill.blend == platform::BlendMode::destinationOut
+                                       ? QPainter::CompositionMode_DestinationOut
+                                       : QPainter::CompositionMode_SourceOver);
+        painter.fillPath(path, toColor(fill.color));
+        frame.target->isEmpty = false;
+        frame.contentBounds |= path.controlPointRect();
     };
-    push({});
+    auto end = [&] {
+        Frame frame = std::move(frames.back());
+        frames.pop_back();
+        Frame& parentFrame = frames.back();
+        if (frame.layer.mask) {
+            applyMask(*frame.target, *frame.layer.mask, frame.contentBounds, scale);
+        }
+        parentFrame.contentBounds |= frame.contentBounds;
+        if (!frame.own) {
+            frame.target->painter->restore();
+            return;
+        }
+        frame.own->painter.reset();
+        Target& parent = *parentFrame.target;
+        QPainter& painter = *parent.painter;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (frame.layer.clip) {
+            painter.setClipRect(pixelRect(*frame.layer.clip, scale), Qt::IntersectClip);
+        }
+        painter.setOpacity(std::clamp(frame.layer.opacity, 0.0, 1.0));
+        painter.drawImage(0, 0, frame.own->image);
+        painter.restore();
+        parent.isEmpty = false;
+    };
 
     for (const platform::DrawCommand& command : list.commands) {
         std::visit(
             [&](const auto& step) {
                 using Step = std::decay_t<decltype(step)>;
                 if constexpr (std::is_same_v<Step, platform::BeginLayer>) {
-                    push(step);
+                    begin(step);
                 } else if constexpr (std::is_same_v<Step, platform::EndLayer>) {
-                    if (stack.size() > 1) {
-                        pop();
+                    if (frames.size() > 1) {  // an unmatched end is ignored
+                        end();
                     }
                 } else {
-                    fill(*stack.back()->painter, step);
+                    fill(step);
                 }
             },
             command);
     }
-    while (stack.size() > 1) {
-        pop();
+    while (frames.size() > 1) {  // open layers are closed
+        end();
     }
-    stack.back()->painter.reset();
-    QImage image = std::move(stack.back()->image);
+    frames.back().own->painter.reset();
+    QImage image = std::move(frames.back().own->image);
     image.setDevicePixelRatio(scale);
     return image;
 }
