@@ -1,0 +1,209 @@
+#include "platform/linux/system/DBusPowerManagement.h"
+
+#include <fcntl.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/linux/system/X11DisplayPower.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+const QString kGnomeSessionService = QStringLiteral("org.gnome.SessionManager");
+const QString kGnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
+const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+const QString kPowerManagementInterface = QStringLiteral("org.freedesktop.PowerManagement.Inhibit");
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kMutterService = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
+const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+
+bool isRegistered(const QDBusConnection& bus, const QString& name) {
+    if (!bus.isConnected()) {
+        return false;
+    }
+    auto* interface = bus.interface();
+    return interface && interface->isServiceRegistered(name).value();
+}
+
+QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& path,
+                  const QString& interface, const QString& method, const QVariantList& arguments) {
+    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, DBusPowerManagement::kCallTimeoutMs);
+}
+
+std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
+        reply.arguments().front().metaType().id() != QMetaType::UInt) {
+        return std::nullopt;
+    }
+    return reply.arguments().front().toUInt();
+}
+
+}  // namespace
+
+DisplaySession displaySessionFromEnvironment() {
+    auto nonEmpty = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (nonEmpty("WAYLAND_DISPLAY") || (type && std::string_view(type) == "wayland")) {
+        return DisplaySession::wayland;
+    }
+    if (nonEmpty("DISPLAY")) {
+        return DisplaySession::x11;
+    }
+    return DisplaySession::other;
+}
+
+DBusPowerManagement::DBusPowerManagement(QDBusConnection sessionBus, QDBusConnection systemBus,
+                                         DisplaySession session, std::string applicationId)
+    : session_(std::move(sessionBus)),
+      system_(std::move(systemBus)),
+      displaySession_(session),
+      applicationId_(QString::fromStdString(applicationId)) {}
+
+DBusPowerManagement::~DBusPowerManagement() {
+    for (auto& [id, locks] : assertions_) {
+        releaseLocks(locks);
+    }
+}
+
+platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type, std::uint32_t,
+                                                           std::string_view name,
+                                                           platform::AssertionID& assertionID) {
+    if (type != platform::kAssertionTypePreventUserIdleSystemSleep) {
+        return platform::kPowerError;
+    }
+    const auto reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    Locks locks;
+    if (isRegistered(session_, kGnomeSessionService)) {
+        locks.gnomeCookie = cookieOf(call(session_, kGnomeSessionService, kGnomeSessionPath,
+                                          kGnomeSessionService, QStringLiteral("Inhibit"),
+                                          {applicationId_, 0u, reason, kGnomeInhibitIdleSuspend}));
+    }
+    for (const auto& service :
+         {kPowerManagementInterface, QStringLiteral("org.freedesktop.PowerManagement")}) {
+        if (!isRegistered(session_, service)) {
+            continue;
+        }
+        locks.powerManagementCookie =
+            cookieOf(call(session_, service, kPowerManagementPath, kPowerManagementInterface,
+                          QStringLiteral("Inhibit"), {applicationId_, reason}));
+        if (locks.powerManagementCookie) {
+            locks.powerManagementService = service;
+        }
+        break;
+    }
+    if (!locks.gnomeCookie && !locks.powerManagementCookie && system_.isConnected()) {
+        const auto reply =
+            call(system_, kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
+                 {QStringLiteral("idle"), applicationId_, reason, QStringLiteral("block")});
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+            const auto descriptor =
+                qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().front());
+            if (descriptor.isValid()) {
+                // Our own copy, not inherited by the programs we start.
+                locks.logindLock.reset(fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+            }
+        }
+    }
+    if (!locks.any()) {
+        return platform::kPowerError;
+    }
+    while (nextId_ == 0 || assertions_.contains(nextId_)) {
+        ++nextId_;
+    }
+    assertionID = nextId_++;
+    assertions_.emplace(assertionID, std::move(locks));
+    return platform::kPowerSuccess;
+}
+
+platform::PowerReturn DBusPowerManagement::releaseAssertion(platform::AssertionID assertionID) {
+    const auto it = assertions_.find(assertionID);
+    if (it == assertions_.end()) {
+        return platform::kPowerError;
+    }
+    releaseLocks(it->second);
+    assertions_.erase(it);
+    return platform::kPowerSuccess;
+}
+
+const DBusPowerManagement::Locks* DBusPowerManagement::locksOf(
+    platform::AssertionID assertionID) const {
+    const auto it = assertions_.find(assertionID);
+    return it == assertions_.end() ? nullptr : &it->second;
+}
+
+void DBusPowerManagement::releaseLocks(Locks& locks) {
+    if (locks.gnomeCookie) {
+        call(session_, kGnomeSessionService, kGnomeSessionPath, kGnomeSessionService,
+             QStringLiteral("Uninhibit"), {*locks.gnomeCookie});
+        locks.gnomeCookie.reset();
+    }
+    if (locks.powerManagementCookie) {
+        call(session_, locks.powerManagementService, kPowerManagementPath,
+             kPowerManagementInterface, QStringLiteral("UnInhibit"),
+             {*locks.powerManagementCookie});
+        locks.powerManagementCookie.reset();
+    }
+    locks.logindLock.reset();
+}
+
+platform::PowerReturn DBusPowerManagement::declareUserActivity(std::string_view,
+                                                               platform::UserActivityType,
+                                                               platform::AssertionID& assertionID) {
+    assertionID = 0;  // nothing to give back later
+    bool woken = false;
+    if (displaySession_ == DisplaySession::x11) {
+        woken = wakeX11();
+    } else if (displaySession_ == DisplaySession::wayland) {
+        woken = wakeMutter();
+    }
+    if (!woken) {
+        woken = simulateScreenSaverActivity();
+    }
+    return woken ? platform::kPowerSuccess : platform::kPowerError;
+}
+
+bool DBusPowerManagement::wakeX11() {
+    return x11::setDisplayPower(true);
+}
+
+bool DBusPowerManagement::wakeMutter() {
+    if (!isRegistered(session_, kMutterService)) {
+        return false;
+    }
+    const auto reply = call(
+        session_, kMutterService, kMutterPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Set"),
+        {kMutterService, QStringLiteral("PowerSaveMode"), QVariant::fromValue(QDBusVariant(0))});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool DBusPowerManagement::simulateScreenSaverActivity() {
+    if (!isRegistered(session_, kScreenSaverService)) {
+        return false;
+    }
+    for (const auto& path :
+         {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
+        const auto reply = call(session_, kScreenSaverService, path, kScreenSaverService,
+                                QStringLiteral("SimulateUserActivity"), {});
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace wakecup::linux_backend

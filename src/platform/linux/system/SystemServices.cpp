@@ -1,0 +1,46 @@
+#include "platform/linux/system/SystemServices.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include "platform/linux/system/DBusPowerManagement.h"
+#include "platform/linux/system/DesktopNotifications.h"
+#include "platform/linux/system/PkexecAdminShell.h"
+#include "platform/linux/system/ScreenChangeNotifier.h"
+#include "platform/linux/system/SysfsDisplayList.h"
+#include "platform/linux/system/SysfsThermalState.h"
+#include "platform/linux/system/UPowerRegistry.h"
+
+#ifndef WAKECUP_INSTALL_PREFIX
+#error "WAKECUP_INSTALL_PREFIX must name the installation prefix"
+#endif
+#ifndef WAKECUP_HELPER_PATH
+#error "WAKECUP_HELPER_PATH must name the installed helper"
+#endif
+
+namespace wakecup::linux_backend {
+
+SystemServices makeSystemServices(
+    std::shared_ptr<platform::MainQueue>,
+    std::shared_ptr<platform::NotificationCenter> notificationCenter) {
+    auto session = QDBusConnection::sessionBus();
+    auto system = QDBusConnection::systemBus();
+
+    SystemServices services;
+    services.powerManagement =
+        std::make_shared<DBusPowerManagement>(session, system, displaySessionFromEnvironment());
+    services.powerRegistry = std::make_shared<UPowerRegistry>(system);
+    services.displayList = std::make_shared<SysfsDisplayList>();
+    services.thermalState = std::make_shared<SysfsThermalState>("/", notificationCenter);
+    services.adminShell = std::make_shared<PkexecAdminShell>();
+    services.userNotifications = std::make_shared<DesktopNotifications>(session);
+    services.toolPaths = platform::linuxToolPaths(WAKECUP_INSTALL_PREFIX);
+    // The root-owned installed helper, never a build-tree copy: the sudoers rule names it.
+    services.toolPaths.pmset = WAKECUP_HELPER_PATH;
+
+    // Owned by the application object, which outlives every observer of the centre.
+    new ScreenChangeNotifier(notificationCenter, QCoreApplication::instance());
+    return services;
+}
+
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/AdminShell.h"
+#include "platform/DisplayList.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PowerManagement.h"
+#include "platform/PowerRegistry.h"
+#include "platform/ThermalState.h"
+#include "platform/ToolPaths.h"
+#include "platform/UserNotifications.h"
+
+namespace wakecup::linux_backend {
+
+// The system services of the Linux back end, ready to hand to the application.
+struct SystemServices {
+    std::shared_ptr<platform::PowerManagement> powerManagement;
+    std::shared_ptr<platform::PowerRegistry> powerRegistry;
+    std::shared_ptr<platform::DisplayList> displayList;
+    std::shared_ptr<platform::ThermalStateSource> thermalState;
+    std::shared_ptr<platform::AdminShell> adminShell;
+    std::shared_ptr<platform::UserNotifications> userNotifications;
+    platform::ToolPaths toolPaths;  // linuxToolPaths(<install prefix>)
+};
+
+// Main thread, after the Qt application object exists. Uses the session and system buses, sysfs
+// and the installed helper. When the application object is a QGuiApplication, it also starts
+// posting `notification::screenParametersDidChange` to `notificationCenter` whenever a screen is
+// added, removed or reconfigured (the observer is a child of the application object).
+SystemServices makeSystemServices(std::shared_ptr<platform::MainQueue> mainQueue,
+                                  std::shared_ptr<platform::NotificationCenter> notificationCenter);
+
+}  // namespace wakecup::linux_backend
