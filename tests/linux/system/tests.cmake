@@ -1,0 +1,24 @@
+# System services of the Linux back end and the privileged helper.
+set(WAKECUP_SYSTEM_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+wakecup_add_test(system_sysfs_test
+    ${WAKECUP_SYSTEM_TESTS}/SysfsDisplayListTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/SysfsThermalStateTest.cpp
+)
+target_link_libraries(system_sysfs_test PRIVATE wakecup_linux)
+
+wakecup_add_test(system_admin_shell_test ${WAKECUP_SYSTEM_TESTS}/AdminShellTest.cpp)
+target_link_libraries(system_admin_shell_test PRIVATE wakecup_linux)
+
+wakecup_add_test(system_pmset_test ${WAKECUP_SYSTEM_TESTS}/PmsetHelperTest.cpp)
+target_link_libraries(system_pmset_test PRIVATE wakecup_pmset_core)
+target_compile_definitions(system_pmset_test PRIVATE
+    WAKECUP_PMSET_PATH="$<TARGET_FILE:wakecup_pmset>")
+add_dependencies(system_pmset_test wakecup_pmset)
+
+# Private session and system buses with python3-dbusmock services.
+wakecup_add_test(system_dbus_test
+    ${WAKECUP_SYSTEM_TESTS}/DBusServicesTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
+)
+target_link_libraries(system_dbus_test PRIVATE wakecup_linux)
