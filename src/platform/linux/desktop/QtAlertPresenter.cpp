@@ -1,0 +1,99 @@
+#include "platform/linux/desktop/QtAlertPresenter.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
+#include <cmath>
+
+namespace wakecup::linux_backend {
+
+namespace {
+
+constexpr const char* kResponseProperty = "wakecupAlertResponse";
+
+QMessageBox::Icon iconFor(platform::AlertStyle style) {
+    switch (style) {
+        case platform::AlertStyle::warning:
+            return QMessageBox::Warning;
+        case platform::AlertStyle::critical:
+            return QMessageBox::Critical;
+        case platform::AlertStyle::informational:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(QStringLiteral("wakecup"));
+    box->setIcon(iconFor(alert.style));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(alert.messageText));
+    box->setInformativeText(QString::fromStdString(alert.informativeText));
+    box->setWindowModality(Qt::ApplicationModal);
+
+    QAbstractButton* escape = nullptr;
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+        const auto title = QString::fromStdString(alert.buttons[i]);
+        const bool isCancel = alert.buttons[i] == "Cancel";
+        const auto role = i == 0 ? QMessageBox::AcceptRole
+                                 : (isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        QPushButton* button = box->addButton(title, role);
+        // The box lists its buttons by role, not by the order they were added.
+        button->setProperty(kResponseProperty,
+                            platform::kAlertFirstButtonReturn + static_cast<int>(i));
+        if (i == 0) {
+            box->setDefaultButton(button);
+        }
+        if (isCancel && escape == nullptr) {
+            escape = button;
+        }
+    }
+    if (escape == nullptr && alert.buttons.size() == 1) {
+        escape = box->defaultButton();
+    }
+    // Without a "Cancel" among several buttons, Escape does nothing.
+    box->setEscapeButton(escape);
+
+    if (alert.accessoryWidth && *alert.accessoryWidth > 0) {
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            const int width = static_cast<int>(std::lround(*alert.accessoryWidth));
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
+    return box;
+}
+
+int alertResponse(const QMessageBox& box) {
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr) {
+        return 0;
+    }
+    const QVariant response = clicked->property(kResponseProperty);
+    return response.isValid() ? response.toInt() : 0;
+}
+
+std::vector<QAbstractButton*> alertButtons(const QMessageBox& box) {
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->property(kResponseProperty).isValid()) {
+            buttons.push_back(button);
+        }
+    }
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->property(kResponseProperty).toInt() < b->property(kResponseProperty).toInt();
+    });
+    return buttons;
+}
+
+int QtAlertPresenter::runModal(const platform::Alert& alert) {
+    auto box = makeMessageBox(alert);
+    box->exec();
+    return alertResponse(*box);
+}
+
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,83 @@
+#include "platform/linux/desktop/TrayIconWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace wakecup::linux_backend {
+
+TrayIconWidget::TrayIconWidget(const TraySurfaceCallbacks& callbacks, bool translucent)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+      callbacks_(callbacks),
+      translucent_(translucent) {
+    setWindowTitle(QStringLiteral("wakecup"));
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (translucent_) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    // The minimum-size hint tells the tray the square we want.
+    setMinimumSize(kSide, kSide);
+    resize(kSide, kSide);
+}
+
+void TrayIconWidget::setBackground(QImage background) {
+    background_ = std::move(background);
+    update();
+}
+
+void TrayIconWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = rect();
+    if (translucent_) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (!background_.isNull()) {
+        painter.drawImage(area, background_);
+    } else {
+        painter.fillRect(area, palette().window());
+    }
+    if (!callbacks_.render) {
+        return;
+    }
+    // The hosting square, centred; a tray that gives less room gets it scaled down.
+    const int side = std::min({area.width(), area.height(), kSide});
+    if (side <= 0) {
+        return;
+    }
+    const double fit = static_cast<double>(side) / kSide;
+    const QImage icon = callbacks_.render(devicePixelRatioF() * fit);
+    const QRect target((area.width() - side) / 2, (area.height() - side) / 2, side, side);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, icon);
+}
+
+void TrayIconWidget::mousePressEvent(QMouseEvent* event) {
+    if (!callbacks_.event) {
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        callbacks_.event(platform::EventType::leftMouseDown);
+    } else if (event->button() == Qt::RightButton) {
+        callbacks_.event(platform::EventType::rightMouseDown);
+    }
+}
+
+// A second press soon after the first is still a press.
+void TrayIconWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void TrayIconWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!callbacks_.event) {
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        callbacks_.event(platform::EventType::leftMouseUp);
+    } else if (event->button() == Qt::RightButton) {
+        callbacks_.event(platform::EventType::rightMouseUp);
+    }
+}
+
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/linux/desktop/TraySurface.h"
+
+namespace wakecup::linux_backend {
+
+// The small window that a tray embeds: it paints the icon over the tray's background and reports
+// raw presses and releases.
+class TrayIconWidget final : public QWidget {
+  public:
+    // The side of the hosting square, in points.
+    static constexpr int kSide = 26;
+
+    TrayIconWidget(const TraySurfaceCallbacks& callbacks, bool translucent);
+
+    // What the tray shows behind the icon when the window cannot be translucent.
+    void setBackground(QImage background);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    const TraySurfaceCallbacks& callbacks_;
+    bool translucent_;
+    QImage background_;
+};
+
+}  // namespace wakecup::linux_backend

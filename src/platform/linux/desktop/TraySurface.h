@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+#include "platform/StatusBar.h"
+
+namespace wakecup::linux_backend {
+
+// What a tray protocol offers the status item: a place that shows frames and reports presses.
+struct TraySurfaceCallbacks {
+    // Paints the icon at `pixelsPerPoint`; the image carries that ratio.
+    std::function<QImage(double pixelsPerPoint)> render;
+    // A raw button event on the icon.
+    std::function<void(platform::EventType)> event;
+};
+
+class TraySurface {
+  public:
+    virtual ~TraySurface() = default;
+    // Paints a new frame soon.
+    virtual void redraw() = 0;
+    virtual void setToolTip(const QString& text) = 0;
+    virtual void setAccessibleName(const QString& text) = 0;
+    // The icon's place on the screen, in global coordinates; empty when it is not shown.
+    virtual QRect globalGeometry() const = 0;
+    // Whether the icon is currently shown in a tray.
+    virtual bool isShown() const = 0;
+};
+
+}  // namespace wakecup::linux_backend

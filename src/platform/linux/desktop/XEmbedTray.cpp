@@ -1,0 +1,370 @@
+#include "platform/linux/desktop/XEmbedTray.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/desktop/TrayIconWidget.h"
+
+namespace wakecup::linux_backend {
+
+namespace {
+
+constexpr std::uint32_t kSystemTrayRequestDock = 0;
+constexpr std::uint32_t kXEmbedEmbeddedNotify = 0;
+
+template <typename Reply>
+struct FreeDeleter {
+    void operator()(Reply* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeDeleter<Reply>>;
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
+    ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+        nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The screen of DISPLAY (":0.1" is screen 1); 0 when it names none.
+int screenNumberFromDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr) {
+        return 0;
+    }
+    const char* colon = std::strrchr(display, ':');
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    return dot != nullptr ? std::atoi(dot + 1) : 0;
+}
+
+// What the tray shows at the place of `window` while the window is not mapped.
+QImage captureParentBackground(xcb_connection_t* connection, xcb_window_t window) {
+    ReplyPtr<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!tree || !geometry || geometry->width == 0 || geometry->height == 0) {
+        return {};
+    }
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, tree->parent, geometry->x, geometry->y,
+                      geometry->width, geometry->height, ~0u),
+        &error));
+    std::free(error);
+    const int width = geometry->width;
+    const int height = geometry->height;
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) < width * height * 4) {
+        return {};
+    }
+    return QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32)
+        .copy();
+}
+
+}  // namespace
+
+struct XEmbedTray::Atoms {
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    xcb_atom_t opcode = XCB_ATOM_NONE;
+    xcb_atom_t manager = XCB_ATOM_NONE;
+    xcb_atom_t xembed = XCB_ATOM_NONE;
+    xcb_atom_t xembedInfo = XCB_ATOM_NONE;
+    xcb_atom_t visual = XCB_ATOM_NONE;
+};
+
+std::unique_ptr<XEmbedTray> XEmbedTray::create(TraySurfaceCallbacks callbacks) {
+    auto* x11 =
+        qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return nullptr;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const int screenNumber = screenNumberFromDisplay();
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && roots.rem > 0; ++i) {
+        xcb_screen_next(&roots);
+    }
+    if (roots.rem == 0) {
+        return nullptr;
+    }
+    std::unique_ptr<XEmbedTray> tray(
+        new XEmbedTray(connection, roots.data->root, screenNumber, std::move(callbacks)));
+    if (const auto manager = tray->currentManager(); manager != 0) {
+        tray->dockTo(manager);
+    }
+    return tray;
+}
+
+XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int screenNumber,
+                       TraySurfaceCallbacks callbacks)
+    : connection_(connection), root_(root), atoms_(std::make_unique<Atoms>()) {
+    atoms_->selection =
+        internAtom(connection_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+    atoms_->opcode = internAtom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
+    atoms_->manager = internAtom(connection_, "MANAGER");
+    atoms_->xembed = internAtom(connection_, "_XEMBED");
+    atoms_->xembedInfo = internAtom(connection_, "_XEMBED_INFO");
+    atoms_->visual = internAtom(connection_, "_NET_SYSTEM_TRAY_VISUAL");
+
+    // A tray announces itself with a MANAGER message to the root window's structure listeners.
+    ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, root_), nullptr));
+    const std::uint32_t mask =
+        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+
+    // A press handler can open a menu that runs the event loop; a tray that goes away meanwhile
+    // must not delete the window whose handler is still running.
+    callbacks_.render = std::move(callbacks.render);
+    callbacks_.event = [this, event = std::move(callbacks.event)](platform::EventType type) {
+        ++dispatchDepth_;
+        if (event) {
+            event(type);
+        }
+        if (--dispatchDepth_ == 0) {
+            retired_.clear();
+        }
+    };
+
+    embedFallback_.setSingleShot(true);
+    embedFallback_.setInterval(1000);
+    connect(&embedFallback_, &QTimer::timeout, this, [this] {
+        // A tray that embedded the window without saying so.
+        if (!widget_ || isEmbedded_) {
+            return;
+        }
+        ReplyPtr<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, iconWindow()), nullptr));
+        if (tree && tree->parent != root_) {
+            embedded();
+        }
+    });
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+XEmbedTray::~XEmbedTray() {
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    widget_.reset();
+    retired_.clear();
+}
+
+std::uint32_t XEmbedTray::currentManager() const {
+    ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atoms_->selection), nullptr));
+    return reply ? reply->owner : 0;
+}
+
+bool XEmbedTray::hasTrayManager() const {
+    return currentManager() != 0;
+}
+
+bool XEmbedTray::managerVisualIsTranslucent(std::uint32_t manager) const {
+    ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, manager, atoms_->visual, XCB_ATOM_VISUALID, 0, 1),
+        nullptr));
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4) {
+        return false;
+    }
+    const auto visual = *static_cast<const xcb_visualid_t*>(xcb_get_property_value(property.get()));
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_)); screens.rem > 0;
+         xcb_screen_next(&screens)) {
+        for (auto depths = xcb_screen_allowed_depths_iterator(screens.data); depths.rem > 0;
+             xcb_depth_next(&depths)) {
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+                 xcb_visualtype_next(&visuals)) {
+                if (visuals.data->visual_id == visual) {
+                    return depths.data->depth == 32;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::uint32_t XEmbedTray::iconWindow() const {
+    return widget_ ? static_cast<std::uint32_t>(widget_->winId()) : 0;
+}
+
+void XEmbedTray::dockTo(std::uint32_t manager) {
+    undock();
+    // Watch the tray so its end is noticed.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_,
+        xcb_change_window_attributes_checked(connection_, manager, XCB_CW_EVENT_MASK, &mask));
+    if (error != nullptr) {
+        std::free(error);  // the tray has gone already
+        return;
+    }
+    manager_ = manager;
+
+    widget_ = std::make_unique<TrayIconWidget>(callbacks_, managerVisualIsTranslucent(manager));
+    applyTexts();
+    const auto window = iconWindow();
+    // XEmbed version 0, not mapped: the window maps itself once embedded.
+    const std::uint32_t info[2] = {0, 0};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_->xembedInfo,
+                        atoms_->xembedInfo, 32, 2, info);
+
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = manager;
+    request.type = atoms_->opcode;
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = kSystemTrayRequestDock;
+    request.data.data32[2] = window;
+    xcb_send_event(connection_, 0, manager, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection_);
+    embedFallback_.start();
+}
+
+void XEmbedTray::undock() {
+    embedFallback_.stop();
+    isEmbedded_ = false;
+    manager_ = 0;
+    if (!widget_) {
+        return;
+    }
+    widget_->hide();
+    if (dispatchDepth_ > 0) {
+        retired_.push_back(std::move(widget_));
+    } else {
+        widget_.reset();
+    }
+}
+
+void XEmbedTray::embedded() {
+    if (!widget_ || isEmbedded_) {
+        return;
+    }
+    isEmbedded_ = true;
+    embedFallback_.stop();
+    if (!widget_->testAttribute(Qt::WA_TranslucentBackground)) {
+        widget_->setBackground(captureParentBackground(connection_, iconWindow()));
+    }
+    widget_->show();
+}
+
+void XEmbedTray::applyTexts() {
+    if (!widget_) {
+        return;
+    }
+    widget_->setToolTip(toolTip_);
+    widget_->setAccessibleName(accessibleName_);
+    widget_->setAccessibleDescription(toolTip_);
+}
+
+void XEmbedTray::redraw() {
+    if (widget_) {
+        widget_->update();
+    }
+}
+
+void XEmbedTray::setToolTip(const QString& text) {
+    toolTip_ = text;
+    applyTexts();
+}
+
+void XEmbedTray::setAccessibleName(const QString& text) {
+    accessibleName_ = text;
+    applyTexts();
+}
+
+QRect XEmbedTray::globalGeometry() const {
+    if (!widget_ || !isEmbedded_) {
+        return {};
+    }
+    // The tray may have moved without telling the window; ask the server.
+    ReplyPtr<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, iconWindow(), root_, 0, 0), nullptr));
+    if (!reply) {
+        return {};
+    }
+    const double ratio = widget_->devicePixelRatioF();
+    const QPoint topLeft(static_cast<int>(reply->dst_x / ratio),
+                         static_cast<int>(reply->dst_y / ratio));
+    return {topLeft, widget_->size()};
+}
+
+bool XEmbedTray::isShown() const {
+    return widget_ && isEmbedded_;
+}
+
+bool XEmbedTray::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type & ~0x80) {
+        case XCB_CLIENT_MESSAGE: {
+            auto* clientMessage = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (clientMessage->type == atoms_->manager &&
+                clientMessage->data.data32[1] == atoms_->selection) {
+                const std::uint32_t manager = clientMessage->data.data32[2];
+                QTimer::singleShot(0, this, [this, manager] {
+                    if (manager != manager_ || !widget_) {
+                        dockTo(manager);
+                    }
+                });
+            } else if (clientMessage->type == atoms_->xembed && widget_ &&
+                       clientMessage->window == iconWindow() &&
+                       clientMessage->data.data32[1] == kXEmbedEmbeddedNotify) {
+                const auto window = clientMessage->window;
+                QTimer::singleShot(0, this, [this, window] {
+                    if (window == iconWindow()) {
+                        embedded();
+                    }
+                });
+                return true;  // mapping is ours to do
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            if (manager_ != 0 && destroyed->window == manager_) {
+                trayLost(manager_);
+            }
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            auto* reparented = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            // Back on the root window: the tray that held the window has gone.
+            if (widget_ && isEmbedded_ && reparented->window == iconWindow() &&
+                reparented->parent == root_) {
+                trayLost(manager_);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+void XEmbedTray::trayLost(std::uint32_t manager) {
+    QTimer::singleShot(0, this, [this, manager] {
+        if (manager != manager_) {
+            return;  // already docked elsewhere
+        }
+        undock();
+        if (const auto next = currentManager(); next != 0) {
+            dockTo(next);
+        }
+    });
+}
+
+}  // namespace wakecup::linux_backend

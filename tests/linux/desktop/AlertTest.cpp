@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ModalDriver.h"
+#include "platform/linux/desktop/QtAlertPresenter.h"
+#include "wakecup/KeepAwakeAlerts.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+using testing::activeModal;
+using testing::pressKey;
+using testing::whenOpened;
+
+struct AlertCase {
+    const char* name;
+    platform::Alert (*make)();
+    QMessageBox::Icon icon;
+    std::vector<QString> buttons;
+};
+
+const AlertCase kAlerts[] = {
+    {"assertionError", alerts::assertionError, QMessageBox::Warning, {"OK"}},
+    {"thermalStateError", alerts::thermalStateError, QMessageBox::Warning, {"OK"}},
+    {"thermalWarning", alerts::thermalWarning, QMessageBox::Warning, {"Enable", "Cancel"}},
+    {"installError", alerts::installError, QMessageBox::Warning, {"OK"}},
+    {"lidSleepEnableError", alerts::lidSleepEnableError, QMessageBox::Warning, {"OK"}},
+    {"lidSleepDisableError", alerts::lidSleepDisableError, QMessageBox::Critical, {"OK"}},
+};
+
+TEST(DesktopAlert, EachAlertShowsItsTextsIconAndButtonsInOrderWithTheFirstAsDefault) {
+    for (const auto& alertCase : kAlerts) {
+        SCOPED_TRACE(alertCase.name);
+        const platform::Alert alert = alertCase.make();
+        const auto box = makeMessageBox(alert);
+        EXPECT_EQ(box->text().toStdString(), alert.messageText);
+        EXPECT_EQ(box->informativeText().toStdString(), alert.informativeText);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->icon(), alertCase.icon);
+
+        const auto buttons = alertButtons(*box);
+        ASSERT_EQ(buttons.size(), alertCase.buttons.size());
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->text(), alertCase.buttons[i]) << i;
+        }
+        EXPECT_EQ(box->defaultButton(), buttons.front());
+    }
+}
+
+TEST(DesktopAlert, TheClosedLidWarningIsAtLeast380PointsWideAndEscapeMeansCancel) {
+    const auto box = makeMessageBox(alerts::thermalWarning());
+    box->show();
+    QApplication::processEvents();
+    EXPECT_GE(box->width(), 380);
+    const auto buttons = alertButtons(*box);
+    ASSERT_EQ(buttons.size(), 2U);
+    EXPECT_EQ(box->escapeButton(), buttons[1]);
+    EXPECT_EQ(buttons[1]->text(), "Cancel");
+}
+
+TEST(DesktopAlert, AnAlertWithoutAccessoryKeepsItsNaturalWidth) {
+    auto narrow = alerts::assertionError();
+    auto wide = narrow;
+    wide.accessoryWidth = 600;
+    const auto narrowBox = makeMessageBox(narrow);
+    const auto wideBox = makeMessageBox(wide);
+    narrowBox->show();
+    wideBox->show();
+    QApplication::processEvents();
+    EXPECT_LT(narrowBox->width(), 600);
+    EXPECT_GE(wideBox->width(), 600);
+}
+
+// The answers a person gives at the keyboard, through the real modal run.
+struct KeyCase {
+    const char* name;
+    platform::Alert (*make)();
+    int key;
+    int response;
+};
+
+const KeyCase kKeys[] = {
+    {"warning, Escape answers Cancel", alerts::thermalWarning, Qt::Key_Escape,
+     platform::kAlertFirstButtonReturn + 1},
+    {"warning, Return answers Enable", alerts::thermalWarning, Qt::Key_Return,
+     platform::kAlertFirstButtonReturn},
+    {"error, Return answers OK", alerts::lidSleepDisableError, Qt::Key_Return,
+     platform::kAlertFirstButtonReturn},
+};
+
+TEST(DesktopAlert, RunModalReturnsTheResponseOfTheButtonThePersonChose) {
+    QtAlertPresenter presenter;
+    for (const auto& keyCase : kKeys) {
+        SCOPED_TRACE(keyCase.name);
+        QString shownText;
+        whenOpened(activeModal, [&](QWidget* modal) {
+            shownText = static_cast<QMessageBox*>(modal)->text();
+            pressKey(modal, keyCase.key);
+        });
+        EXPECT_EQ(presenter.runModal(keyCase.make()), keyCase.response);
+        EXPECT_EQ(shownText.toStdString(), keyCase.make().messageText);
+    }
+}
+
+TEST(DesktopAlert, ClickingTheSecondButtonAnswersTheSecondResponse) {
+    QtAlertPresenter presenter;
+    whenOpened(activeModal,
+               [](QWidget* modal) { alertButtons(*static_cast<QMessageBox*>(modal))[1]->click(); });
+    EXPECT_EQ(presenter.runModal(alerts::thermalWarning()), platform::kAlertFirstButtonReturn + 1);
+}
+
+TEST(DesktopAlert, AnAlertEndedWithoutAButtonIsNotTheFirstButton) {
+    QtAlertPresenter presenter;
+    whenOpened(activeModal, [](QWidget* modal) { static_cast<QDialog*>(modal)->done(0); });
+    const int response = presenter.runModal(alerts::thermalWarning());
+    EXPECT_NE(response, platform::kAlertFirstButtonReturn);
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <csignal>
+
+#include "platform/linux/desktop/DesktopAppearance.h"
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/desktop/TerminationSignals.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+TEST(DesktopShell, EachTerminationSignalReachesTheHandlerOnTheEventLoop) {
+    std::vector<int> received;
+    TerminationSignals termination({SIGINT, SIGTERM, SIGHUP},
+                                   [&](int number) { received.push_back(number); });
+    ASSERT_TRUE(termination.isActive());
+    std::raise(SIGTERM);
+    std::raise(SIGHUP);
+    EXPECT_TRUE(received.empty());  // not from inside the signal handler
+    ASSERT_TRUE(runUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGHUP}));
+}
+
+TEST(DesktopShell, TheCurrentEventLastsForItsScopeAndScopesNest) {
+    int terminations = 0;
+    QtApplication application([&] { ++terminations; });
+    EXPECT_FALSE(application.currentEvent().has_value());
+    {
+        QtApplication::EventScope outer(application, {platform::EventType::leftMouseDown});
+        {
+            QtApplication::EventScope inner(application, {platform::EventType::rightMouseUp});
+            EXPECT_EQ(application.currentEvent()->type, platform::EventType::rightMouseUp);
+        }
+        EXPECT_EQ(application.currentEvent()->type, platform::EventType::leftMouseDown);
+    }
+    EXPECT_FALSE(application.currentEvent().has_value());
+    application.terminate();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST(DesktopShell, AnAccessoryKeepsRunningWhenItsLastWindowCloses) {
+    QtApplication application;
+    QApplication::setQuitOnLastWindowClosed(true);
+    application.setActivationPolicy(platform::ActivationPolicy::accessory);
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST(DesktopShell, ASecondStartAsksTheFirstToShowTheSettingsPanel) {
+    auto first = QDBusConnection::sessionBus();
+    ASSERT_TRUE(first.isConnected()) << "the test program starts a private session bus";
+    const QString name = QStringLiteral("io.github.wakecup.test");
+    int shown = 0;
+    auto claim = SingleInstance::claim(
+        first, [&] { ++shown; }, name);
+    ASSERT_EQ(claim.outcome, SingleInstance::Outcome::first);
+
+    auto second =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+    auto secondClaim = SingleInstance::claim(
+        second, [] {}, name);
+    EXPECT_EQ(secondClaim.outcome, SingleInstance::Outcome::askedRunningInstance);
+    EXPECT_EQ(secondClaim.instance, nullptr);
+    ASSERT_TRUE(runUntil([&] { return shown == 1; }));
+
+    // Once the first has gone, the next start is the only one.
+    claim.instance.reset();
+    auto third = SingleInstance::claim(
+        second, [] {}, name);
+    EXPECT_EQ(third.outcome, SingleInstance::Outcome::first);
+    third.instance.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
+TEST(DesktopAppearance, ThePortalPreferenceDecidesAndThePaletteServesWithoutOne) {
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    struct Case {
+        std::optional<unsigned> portal;
+        const QPalette& palette;
+        platform::ColorScheme expected;
+    } cases[] = {
+        {1u, light, platform::ColorScheme::dark},
+        {2u, dark, platform::ColorScheme::light},
+        {0u, dark, platform::ColorScheme::dark},
+        {0u, light, platform::ColorScheme::light},
+        {std::nullopt, dark, platform::ColorScheme::dark},
+        {std::nullopt, light, platform::ColorScheme::light},
+    };
+    for (const auto& c : cases) {
+        const auto appearance = linux_backend::DesktopAppearance::resolve(c.portal, c.palette);
+        EXPECT_EQ(appearance.scheme, c.expected);
+        EXPECT_EQ(appearance.primary, c.expected == platform::ColorScheme::dark
+                                          ? platform::Appearance::dark().primary
+                                          : platform::Appearance::light().primary);
+    }
+}
+
+TEST(DesktopAppearance, ReadsTheColourSchemeThroughTheVariantsAroundIt) {
+    const QVariant plain = QVariant::fromValue(1u);
+    const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u)));
+    const QVariant twice = QVariant::fromValue(
+        QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)))));
+    EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(plain), 1u);
+    EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(wrapped), 2u);
+    EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(twice), 1u);
+    EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(QVariant(QStringLiteral("dark"))),
+              std::nullopt);
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+
+#include "ModalDriver.h"
+#include "RecordingTarget.h"
+#include "platform/HostedView.h"
+#include "platform/linux/desktop/TrayStatusBar.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+using testing::RecordingTarget;
+
+// A picture that moves for a given number of frames, then rests.
+class CountingView final : public platform::HostedView {
+  public:
+    platform::DrawList render(platform::Size size, platform::Date,
+                              const platform::Appearance&) override {
+        ++renders;
+        lastSize = size;
+        platform::DrawList list;
+        list.size = size;
+        return list;
+    }
+    bool isAnimating(platform::Date) override {
+        ++frames;
+        return frames < animatedFrames;
+    }
+    void setContentChangedHandler(std::function<void()> handler) override {
+        changed = std::move(handler);
+    }
+
+    int animatedFrames = 0;
+    int renders = 0;
+    int frames = 0;
+    platform::Size lastSize;
+    std::function<void()> changed;
+};
+
+// Runs the event loop until `done` holds, for at most ten seconds.
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+class DesktopStatusItemTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<QtApplication> application = std::make_shared<QtApplication>();
+    TrayStatusBar bar{application, TrayRoute::statusNotifier};
+    std::unique_ptr<platform::StatusItem> statusItem =
+        bar.statusItem(platform::kSquareStatusItemLength);
+    TrayStatusItem& item = static_cast<TrayStatusItem&>(*statusItem);
+    std::shared_ptr<RecordingTarget> target = std::make_shared<RecordingTarget>();
+};
+
+TEST_F(DesktopStatusItemTest, DeliversOnlyTheMaskedEventsAsTheCurrentEventDuringTheAction) {
+    ASSERT_EQ(item.button(), &item);
+    item.setAction(target, "statusItemClicked");
+    item.sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
+                      platform::kEventMaskRightMouseUp);
+    std::vector<platform::EventType> seen;
+    target->onAction = [&] { seen.push_back(application->currentEvent().value().type); };
+
+    for (auto type : {platform::EventType::leftMouseDown, platform::EventType::rightMouseDown,
+                      platform::EventType::leftMouseUp, platform::EventType::rightMouseUp,
+                      platform::EventType::other}) {
+        item.deliver(type);
+    }
+    EXPECT_EQ(seen, (std::vector<platform::EventType>{platform::EventType::leftMouseDown,
+                                                      platform::EventType::leftMouseUp,
+                                                      platform::EventType::rightMouseUp}));
+    ASSERT_EQ(target->received.size(), 3U);
+    EXPECT_EQ(target->received[0].selector, "statusItemClicked");
+    EXPECT_FALSE(target->received[0].hadSender);
+    EXPECT_FALSE(application->currentEvent().has_value());
+}
+
+TEST_F(DesktopStatusItemTest, AGoneTargetReceivesNothing) {
+    item.setAction(target, "statusItemClicked");
+    item.sendActionOn(platform::kEventMaskLeftMouseUp);
+    target.reset();
+    item.deliver(platform::EventType::leftMouseUp);  // must not crash
+    EXPECT_FALSE(application->currentEvent().has_value());
+}
+
+TEST_F(DesktopStatusItemTest, PerformClickOpensTheAttachedMenuAndReturnsOnlyWhenItHasClosed) {
+    platform::Menu menu;
+    auto quit = platform::MenuItem::make("Quit wakecup", "quit");
+    quit.target = target;
+    menu.items.push_back(quit);
+
+    item.performClick();  // nothing attached: returns at once
+    EXPECT_TRUE(target->received.empty());
+
+    item.setMenu(menu);
+    bool wasOpen = false;
+    testing::whenOpened(testing::activePopup, [&](QWidget* popup) {
+        wasOpen = true;
+        auto* qmenu = static_cast<QMenu*>(popup);
+        qmenu->setActiveAction(qmenu->actions().front());
+        testing::pressKey(qmenu, Qt::Key_Return);
+    });
+    item.performClick();
+    EXPECT_TRUE(wasOpen);
+    ASSERT_EQ(target->received.size(), 1U);
+    EXPECT_EQ(target->received[0].selector, "quit");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(DesktopStatusItemTest, DrawsFramesOnlyWhileTheHostedViewAnimates) {
+    auto view = std::make_shared<CountingView>();
+    view->animatedFrames = 5;
+    item.addHostedView(view, {26, 26});
+    ASSERT_TRUE(runUntil([&] { return view->frames >= 5 && !item.isAnimating(); }));
+    EXPECT_EQ(view->frames, 5);
+    EXPECT_EQ(view->lastSize.width, 26);
+    EXPECT_EQ(view->lastSize.height, 26);
+
+    // A resting picture costs nothing until its content changes.
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(view->frames, 5);
+    ASSERT_TRUE(view->changed);
+    view->changed();
+    view->changed();  // changes within one frame make one frame
+    ASSERT_TRUE(runUntil([&] { return view->frames >= 6; }));
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(view->frames, 6);
+    EXPECT_FALSE(item.isAnimating());
+}
+
+TEST_F(DesktopStatusItemTest, ContentChangesDoNotDrawFromInsideTheCall) {
+    auto view = std::make_shared<CountingView>();
+    item.addHostedView(view, {26, 26});
+    runUntil([&] { return view->frames >= 1; });
+    const int renders = view->renders;
+    view->changed();
+    EXPECT_EQ(view->renders, renders);
+}
+
+TEST_F(DesktopStatusItemTest, ADestroyedItemLetsGoOfTheView) {
+    auto view = std::make_shared<CountingView>();
+    item.addHostedView(view, {26, 26});
+    ASSERT_TRUE(view->changed);
+    statusItem.reset();
+    EXPECT_FALSE(view->changed);
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

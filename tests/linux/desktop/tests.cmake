@@ -1,0 +1,11 @@
+# The desktop back end on Qt's offscreen platform, with a private session bus.
+add_executable(desktop_tests
+    ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AlertTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MenuTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ShellTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StatusItemTest.cpp
+)
+target_link_libraries(desktop_tests PRIVATE wakecup_test_support wakecup_linux GTest::gtest)
+gtest_discover_tests(desktop_tests TEST_PREFIX desktop_ DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
