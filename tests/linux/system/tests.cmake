@@ -22,3 +22,13 @@ wakecup_add_test(system_dbus_test
     ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
 )
 target_link_libraries(system_dbus_test PRIVATE wakecup_linux)
+
+# The factory, under an offscreen QGuiApplication with private buses as the desktop's.
+wakecup_add_test(system_services_test
+    ${WAKECUP_SYSTEM_TESTS}/SystemServicesTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
+)
+target_link_libraries(system_services_test PRIVATE wakecup_linux)
+target_compile_definitions(system_services_test PRIVATE
+    WAKECUP_EXPECTED_HELPER="${CMAKE_INSTALL_FULL_LIBEXECDIR}/wakecup/pmset"
+    WAKECUP_BUILD_TREE="${PROJECT_BINARY_DIR}")

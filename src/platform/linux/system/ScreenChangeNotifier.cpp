@@ -19,10 +19,16 @@ ScreenChangeNotifier::ScreenChangeNotifier(std::weak_ptr<platform::NotificationC
         watch(screen);
         post();
     });
-    connect(application, &QGuiApplication::screenRemoved, this, [this](QScreen*) { post(); });
+    connect(application, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
+        watched_.erase(screen);
+        post();
+    });
 }
 
 void ScreenChangeNotifier::watch(QScreen* screen) {
+    if (!screen || !watched_.insert(screen).second) {
+        return;
+    }
     connect(screen, &QScreen::geometryChanged, this, [this] { post(); });
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <memory>
+#include <set>
 
 #include "platform/NotificationCenter.h"
 
@@ -22,6 +23,7 @@ class ScreenChangeNotifier final : public QObject {
     void post();
 
     std::weak_ptr<platform::NotificationCenter> center_;
+    std::set<const QScreen*> watched_;
 };
 
 }  // namespace wakecup::linux_backend
