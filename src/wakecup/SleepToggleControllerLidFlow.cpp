@@ -9,8 +9,10 @@ using Mode = SleepState::Mode;
 void SleepToggleController::applyLidSleepState() {
     const bool wanted = state_.mode == Mode::keepAwakeClosedLid && state_.lidSleepInstalled;
     if (wanted) {
-        if (lidSleep_->isEnabled() || lidSleepCommandInFlight_) {
-            state_.lidSleepEnabled = lidSleep_->isEnabled();
+        // Follow the service's record, also when a restore has just undone an earlier prevent:
+        // until the new prevent command succeeds, lid-close sleep is not prevented.
+        state_.lidSleepEnabled = lidSleep_->isEnabled();
+        if (state_.lidSleepEnabled || lidSleepCommandInFlight_) {
             return;
         }
         lidSleepCommandInFlight_ = true;

@@ -10,3 +10,4 @@ wakecup_add_test(lid_services_test
     ${CMAKE_CURRENT_LIST_DIR}/ThermalMonitorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DisplaySleeperTest.cpp
 )
+wakecup_add_test(lid_flow_test ${CMAKE_CURRENT_LIST_DIR}/LidFlowTest.cpp)

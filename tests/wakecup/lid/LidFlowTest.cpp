@@ -1,0 +1,335 @@
+// The controller's closed-lid flow on the virtual clock: lid-sleep commands and their
+// completions, display sleep while the lid is closed, and the thermal cut-off.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/ControllerHarness.h"
+
+namespace wakecup {
+namespace {
+
+using Mode = SleepState::Mode;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kPrevented = "Keeping Mac awake (lid-close sleep prevented)";
+constexpr const char* kEnabling = "Enabling lid-close sleep prevention";
+constexpr const char* kEnableError = "Could not prevent lid-close sleep";
+constexpr const char* kDisableError = "Could not restore lid-close sleep";
+
+// A started controller whose launch restore has completed.
+struct LidFlow {
+    LidFlow() {
+        h.started();
+        h.lidSleep->complete(true);  // the launch restore
+        h.lidSleep->commands.clear();
+    }
+
+    // off -> keepAwake -> keepAwakeClosedLid; the prevent command is left pending.
+    void enterClosedLid() {
+        h.click();
+        h.click();
+        ASSERT_EQ(h.mode(), Mode::keepAwakeClosedLid);
+        ASSERT_TRUE(h.controller->lidSleepCommandInFlight());
+    }
+    void enterPrevented() {
+        enterClosedLid();
+        h.lidSleep->complete(true);
+        ASSERT_TRUE(h.state().lidSleepActive());
+    }
+    // Leaves the closed-lid mode and comes back while the restore command is still pending.
+    void leaveAndReenter() {
+        h.click();  // off: the restore is issued
+        h.click();  // keepAwake
+        h.click();  // keepAwakeClosedLid again
+        ASSERT_EQ(h.mode(), Mode::keepAwakeClosedLid);
+    }
+    void postScreenChange() { h.center->post(platform::notification::screenParametersDidChange); }
+    const std::string& toolTip() { return h.button().toolTip; }
+
+    testing::ControllerHarness h;
+};
+
+TEST(LidFlowTest, ClosingTheLidSleepsTheDisplaysAfterTheDelayAndOpeningWakesThem) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterPrevented();
+    h.clamshell->setLid(true);
+    h.queue->advance(1.0);
+    f.postScreenChange();    // an armed timer is not restarted
+    h.queue->advance(0.49);  // 1.49 s after the closure
+    EXPECT_EQ(h.displays->sleeps, 0);
+    h.queue->advance(0.02);
+    EXPECT_EQ(h.displays->sleeps, 1);
+    EXPECT_TRUE(h.controller->didSleepDisplaysForLid());
+    EXPECT_FALSE(h.controller->hasDisplaySleepTimer());
+
+    h.clamshell->setLid(false);
+    EXPECT_EQ(h.displays->wakes, 1);
+    EXPECT_FALSE(h.controller->didSleepDisplaysForLid());
+
+    // A brief opening between two closures starts the delay afresh.
+    h.clamshell->setLid(true);
+    h.queue->advance(1.0);
+    h.clamshell->setLid(false);
+    h.clamshell->setLid(true);
+    h.queue->advance(1.49);
+    EXPECT_EQ(h.displays->sleeps, 1);
+    h.queue->advance(0.02);
+    EXPECT_EQ(h.displays->sleeps, 2);
+    h.clamshell->setLid(false);
+    EXPECT_EQ(h.displays->wakes, 2);
+}
+
+TEST(LidFlowTest, AChangeBeforeTheTimerFiresSleepsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(LidFlow&)> change;
+    };
+    const Case cases[] = {
+        {"lid reopened", [](LidFlow& t) { t.h.clamshell->setLid(false); }},
+        {"mode turned off", [](LidFlow& t) { t.h.click(); }},
+        {"external display connected", [](LidFlow& t) { t.h.displays->external = true; }},
+    };
+    for (const auto& c : cases) {
+        LidFlow t;
+        t.enterPrevented();
+        t.h.clamshell->setLid(true);
+        t.h.queue->advance(1.0);
+        c.change(t);
+        t.h.queue->advance(10);
+        EXPECT_EQ(t.h.displays->sleeps, 0) << c.name;
+        EXPECT_FALSE(t.h.controller->didSleepDisplaysForLid()) << c.name;
+        t.h.clamshell->setLid(false);
+        EXPECT_EQ(t.h.displays->wakes, 0) << c.name;
+    }
+}
+
+TEST(LidFlowTest, WithAnExternalDisplayTheInternalOneSleepsOnlyOnceItIsGone) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterPrevented();
+    h.displays->external = true;
+    h.clamshell->setLid(true);
+    h.queue->advance(10);
+    EXPECT_EQ(h.displays->sleeps, 0);
+
+    h.displays->external = false;
+    f.postScreenChange();
+    h.queue->advance(1.49);
+    EXPECT_EQ(h.displays->sleeps, 0);
+    h.queue->advance(0.02);
+    EXPECT_EQ(h.displays->sleeps, 1);
+}
+
+TEST(LidFlowTest, ALidClosedWhilePreventionIsPendingSleepsOnlyAfterItSucceeds) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterClosedLid();
+    EXPECT_EQ(f.toolTip(), kEnabling);
+    h.clamshell->setLid(true);
+    h.queue->advance(10);
+    EXPECT_EQ(h.displays->sleeps, 0);
+    EXPECT_FALSE(h.controller->hasDisplaySleepTimer());
+
+    h.lidSleep->complete(true);
+    EXPECT_EQ(f.toolTip(), kPrevented);
+    EXPECT_FALSE(h.controller->lidSleepCommandInFlight());
+    h.queue->advance(1.49);
+    EXPECT_EQ(h.displays->sleeps, 0);
+    h.queue->advance(0.02);
+    EXPECT_EQ(h.displays->sleeps, 1);
+}
+
+TEST(LidFlowTest, LeavingTheModeWhilePreventionIsPendingRestoresOnlyAfterASuccess) {
+    for (const bool preventSucceeds : {true, false}) {
+        LidFlow t;
+        t.enterClosedLid();
+        t.h.click();  // off
+        EXPECT_THAT(t.h.lidSleep->commands, ElementsAre("enable")) << preventSucceeds;
+
+        t.h.lidSleep->complete(preventSucceeds);
+
+        EXPECT_EQ(t.h.mode(), Mode::off);
+        EXPECT_FALSE(t.h.state().lidSleepEnabled);
+        EXPECT_THAT(t.h.alerts->titles(), IsEmpty()) << preventSucceeds;
+        if (preventSucceeds) {
+            EXPECT_THAT(t.h.lidSleep->commands, ElementsAre("enable", "disable"));
+            EXPECT_TRUE(t.h.controller->lidSleepCommandInFlight());
+            t.h.lidSleep->complete(true);
+            EXPECT_FALSE(t.h.lidSleep->isEnabled());
+        } else {
+            EXPECT_THAT(t.h.lidSleep->commands, ElementsAre("enable"));
+        }
+        EXPECT_FALSE(t.h.controller->lidSleepCommandInFlight());
+        EXPECT_EQ(t.toolTip(), "Sleep allowed");
+    }
+}
+
+TEST(LidFlowTest, AFailedPreventFallsBackToKeepAwakeAndKeepsTheDeadline) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterClosedLid();
+    h.send("keepAwakeForPreset:", 600.0);
+    const auto deadline = h.controller->keepAwakeUntil();
+    ASSERT_TRUE(deadline.has_value());
+
+    h.lidSleep->complete(false);
+
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    EXPECT_FALSE(h.state().lidSleepEnabled);
+    EXPECT_THAT(h.alerts->titles(), ElementsAre(kEnableError));
+    EXPECT_TRUE(h.power->held);
+    EXPECT_EQ(h.controller->keepAwakeUntil(), deadline);
+    EXPECT_EQ(f.toolTip(), "Keeping Mac awake for 10m");
+    EXPECT_THAT(h.lidSleep->commands, ElementsAre("enable"));  // no retry on its own
+    h.queue->advance(600);
+    EXPECT_EQ(h.mode(), Mode::off);
+}
+
+TEST(LidFlowTest, ReenteringWhileTheRestoreIsPendingWaitsForItsOutcome) {
+    for (const bool restoreSucceeds : {true, false}) {
+        LidFlow t;
+        t.enterPrevented();
+        t.leaveAndReenter();
+        EXPECT_THAT(t.h.lidSleep->commands, ElementsAre("enable", "disable")) << restoreSucceeds;
+
+        t.h.lidSleep->complete(restoreSucceeds);
+
+        EXPECT_EQ(t.h.mode(), Mode::keepAwakeClosedLid) << restoreSucceeds;
+        if (restoreSucceeds) {
+            // Lid-close sleep is back on until the new prevent command succeeds.
+            EXPECT_THAT(t.h.lidSleep->commands, ElementsAre("enable", "disable", "enable"));
+            EXPECT_THAT(t.h.alerts->titles(), IsEmpty());
+            EXPECT_FALSE(t.h.state().lidSleepActive());
+            EXPECT_EQ(t.toolTip(), kEnabling);
+            t.h.lidSleep->complete(true);
+        } else {
+            // The service still has lid-close sleep disabled: nothing more to issue.
+            EXPECT_THAT(t.h.lidSleep->commands, ElementsAre("enable", "disable"));
+            EXPECT_THAT(t.h.alerts->titles(), ElementsAre(kDisableError));
+        }
+        EXPECT_TRUE(t.h.state().lidSleepActive()) << restoreSucceeds;
+        EXPECT_FALSE(t.h.controller->lidSleepCommandInFlight()) << restoreSucceeds;
+        EXPECT_EQ(t.toolTip(), kPrevented) << restoreSucceeds;
+    }
+}
+
+TEST(LidFlowTest, APreventWithoutTheRuleFailsAtOnceAndFallsBackToKeepAwake) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterPrevented();
+    f.leaveAndReenter();
+    h.lidSleep->installed = false;  // removed from outside after the mode was chosen
+
+    h.lidSleep->complete(true);  // the restore; its completion issues the prevent
+
+    EXPECT_THAT(h.lidSleep->commands, ElementsAre("enable", "disable", "enable"));
+    EXPECT_TRUE(h.lidSleep->pending.empty());
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    EXPECT_FALSE(h.state().lidSleepEnabled);
+    EXPECT_FALSE(h.controller->lidSleepCommandInFlight());
+    EXPECT_THAT(h.alerts->titles(), ElementsAre(kEnableError));
+    EXPECT_EQ(f.toolTip(), "Keeping Mac awake");
+}
+
+TEST(LidFlowTest, AFailedRestoreIsReportedAndIssuedAgainAtTheNextModeChange) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterPrevented();
+    h.click();  // off
+    h.lidSleep->complete(false);
+    EXPECT_THAT(h.alerts->titles(), ElementsAre(kDisableError));
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_FALSE(h.state().lidSleepEnabled);
+    EXPECT_FALSE(h.controller->lidSleepCommandInFlight());
+
+    h.click();  // keepAwake
+    EXPECT_THAT(h.lidSleep->commands, ElementsAre("enable", "disable", "disable"));
+    h.lidSleep->complete(true);
+    EXPECT_FALSE(h.lidSleep->isEnabled());
+    EXPECT_THAT(h.alerts->titles(), ElementsAre(kDisableError));
+}
+
+TEST(LidFlowTest, LeavingTheModeLeavesSleptDisplaysForTheNextLidOpening) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterPrevented();
+    h.clamshell->setLid(true);
+    h.queue->advance(1.5);
+    ASSERT_EQ(h.displays->sleeps, 1);
+
+    h.click();  // off
+    h.lidSleep->complete(true);
+    EXPECT_EQ(h.displays->wakes, 0);
+
+    h.clamshell->setLid(false);
+    EXPECT_EQ(h.displays->wakes, 1);
+}
+
+TEST(LidFlowTest, OverheatEndsAnyKeepAwakeModeWithANotification) {
+    struct Case {
+        const char* name;
+        int clicks;
+        bool prevented;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"off", 0, false, {}},
+        {"keepAwake", 1, false, {}},
+        {"keepAwakeClosedLid", 2, true, {"enable", "disable"}},
+    };
+    for (const auto& c : cases) {
+        LidFlow t;
+        for (int i = 0; i < c.clicks; ++i) {
+            t.h.click();
+        }
+        if (c.prevented) {
+            t.h.lidSleep->complete(true);
+        }
+        if (c.clicks > 0) {
+            t.h.send("keepAwakeForPreset:", 600.0);
+        }
+
+        t.h.thermal->overheating = true;
+        t.h.thermal->reportOverheat();
+
+        EXPECT_EQ(t.h.mode(), Mode::off) << c.name;
+        EXPECT_FALSE(t.h.power->held) << c.name;
+        EXPECT_FALSE(t.h.controller->keepAwakeUntil().has_value()) << c.name;
+        EXPECT_FALSE(t.h.state().lidSleepEnabled) << c.name;
+        EXPECT_EQ(t.h.lidSleep->commands, c.commands) << c.name;
+        EXPECT_THAT(t.h.alerts->titles(), IsEmpty()) << c.name;
+        if (c.clicks == 0) {
+            EXPECT_THAT(t.h.notifications->requests, IsEmpty());
+            EXPECT_TRUE(t.h.power->reasons.empty());  // not even touched
+        } else {
+            ASSERT_EQ(t.h.notifications->requests.size(), 1u) << c.name;
+            EXPECT_EQ(t.h.notifications->requests[0].title, "wakecup turned off");
+            EXPECT_EQ(
+                t.h.notifications->requests[0].body,
+                "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable "
+                "it when ready.");
+            EXPECT_TRUE(t.h.state().keepAwakeAvailable) << c.name;
+            EXPECT_TRUE(t.h.state().keepAwakeClosedLidAvailable) << c.name;
+        }
+    }
+}
+
+TEST(LidFlowStartTest, AnOverheatReportedAtStartWhileOffDoesNothing) {
+    testing::ControllerHarness h;
+    h.thermal->overheating = true;
+    h.started();
+    ASSERT_THAT(*h.log, ElementsAre("lid.disable", "thermal.start", "clamshell.start"));
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_THAT(h.notifications->requests, IsEmpty());
+    EXPECT_THAT(h.alerts->titles(), IsEmpty());
+    EXPECT_THAT(h.lidSleep->commands, ElementsAre("disable"));  // only the launch restore
+}
+
+}  // namespace
+}  // namespace wakecup
