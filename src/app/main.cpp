@@ -1,1 +1,86 @@
-int main() { return 0; }
+// wakecup: the keep-awake cup in the desktop's tray.
+#include <QApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/FileSystem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/linux/JsonFileDefaults.h"
+#include "platform/linux/QtMainQueue.h"
+#include "platform/linux/desktop/GraphicalSession.h"
+#include "platform/linux/desktop/QtAlertPresenter.h"
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/desktop/TerminationSignals.h"
+#include "platform/linux/desktop/TrayStatusBar.h"
+#include "platform/linux/settings/SettingsPanel.h"
+#include "platform/linux/settings/SoftwareUpdates.h"
+#include "platform/linux/system/SystemServices.h"
+#include "wakecup/AppDelegate.h"
+
+namespace lb = wakecup::linux_backend;
+
+int main(int argc, char** argv) {
+    if (const auto problem = lb::graphicalSessionProblem()) {
+        std::fprintf(stderr, "wakecup: %s\n", problem->c_str());
+        return 1;
+    }
+
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("wakecup"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.wakecup"));
+    // The program lives in the tray; closing an alert or the settings panel does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    lb::SettingsWindow settingsWindow;
+    auto claim = lb::SingleInstance::claim([&settingsWindow] { settingsWindow.show(); });
+    switch (claim.outcome) {
+        case lb::SingleInstance::Outcome::askedRunningInstance:
+            return 0;
+        case lb::SingleInstance::Outcome::runningInstanceDidNotAnswer:
+            std::fprintf(stderr, "wakecup: another wakecup is running but does not answer\n");
+            return 1;
+        case lb::SingleInstance::Outcome::first:
+        case lb::SingleInstance::Outcome::noSessionBus:
+            break;
+    }
+
+    auto mainQueue = std::make_shared<lb::QtMainQueue>();
+    auto notificationCenter = std::make_shared<wakecup::platform::NotificationCenter>();
+    auto system = lb::makeSystemServices(mainQueue, notificationCenter);
+    auto application = std::make_shared<lb::QtApplication>();
+
+    wakecup::AppPlatform platform;
+    platform.mainQueue = mainQueue;
+    platform.notificationCenter = notificationCenter;
+    platform.powerManagement = system.powerManagement;
+    platform.toolPaths = system.toolPaths;
+    platform.fileSystem = std::make_shared<wakecup::platform::PosixFileSystem>();
+    platform.adminShell = system.adminShell;
+    platform.thermalState = system.thermalState;
+    platform.makeSoftwareUpdates = lb::makeSoftwareUpdates;
+    platform.powerRegistry = system.powerRegistry;
+    platform.displayList = system.displayList;
+    platform.defaults =
+        std::make_shared<lb::JsonFileDefaults>(lb::JsonFileDefaults::standardLocation());
+    platform.alerts = std::make_shared<lb::QtAlertPresenter>();
+    platform.userNotifications = system.userNotifications;
+    platform.statusBar = std::make_shared<lb::TrayStatusBar>(application);
+    platform.application = application;
+    platform.environment = [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+
+    wakecup::AppDelegate delegate(std::move(platform));
+    // A signal to end ends the run the way "Quit wakecup" does, so the stop sequence runs.
+    lb::TerminationSignals termination({SIGINT, SIGTERM, SIGHUP},
+                                       [&application](int) { application->terminate(); });
+
+    delegate.applicationDidFinishLaunching();
+    QApplication::exec();
+    delegate.applicationWillTerminate();
+    return 0;
+}

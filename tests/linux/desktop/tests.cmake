@@ -9,3 +9,8 @@ add_executable(desktop_tests
 target_link_libraries(desktop_tests PRIVATE wakecup_test_support wakecup_linux GTest::gtest)
 gtest_discover_tests(desktop_tests TEST_PREFIX desktop_ DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# wakecup end to end in a real X11 tray (Xvfb, trayer, xdotool, ImageMagick, python3-dbusmock).
+add_test(NAME e2e_tray
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/tray_e2e.py $<TARGET_FILE:wakecup>)
+set_tests_properties(e2e_tray PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)

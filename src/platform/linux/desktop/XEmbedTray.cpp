@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::uint32_t kSystemTrayRequestDock = 0;
 constexpr std::uint32_t kXEmbedEmbeddedNotify = 0;
+constexpr std::uint32_t kXEmbedMapped = 1;
 
 template <typename Reply>
 struct FreeDeleter {
@@ -213,6 +215,20 @@ void XEmbedTray::dockTo(std::uint32_t manager) {
     widget_ = std::make_unique<TrayIconWidget>(callbacks_, managerVisualIsTranslucent(manager));
     applyTexts();
     const auto window = iconWindow();
+    // The tray sizes its socket from these hints when it embeds the window, which is before the
+    // toolkit would write them.
+    const auto side = static_cast<std::uint32_t>(
+        std::lround(TrayIconWidget::kSide * widget_->devicePixelRatioF()));
+    constexpr std::uint32_t kProgramSize = 1u << 3;
+    constexpr std::uint32_t kMinimumSize = 1u << 4;
+    constexpr std::uint32_t kBaseSize = 1u << 8;
+    std::uint32_t sizeHints[18] = {};
+    sizeHints[0] = kProgramSize | kMinimumSize | kBaseSize;
+    sizeHints[3] = sizeHints[4] = side;    // size
+    sizeHints[5] = sizeHints[6] = side;    // minimum
+    sizeHints[15] = sizeHints[16] = side;  // base
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
     // XEmbed version 0, not mapped: the window maps itself once embedded.
     const std::uint32_t info[2] = {0, 0};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_->xembedInfo,
@@ -257,6 +273,11 @@ void XEmbedTray::embedded() {
         widget_->setBackground(captureParentBackground(connection_, iconWindow()));
     }
     widget_->show();
+    // Now mapped: say so, which makes the tray give the window its size.
+    const std::uint32_t info[2] = {0, kXEmbedMapped};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, iconWindow(), atoms_->xembedInfo,
+                        atoms_->xembedInfo, 32, 2, info);
+    xcb_flush(connection_);
 }
 
 void XEmbedTray::applyTexts() {

@@ -7,6 +7,7 @@ pkg_check_modules(WAKECUP_XCB REQUIRED IMPORTED_TARGET xcb)
 set(WAKECUP_DESKTOP_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(wakecup_linux PRIVATE
     ${WAKECUP_DESKTOP_DIR}/DesktopAppearance.cpp
+    ${WAKECUP_DESKTOP_DIR}/GraphicalSession.cpp
     ${WAKECUP_DESKTOP_DIR}/QtAlertPresenter.cpp
     ${WAKECUP_DESKTOP_DIR}/QtApplication.cpp
     ${WAKECUP_DESKTOP_DIR}/QtMenu.cpp

@@ -1,0 +1,398 @@
+#!/usr/bin/python3
+"""wakecup end to end in a real X11 tray.
+
+Runs the program under Xvfb with a private session bus, a tray host (trayer) and a mock idle
+inhibitor (python3-dbusmock), and drives it with xdotool the way a person would: click, hold,
+right click, Escape, a tray restart, a second start, SIGTERM, and a tray that starts late.
+
+    tray_e2e.py PATH/TO/wakecup
+
+Set WAKECUP_E2E_KEEP=1 to keep the screenshots and logs of a passing run.
+Exit status 0 when every check passed, 1 on the first failure, 77 when a tool is missing.
+Every wait is bounded; nothing reads standard input.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+REASON = "wakecup is keeping this Mac awake"
+# Hold times stay well away from the 0.45 s press-and-hold delay.
+HOLD_SECONDS = 0.6
+CLICK_SECONDS = 0.1
+SETTLE_SECONDS = 1.5  # longer than any icon animation
+TOOLS = ["Xvfb", "trayer", "xdotool", "import", "compare", "dbus-daemon", "dbus-send"]
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def ok(message):
+    print(f"ok - {message}", flush=True)
+
+
+class Session:
+    """Xvfb, a private session bus, the mock inhibitor and the tray host, all cleaned up."""
+
+    def __init__(self, wakecup, workdir):
+        self.wakecup = wakecup
+        self.workdir = workdir
+        self.processes = []
+        self.tray = None
+        self.bus_pid = None
+        self.mock_log = os.path.join(workdir, "inhibitor.log")
+        home = os.path.join(workdir, "home")
+        runtime = os.path.join(workdir, "runtime")
+        for path in (home, runtime):
+            os.makedirs(path, mode=0o700, exist_ok=True)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_RUNTIME_DIR": runtime,
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(workdir, "no-system-bus"),
+            "LANG": "C.UTF-8",
+        }
+
+    # -- processes -------------------------------------------------------------------------------
+
+    def spawn(self, argv, log_name, **kwargs):
+        log = open(os.path.join(self.workdir, log_name), "ab")
+        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, timeout=10, env=None):
+        return subprocess.run(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout)
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,))
+        self.processes.append(process)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or process.poll() is not None:
+                raise Failure("Xvfb did not start")
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                time.sleep(0.05)
+                continue
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def start_bus(self):
+        result = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                           "--print-pid=1"])
+        lines = result.stdout.split()
+        if result.returncode != 0 or len(lines) < 2:
+            raise Failure("could not start a private session bus: " + result.stderr)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
+        self.bus_pid = int(lines[1])
+
+    def start_inhibitor(self):
+        self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l", self.mock_log,
+                    "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                    "org.freedesktop.PowerManagement.Inhibit"], "dbusmock.out")
+
+        def registered():
+            result = self.run(["dbus-send", "--session", "--print-reply",
+                               "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.NameHasOwner",
+                               "string:org.freedesktop.PowerManagement"])
+            return "boolean true" in result.stdout
+
+        wait_for(registered, 15, "the mock inhibitor on the bus")
+        for method, in_sig, out_sig, code in [("Inhibit", "ss", "u", "ret = 42"),
+                                               ("UnInhibit", "u", "", "")]:
+            result = self.run(["dbus-send", "--session", "--print-reply",
+                               "--dest=org.freedesktop.PowerManagement",
+                               "/org/freedesktop/PowerManagement/Inhibit",
+                               "org.freedesktop.DBus.Mock.AddMethod",
+                               "string:org.freedesktop.PowerManagement.Inhibit",
+                               "string:" + method, "string:" + in_sig, "string:" + out_sig,
+                               "string:" + code])
+            if result.returncode != 0:
+                raise Failure("could not set up the mock inhibitor: " + result.stderr)
+
+    def start_tray(self):
+        self.tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                "request", "--height", "26"],
+                               "trayer.out")
+
+    def stop_tray(self):
+        if self.tray is not None:
+            self.tray.terminate()
+            self.tray.wait(timeout=10)
+            self.tray = None
+
+    def start_wakecup(self):
+        return self.spawn([self.wakecup], "wakecup.out")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+        if self.bus_pid:
+            try:
+                os.kill(self.bus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    # -- what is on the screen -------------------------------------------------------------------
+
+    def windows(self, *criteria):
+        result = self.run(["xdotool", "search", "--onlyvisible", *criteria])
+        found = []
+        for line in result.stdout.split():
+            geometry = self.run(["xdotool", "getwindowgeometry", "--shell", line])
+            values = dict(item.split("=", 1) for item in geometry.stdout.split() if "=" in item)
+            if {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
+                found.append((int(line), int(values["X"]), int(values["Y"]),
+                              int(values["WIDTH"]), int(values["HEIGHT"])))
+        return found
+
+    def icon(self):
+        """The docked icon: a small visible wakecup window inside the tray's panel."""
+        for window in self.windows("--classname", "^wakecup$"):
+            _, x, y, width, height = window
+            if 16 <= width <= 40 and 16 <= height <= 40 and y < 30:
+                return window
+        return None
+
+    def menu_is_open(self):
+        return any(height > 60 for (_, _, _, _, height) in self.windows("--classname", "^wakecup$"))
+
+    def snapshot(self, icon, name):
+        _, x, y, width, height = icon
+        path = os.path.join(self.workdir, name + ".png")
+        result = self.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                           "+repage", path])
+        if result.returncode != 0:
+            raise Failure("screenshot failed: " + result.stderr)
+        return path
+
+    def difference(self, first, second):
+        """How many pixels differ noticeably between two screenshots."""
+        result = self.run(["compare", "-metric", "AE", "-fuzz", "10%", first, second, "null:"])
+        try:
+            return int(float(result.stderr.split()[0]))
+        except (IndexError, ValueError):
+            raise Failure("compare failed: " + result.stderr)
+
+    def screenshot_all(self, name):
+        self.run(["import", "-window", "root", os.path.join(self.workdir, name + ".png")])
+
+    # -- what a person does ----------------------------------------------------------------------
+
+    def press(self, icon, button, seconds):
+        window = str(icon[0])
+        self.run(["xdotool", "mousemove", "--window", window, str(icon[3] // 2),
+                  str(icon[4] // 2)])
+        self.run(["xdotool", "mousedown", str(button)])
+        time.sleep(seconds)
+        self.run(["xdotool", "mouseup", str(button)])
+
+    def move_away(self):
+        self.run(["xdotool", "mousemove", "20", "400"])
+
+    def key(self, name):
+        self.run(["xdotool", "key", name])
+
+    # -- the mock's record -------------------------------------------------------------------------
+
+    def inhibitor_calls(self):
+        try:
+            with open(self.mock_log, encoding="utf-8") as log:
+                lines = log.read().splitlines()
+        except FileNotFoundError:
+            return []
+        calls = []
+        for line in lines:
+            parts = line.split(" ", 2)
+            if len(parts) >= 2 and parts[1] in ("Inhibit", "UnInhibit"):
+                calls.append((parts[1], parts[2] if len(parts) > 2 else ""))
+        return calls
+
+
+def wait_exit(process, timeout, what):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what} did not exit within {timeout} s")
+
+
+def scenario(session):
+    session.start_display()
+    session.start_bus()
+    session.start_inhibitor()
+    session.start_tray()
+    time.sleep(0.5)
+
+    wakecup = session.start_wakecup()
+    icon = wait_for(session.icon, 15, "the icon to dock in the tray")
+    ok(f"the icon docks ({icon[3]}x{icon[4]} at {icon[1]},{icon[2]})")
+    time.sleep(SETTLE_SECONDS)
+    session.move_away()
+    off = session.snapshot(icon, "off")
+
+    # A short click takes the lock and fills the cup.
+    session.press(icon, 1, CLICK_SECONDS)
+    calls = wait_for(lambda: [c for c in session.inhibitor_calls() if c[0] == "Inhibit"], 10,
+                     "the inhibitor lock")
+    if REASON not in calls[0][1]:
+        raise Failure(f"the lock was taken with {calls[0][1]!r}, not the reason {REASON!r}")
+    ok(f"a click takes the inhibitor lock: {calls[0][1]}")
+    session.move_away()
+    time.sleep(SETTLE_SECONDS)
+    on = session.snapshot(icon, "on")
+    changed = session.difference(off, on)
+    if changed < 10:
+        raise Failure(f"the icon did not change after the click ({changed} pixels)")
+    ok(f"the icon changes after the click ({changed} pixels)")
+    before = session.inhibitor_calls()
+
+    # Holding opens the menu and changes no mode.
+    session.press(icon, 1, HOLD_SECONDS)
+    wait_for(session.menu_is_open, 5, "the menu after a hold")
+    session.screenshot_all("menu-after-hold")
+    ok("a hold opens the menu")
+    session.key("Escape")
+    wait_for(lambda: not session.menu_is_open(), 5, "the menu to close on Escape")
+    ok("Escape closes the menu")
+    session.move_away()
+    time.sleep(SETTLE_SECONDS)
+    if session.inhibitor_calls() != before:
+        raise Failure("the hold changed the mode: " + repr(session.inhibitor_calls()[len(before):]))
+    after_hold = session.snapshot(icon, "after-hold")
+    if session.difference(on, after_hold) > 5:
+        raise Failure("the icon changed after the hold")
+    ok("the hold changes no mode")
+
+    # A right click opens the menu too.
+    session.press(icon, 3, CLICK_SECONDS)
+    wait_for(session.menu_is_open, 5, "the menu after a right click")
+    ok("a right click opens the menu")
+    session.key("Escape")
+    wait_for(lambda: not session.menu_is_open(), 5, "the menu to close on Escape")
+    if session.inhibitor_calls() != before:
+        raise Failure("the right click changed the mode")
+    ok("Escape closes it; the mode is unchanged")
+
+    # The tray host restarts: the icon comes back, still showing the mode.
+    session.stop_tray()
+    wait_for(lambda: session.icon() is None, 10, "the icon to leave with the tray")
+    session.start_tray()
+    icon = wait_for(session.icon, 15, "the icon to come back to the restarted tray")
+    session.move_away()
+    time.sleep(SETTLE_SECONDS)
+    back = session.snapshot(icon, "back")
+    if session.difference(on, back) > 40 or session.difference(off, back) < 10:
+        raise Failure("the icon that came back does not show the mode")
+    ok("the tray host restarts and the icon comes back")
+
+    # A second start asks the running one for the settings panel and leaves.
+    second = session.start_wakecup()
+    status = wait_exit(second, 15, "the second start")
+    if status != 0:
+        raise Failure(f"the second start exited with {status}")
+    wait_for(lambda: session.windows("--name", "^wakecup Settings$"), 10, "the settings panel")
+    ok("a second start shows the settings panel of the first and exits 0")
+
+    # SIGTERM ends it like Quit: the lock is given back, the status is 0.
+    wakecup.send_signal(signal.SIGTERM)
+    status = wait_exit(wakecup, 15, "wakecup after SIGTERM")
+    if status != 0:
+        raise Failure(f"wakecup exited with {status} after SIGTERM")
+    released = [c for c in session.inhibitor_calls() if c[0] == "UnInhibit"]
+    if not released or "42" not in released[-1][1]:
+        raise Failure("SIGTERM did not release the lock: " + repr(session.inhibitor_calls()))
+    ok("SIGTERM releases the lock and exits 0")
+
+    # Started before any tray: the icon appears once one starts.
+    session.stop_tray()
+    late = session.start_wakecup()
+    time.sleep(1.5)
+    if late.poll() is not None:
+        raise Failure(f"wakecup without a tray exited with {late.returncode}")
+    if session.icon() is not None:
+        raise Failure("an icon is shown with no tray")
+    session.start_tray()
+    wait_for(session.icon, 15, "the icon in a tray started after wakecup")
+    ok("a tray started after wakecup gets the icon")
+    late.send_signal(signal.SIGTERM)
+    if wait_exit(late, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0")
+
+    # No graphical session: one clear line and a failure status.
+    bare = {k: v for k, v in session.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = session.run([session.wakecup], env=bare, timeout=15)
+    lines = result.stderr.strip().splitlines()
+    if result.returncode == 0 or len(lines) != 1 or "graphical session" not in lines[0]:
+        raise Failure(f"without a display: status {result.returncode}, stderr {result.stderr!r}")
+    ok(f"without a display it says so and fails: {lines[0]}")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing or subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"],
+                                 capture_output=True).returncode != 0:
+        print("skipped: missing " + " ".join(missing or ["python3-dbusmock"]))
+        return 77
+    workdir = tempfile.mkdtemp(prefix="wakecup-e2e-")
+    session = Session(os.path.abspath(sys.argv[1]), workdir)
+    try:
+        scenario(session)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        try:
+            session.screenshot_all("failure")
+        except Exception:  # the display may be gone
+            pass
+        print(f"FAIL - {failure}\n(screenshots and logs kept in {workdir})", flush=True)
+        session.close()
+        return 1
+    session.close()
+    if os.environ.get("WAKECUP_E2E_KEEP"):
+        print(f"screenshots and logs kept in {workdir}")
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
