@@ -62,6 +62,22 @@ void BM_IconFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IconFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The same frames in order through a painter that keeps the parts that hold still.
+void BM_IconFrameKeepingStillParts(benchmark::State& state) {
+    const double scale = static_cast<double>(state.range(0));
+    AnimatingIcon icon;
+    wakecup::linux_backend::DrawListPainter painter;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        auto list =
+            icon.view->render(kHostSize, icon.frameDate(frame++), platform::Appearance::dark());
+        QImage image = painter.paint(list, scale);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(std::to_string(static_cast<int>(kHostSize.width * scale)) + " px square");
+}
+BENCHMARK(BM_IconFrameKeepingStillParts)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

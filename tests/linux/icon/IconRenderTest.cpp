@@ -269,5 +269,33 @@ TEST_F(IconViewRenderTest, NothingIsDrawnOutsideTheSymbolsSquare) {
     EXPECT_GT(topRow, 0);
 }
 
+TEST_F(IconViewRenderTest, ThePainterThatKeepsStillPartsDrawsTheSameFrames) {
+    linux_backend::DrawListPainter painter;
+    model->update(SleepState::Mode::keepAwakeClosedLid, true, true);
+    // Frames through the fill, the steam's wait and its rise, twice at some moments.
+    for (double seconds : {0.0, 0.1, 0.2, 0.2, 0.3, 0.5, 0.55, 0.65, 0.7, 0.8, 1.0, 1.0}) {
+        SCOPED_TRACE(seconds);
+        const auto date = testing::ManualMainQueue::startDate() + platform::Seconds(seconds);
+        const DrawList list = view->render({26, 26}, date, platform::Appearance::light());
+        const QImage expected = paintDrawList(list, 2);
+        const QImage drawn = painter.paint(list, 2);
+        ASSERT_EQ(drawn.size(), expected.size());
+        EXPECT_EQ(drawn.devicePixelRatio(), 2);
+        int largest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                largest =
+                    std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(largest, 2);
+    }
+    // By now the saucer, the badge and the clock hold still and come from the cache.
+    EXPECT_GE(painter.cachedFillCount(), 3u);
+}
+
 }  // namespace
 }  // namespace wakecup

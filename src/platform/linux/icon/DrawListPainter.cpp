@@ -115,7 +115,53 @@ QPainterPath toPainterPath(const platform::Path& path, platform::FillRule rule, 
     return result;
 }
 
-QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
+namespace {
+
+QPainter::CompositionMode compositionMode(platform::BlendMode blend) {
+    return blend == platform::BlendMode::destinationOut ? QPainter::CompositionMode_DestinationOut
+                                                        : QPainter::CompositionMode_SourceOver;
+}
+
+void fillPath(QPainter& painter, const QPainterPath& path, const platform::FillPath& fill) {
+    painter.setRenderHint(QPainter::Antialiasing, fill.antialiased);
+    painter.setCompositionMode(compositionMode(fill.blend));
+    painter.fillPath(path, toColor(fill.color));
+}
+
+// Draws `fill` from the cache when it showed in the last frame too, otherwise fills its path and
+// remembers it.
+void drawFill(QPainter& painter, const QPainterPath& path, const platform::FillPath& fill,
+              const QSize& pixels, double scale, std::vector<DrawListPainter::CachedFill>* cache) {
+    if (cache == nullptr) {
+        fillPath(painter, path, fill);
+        return;
+    }
+    auto entry = std::find_if(cache->begin(), cache->end(), [&](const auto& cached) {
+        return !cached.isUsed && cached.scale == scale && cached.pixels == pixels &&
+               cached.fill == fill;
+    });
+    if (entry == cache->end()) {
+        cache->push_back({fill, pixels, scale, {}, true});
+        fillPath(painter, path, fill);
+        return;
+    }
+    entry->isUsed = true;
+    if (entry->image.isNull()) {
+        entry->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        entry->image.fill(Qt::transparent);
+        QPainter imagePainter(&entry->image);
+        platform::FillPath alone = fill;
+        alone.blend = platform::BlendMode::normal;
+        fillPath(imagePainter, path, alone);
+    }
+    // The image holds the colour times the coverage: drawn with the fill's own blend it has the
+    // fill's effect.
+    painter.setCompositionMode(compositionMode(fill.blend));
+    painter.drawImage(0, 0, entry->image);
+}
+
+QImage paint(const platform::DrawList& list, double devicePixelRatio,
+             std::vector<DrawListPainter::CachedFill>* cache) {
     const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize pixels(static_cast<int>(std::ceil(list.size.width * scale)),
                        static_cast<int>(std::ceil(list.size.height * scale)));
@@ -140,13 +186,8 @@ QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
     };
     auto fill = [&](const platform::FillPath& fill) {
         Frame& frame = frames.back();
-        QPainter& painter = *frame.target->painter;
         const QPainterPath path = toPainterPath(fill.path, fill.rule, scale);
-        painter.setRenderHint(QPainter::Antialiasing, fill.antialiased);
-        painter.setCompositionMode(fill.blend == platform::BlendMode::destinationOut
-                                       ? QPainter::CompositionMode_DestinationOut
-                                       : QPainter::CompositionMode_SourceOver);
-        painter.fillPath(path, toColor(fill.color));
+        drawFill(*frame.target->painter, path, fill, pixels, scale, cache);
         frame.target->isEmpty = false;
         frame.contentBounds |= path.controlPointRect();
     };
@@ -199,6 +240,27 @@ QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
     QImage image = std::move(frames.back().own->image);
     image.setDevicePixelRatio(scale);
     return image;
+}
+
+}  // namespace
+
+QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
+    return paint(list, devicePixelRatio, nullptr);
+}
+
+QImage DrawListPainter::paint(const platform::DrawList& list, double devicePixelRatio) {
+    for (CachedFill& entry : cache_) {
+        entry.isUsed = false;
+    }
+    QImage image = linux_backend::paint(list, devicePixelRatio, &cache_);
+    std::erase_if(cache_, [](const CachedFill& entry) { return !entry.isUsed; });
+    return image;
+}
+
+std::size_t DrawListPainter::cachedFillCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(cache_.begin(), cache_.end(),
+                      [](const CachedFill& entry) { return !entry.image.isNull(); }));
 }
 
 }  // namespace wakecup::linux_backend
