@@ -32,3 +32,9 @@ target_link_libraries(system_services_test PRIVATE wakecup_linux)
 target_compile_definitions(system_services_test PRIVATE
     WAKECUP_EXPECTED_HELPER="${CMAKE_INSTALL_FULL_LIBEXECDIR}/wakecup/pmset"
     WAKECUP_BUILD_TREE="${PROJECT_BINARY_DIR}")
+
+# The helper against a real systemd-logind in a private mount namespace (root only; skipped
+# elsewhere).
+add_test(NAME system_pmset_real_logind
+    COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/real_logind_test.sh $<TARGET_FILE:wakecup_pmset>)
+set_tests_properties(system_pmset_real_logind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
