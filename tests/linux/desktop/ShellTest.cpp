@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <csignal>
 
 #include "platform/linux/desktop/DesktopAppearance.h"
@@ -123,6 +126,76 @@ TEST(DesktopAppearance, ReadsTheColourSchemeThroughTheVariantsAroundIt) {
     EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(twice), 1u);
     EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(QVariant(QStringLiteral("dark"))),
               std::nullopt);
+}
+
+// A settings portal on the test's private bus, played by python3-dbusmock.
+class FakePortal {
+  public:
+    static constexpr const char* kPython = "/usr/bin/python3";
+
+    bool start(unsigned colorScheme) {
+        process_.start(kPython,
+                       {"-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
+                        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"});
+        if (!process_.waitForStarted(10000)) {
+            return false;
+        }
+        auto bus = QDBusConnection::sessionBus();
+        if (!runUntil([&] {
+                return bus.interface()
+                    ->isServiceRegistered("org.freedesktop.portal.Desktop")
+                    .value();
+            })) {
+            return false;
+        }
+        return python(QString("o.AddMethod('org.freedesktop.portal.Settings', 'Read', 'ss', 'v', "
+                              "'ret = dbus.UInt32(%1, variant_level=1)', "
+                              "dbus_interface='org.freedesktop.DBus.Mock')")
+                          .arg(colorScheme));
+    }
+
+    bool emitColorScheme(unsigned colorScheme) {
+        return python(QString("o.EmitSignal('org.freedesktop.portal.Settings', 'SettingChanged', "
+                              "'ssv', ['org.freedesktop.appearance', 'color-scheme', "
+                              "dbus.UInt32(%1, variant_level=1)], "
+                              "dbus_interface='org.freedesktop.DBus.Mock')")
+                          .arg(colorScheme));
+    }
+
+    ~FakePortal() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+  private:
+    static bool python(const QString& statement) {
+        QProcess call;
+        call.start(kPython,
+                   {"-c",
+                    "import dbus; o = dbus.SessionBus().get_object("
+                    "'org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'); " +
+                        statement});
+        return call.waitForFinished(10000) && call.exitCode() == 0;
+    }
+
+    QProcess process_;
+};
+
+TEST(DesktopAppearance, FollowsThePortalsColourSchemeAndItsChanges) {
+    if (!QFile::exists(FakePortal::kPython)) {
+        GTEST_SKIP() << "needs /usr/bin/python3 with python3-dbusmock";
+    }
+    FakePortal portal;
+    ASSERT_TRUE(portal.start(1)) << "python3-dbusmock could not play the portal";
+    int changes = 0;
+    linux_backend::DesktopAppearance appearance([&] { ++changes; });
+    ASSERT_TRUE(
+        runUntil([&] { return appearance.current().scheme == platform::ColorScheme::dark; }));
+
+    const int before = changes;
+    ASSERT_TRUE(portal.emitColorScheme(2));
+    ASSERT_TRUE(runUntil([&] { return changes > before; }));
+    EXPECT_EQ(appearance.current().scheme, platform::ColorScheme::light);
 }
 
 }  // namespace

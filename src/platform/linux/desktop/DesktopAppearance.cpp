@@ -28,6 +28,8 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
     }
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // The slot's argument type must be known by name before the signal can be matched to it.
+        qRegisterMetaType<QDBusVariant>("QDBusVariant");
         bus.connect(kPortalService, kPortalPath, kSettingsInterface,
                     QStringLiteral("SettingChanged"), this,
                     SLOT(settingChanged(QString, QString, QDBusVariant)));

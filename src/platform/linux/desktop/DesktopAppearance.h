@@ -32,7 +32,8 @@ class DesktopAppearance final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private Q_SLOTS:
+  public Q_SLOTS:
+    // The portal's change signal; D-Bus reaches public slots only.
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
   private:
