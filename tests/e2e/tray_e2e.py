@@ -86,7 +86,7 @@ class Session:
     def start_display(self):
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-noreset", "-nolisten",
              "tcp"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(write_end,))
@@ -141,6 +141,24 @@ class Session:
                                "string:" + code])
             if result.returncode != 0:
                 raise Failure("could not set up the mock inhibitor: " + result.stderr)
+
+    def start_mock(self, name, path, interface, log):
+        self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l", log, name, path,
+                    interface], os.path.basename(log) + ".out")
+        wait_for(lambda: self.name_has_owner(name), 15, name + " on the bus")
+
+    def name_has_owner(self, name):
+        result = self.run(["dbus-send", "--session", "--print-reply",
+                           "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.NameHasOwner",
+                           "string:" + name])
+        return "boolean true" in result.stdout
+
+    def mock_call(self, name, path, method, *arguments):
+        result = self.run(["dbus-send", "--session", "--print-reply", "--dest=" + name, path,
+                           method, *arguments])
+        if result.returncode != 0:
+            raise Failure(f"{method} on {name} failed: {result.stderr}")
+        return result.stdout
 
     def start_tray(self):
         self.tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
@@ -364,6 +382,54 @@ def scenario(session):
     ok(f"without a display it says so and fails: {lines[0]}")
 
 
+def status_notifier_scenario(session):
+    """No X11 tray but a StatusNotifierItem host: clicks and the menu arrive through the host."""
+    session.stop_tray()
+    watcher = "org.kde.StatusNotifierWatcher"
+    log = os.path.join(session.workdir, "watcher.log")
+    session.start_mock(watcher, "/StatusNotifierWatcher", watcher, log)
+    session.mock_call(watcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddProperty",
+                      "string:" + watcher, "string:IsStatusNotifierHostRegistered",
+                      "variant:boolean:true")
+    session.mock_call(watcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddMethod",
+                      "string:" + watcher, "string:RegisterStatusNotifierItem", "string:s",
+                      "string:", "string:")
+    start = len(session.inhibitor_calls())
+    wakecup = session.start_wakecup()
+
+    def registered_item():
+        try:
+            with open(log, encoding="utf-8") as lines:
+                for line in lines:
+                    if "RegisterStatusNotifierItem" in line:
+                        return line.split()[-1].strip('"')
+        except FileNotFoundError:
+            pass
+        return None
+
+    item = wait_for(registered_item, 15, "the item to register with the watcher")
+    ok(f"with only a StatusNotifierItem host, the item registers as {item}")
+    if item.startswith("/"):
+        raise Failure("the item registered by path only; cannot address it")
+    session.mock_call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                      "int32:600", "int32:10")
+    wait_for(lambda: any(c[0] == "Inhibit" for c in session.inhibitor_calls()[start:]), 10,
+             "the lock after the host's Activate")
+    ok("the host's Activate cycles the mode (the lock is taken)")
+    session.mock_call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.ContextMenu",
+                      "int32:600", "int32:10")
+    wait_for(session.menu_is_open, 5, "the menu after the host's ContextMenu")
+    session.key("Escape")
+    wait_for(lambda: not session.menu_is_open(), 5, "the menu to close on Escape")
+    ok("the host's ContextMenu opens the menu; Escape closes it")
+    wakecup.send_signal(signal.SIGTERM)
+    if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0")
+    if not any(c[0] == "UnInhibit" for c in session.inhibitor_calls()[start:]):
+        raise Failure("SIGTERM did not release the lock")
+    ok("SIGTERM releases the lock and exits 0")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
@@ -377,6 +443,7 @@ def main():
     session = Session(os.path.abspath(sys.argv[1]), workdir)
     try:
         scenario(session)
+        status_notifier_scenario(session)
     except (Failure, subprocess.TimeoutExpired) as failure:
         try:
             session.screenshot_all("failure")

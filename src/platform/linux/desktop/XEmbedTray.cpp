@@ -18,6 +18,8 @@ namespace {
 constexpr std::uint32_t kSystemTrayRequestDock = 0;
 constexpr std::uint32_t kXEmbedEmbeddedNotify = 0;
 constexpr std::uint32_t kXEmbedMapped = 1;
+constexpr int kBackgroundAttempts = 40;
+constexpr int kBackgroundRetryMilliseconds = 25;
 
 template <typename Reply>
 struct FreeDeleter {
@@ -45,7 +47,29 @@ int screenNumberFromDisplay() {
     return dot != nullptr ? std::atoi(dot + 1) : 0;
 }
 
-// What the tray shows at the place of `window` while the window is not mapped.
+// The pixels of `drawable` in the given rectangle, when it is viewable, of depth 24 and holds the
+// whole rectangle.
+QImage readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, int x, int y, int width,
+                  int height) {
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
+        &error));
+    std::free(error);
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) < width * height * 4) {
+        return {};
+    }
+    return QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32)
+        .copy();
+}
+
+// What the tray shows at the place of `window` while the window is not mapped. Right after
+// embedding, the tray's socket may still be narrower than the window: then its first pixel stands
+// for the whole background.
 QImage captureParentBackground(xcb_connection_t* connection, xcb_window_t window) {
     ReplyPtr<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
@@ -54,21 +78,12 @@ QImage captureParentBackground(xcb_connection_t* connection, xcb_window_t window
     if (!tree || !geometry || geometry->width == 0 || geometry->height == 0) {
         return {};
     }
-    xcb_generic_error_t* error = nullptr;
-    ReplyPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, tree->parent, geometry->x, geometry->y,
-                      geometry->width, geometry->height, ~0u),
-        &error));
-    std::free(error);
-    const int width = geometry->width;
-    const int height = geometry->height;
-    if (!image || image->depth != 24 ||
-        xcb_get_image_data_length(image.get()) < width * height * 4) {
-        return {};
+    QImage background = readPixels(connection, tree->parent, geometry->x, geometry->y,
+                                   geometry->width, geometry->height);
+    if (background.isNull()) {
+        background = readPixels(connection, tree->parent, 0, 0, 1, 1);
     }
-    return QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32)
-        .copy();
+    return background;
 }
 
 }  // namespace
@@ -263,15 +278,26 @@ void XEmbedTray::undock() {
     }
 }
 
-void XEmbedTray::embedded() {
+void XEmbedTray::embedded(int attempt) {
     if (!widget_ || isEmbedded_) {
         return;
     }
-    isEmbedded_ = true;
     embedFallback_.stop();
     if (!widget_->testAttribute(Qt::WA_TranslucentBackground)) {
-        widget_->setBackground(captureParentBackground(connection_, iconWindow()));
+        QImage background = captureParentBackground(connection_, iconWindow());
+        // A tray that has just started may not show its socket yet; wait for it a little.
+        if (background.isNull() && attempt < kBackgroundAttempts) {
+            const auto window = iconWindow();
+            QTimer::singleShot(kBackgroundRetryMilliseconds, this, [this, window, attempt] {
+                if (window == iconWindow()) {
+                    embedded(attempt + 1);
+                }
+            });
+            return;
+        }
+        widget_->setBackground(std::move(background));
     }
+    isEmbedded_ = true;
     widget_->show();
     // Now mapped: say so, which makes the tray give the window its size.
     const std::uint32_t info[2] = {0, kXEmbedMapped};

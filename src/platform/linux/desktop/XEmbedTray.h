@@ -42,7 +42,7 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
 
     void dockTo(std::uint32_t manager);
     void undock();
-    void embedded();
+    void embedded(int attempt = 0);
     void trayLost(std::uint32_t manager);
     std::uint32_t currentManager() const;
     bool managerVisualIsTranslucent(std::uint32_t manager) const;
