@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 REASON = "wakecup is keeping this Mac awake"
 # Hold times stay well away from the 0.45 s press-and-hold delay.
 HOLD_SECONDS = 0.6
@@ -68,7 +69,12 @@ class Session:
             "XDG_RUNTIME_DIR": runtime,
             "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(workdir, "no-system-bus"),
             "LANG": "C.UTF-8",
+            # A sanitizer build must not fail on what Qt itself never frees.
+            "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp"),
         }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
 
     # -- processes -------------------------------------------------------------------------------
 
