@@ -8,6 +8,7 @@
 // trusts nothing it inherits: the environment is dropped and every path is fixed.
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ int displaySleepNow() {
 int disableSleep(bool disable) {
     // Nothing inherited may steer a root process: no bus address, no locale, no path.
     clearenv();
+    umask(022);  // the drop-in directory must be readable whatever umask sudo passed on
     wakecup::helper::System system;
     system.root = "/";
     system.isRoot = geteuid() == 0;
