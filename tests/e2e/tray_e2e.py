@@ -373,11 +373,18 @@ def scenario(session):
     if session.icon() is not None:
         raise Failure("an icon is shown with no tray")
     session.start_tray()
-    wait_for(session.icon, 15, "the icon in a tray started after wakecup")
+    icon = wait_for(session.icon, 15, "the icon in a tray started after wakecup")
     ok("a tray started after wakecup gets the icon")
-    late.send_signal(signal.SIGTERM)
-    if wait_exit(late, 15, "wakecup after SIGTERM") != 0:
-        raise Failure("wakecup did not exit 0")
+
+    # "Quit wakecup", the menu's last item, ends the program with status 0.
+    session.press(icon, 3, CLICK_SECONDS)
+    wait_for(session.menu_is_open, 5, "the menu after a right click")
+    session.key("Up")
+    session.key("Return")
+    status = wait_exit(late, 15, "wakecup after Quit wakecup")
+    if status != 0:
+        raise Failure(f"Quit wakecup ended with status {status}")
+    ok("Quit wakecup ends it with status 0")
 
     # No graphical session: one clear line and a failure status.
     bare = {k: v for k, v in session.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/TrayStatusBar.h"
 
+#include <QCursor>
 #include <algorithm>
 
 #include "platform/linux/desktop/QtMenu.h"
