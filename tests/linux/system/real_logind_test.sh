@@ -19,7 +19,7 @@ work=$(mktemp -d)
 logind_pid=
 bus_pid=
 cleanup() {
-    [ -n "$logind_pid" ] && kill "$logind_pid" 2>/dev/null || true
+    [ -n "$logind_pid" ] && kill "$logind_pid" 2>/dev/null && wait "$logind_pid" 2>/dev/null || true
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     rm -rf "$work"
 }
