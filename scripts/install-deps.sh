@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev
+    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libsystemd-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    sudo dbus dbus-x11 python3-dbusmock policykit-1
+    sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
     xvfb xauth xdotool trayer imagemagick fonts-dejavu-core strace
 )
 
