@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "platform/FileSystem.h"
@@ -21,6 +22,22 @@
 #include "wakecup/AppDelegate.h"
 
 namespace lb = wakecup::linux_backend;
+
+namespace {
+
+// The stop sequence, while it has not run. Qt ends the process with exit() when the display
+// connection breaks (the X server went away); the stop sequence must run then too.
+std::function<void()>* pendingTermination = nullptr;
+
+void runPendingTermination() {
+    if (pendingTermination != nullptr && *pendingTermination) {
+        auto terminate = std::move(*pendingTermination);
+        *pendingTermination = nullptr;
+        terminate();
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (const auto problem = lb::graphicalSessionProblem()) {
@@ -76,11 +93,16 @@ int main(int argc, char** argv) {
 
     wakecup::AppDelegate delegate(std::move(platform));
     // A signal to end ends the run the way "Quit wakecup" does, so the stop sequence runs.
-    lb::TerminationSignals termination({SIGINT, SIGTERM, SIGHUP},
-                                       [&application](int) { application->terminate(); });
+    lb::TerminationSignals signalHandling({SIGINT, SIGTERM, SIGHUP},
+                                          [&application](int) { application->terminate(); });
+
+    std::function<void()> termination = [&delegate] { delegate.applicationWillTerminate(); };
+    pendingTermination = &termination;
+    std::atexit(runPendingTermination);
 
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
-    delegate.applicationWillTerminate();
+    runPendingTermination();
+    pendingTermination = nullptr;
     return 0;
 }

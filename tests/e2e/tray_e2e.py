@@ -97,6 +97,7 @@ class Session:
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(write_end,))
         self.processes.append(process)
+        self.display = process
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 15
@@ -395,6 +396,16 @@ def scenario(session):
     ok(f"without a display it says so and fails: {lines[0]}")
 
 
+def registered_items(log):
+    """The names under which items registered with the mock watcher, in order."""
+    try:
+        with open(log, encoding="utf-8") as lines:
+            return [line.split()[-1].strip('"') for line in lines
+                    if "RegisterStatusNotifierItem" in line]
+    except FileNotFoundError:
+        return []
+
+
 def status_notifier_scenario(session):
     """No X11 tray but a StatusNotifierItem host: clicks and the menu arrive through the host."""
     session.stop_tray()
@@ -410,17 +421,8 @@ def status_notifier_scenario(session):
     start = len(session.inhibitor_calls())
     wakecup = session.start_wakecup()
 
-    def registered_item():
-        try:
-            with open(log, encoding="utf-8") as lines:
-                for line in lines:
-                    if "RegisterStatusNotifierItem" in line:
-                        return line.split()[-1].strip('"')
-        except FileNotFoundError:
-            pass
-        return None
-
-    item = wait_for(registered_item, 15, "the item to register with the watcher")
+    item = wait_for(lambda: registered_items(log)[0:], 15,
+                    "the item to register with the watcher")[-1]
     ok(f"with only a StatusNotifierItem host, the item registers as {item}")
     if item.startswith("/"):
         raise Failure("the item registered by path only; cannot address it")
@@ -443,6 +445,24 @@ def status_notifier_scenario(session):
     ok("SIGTERM releases the lock and exits 0")
 
 
+def display_death_scenario(session):
+    """The X server goes away under a keep-awake: the stop sequence still gives the lock back."""
+    log = os.path.join(session.workdir, "watcher.log")
+    before = len(registered_items(log))
+    start = len(session.inhibitor_calls())
+    wakecup = session.start_wakecup()
+    item = wait_for(lambda: registered_items(log)[before:], 15, "the item to register")[-1]
+    session.mock_call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                      "int32:600", "int32:10")
+    wait_for(lambda: any(c[0] == "Inhibit" for c in session.inhibitor_calls()[start:]), 10,
+             "the lock after the host's Activate")
+    session.display.terminate()
+    wait_exit(wakecup, 15, "wakecup after the X server went away")
+    if not any(c[0] == "UnInhibit" for c in session.inhibitor_calls()[start:]):
+        raise Failure("the lock was not given back when the X server went away")
+    ok("when the X server goes away, the stop sequence gives the lock back")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
@@ -457,6 +477,7 @@ def main():
     try:
         scenario(session)
         status_notifier_scenario(session)
+        display_death_scenario(session)
     except (Failure, subprocess.TimeoutExpired) as failure:
         try:
             session.screenshot_all("failure")
