@@ -54,7 +54,7 @@ void SniTray::redraw() {
     QIcon icon;
     // The hosting square at its own size and at 44 pixels, so a host that scales picks a sharp one.
     for (const double pixelsPerPoint : {1.0, 44.0 / TrayIconWidget::kSide}) {
-        QImage image = callbacks_.render(pixelsPerPoint);
+        QImage image = callbacks_.render(QSizeF(), pixelsPerPoint);
         image.setDevicePixelRatio(1);
         icon.addPixmap(QPixmap::fromImage(image));
     }

@@ -41,16 +41,24 @@ void TrayIconWidget::paintEvent(QPaintEvent*) {
     if (!callbacks_.render) {
         return;
     }
-    // The hosting square, centred; a tray that gives less room gets it scaled down.
-    const int side = std::min({area.width(), area.height(), kSide});
+    // The hosting square, centred. A tray that gives a little less room crops only its empty
+    // margin, which keeps every pixel sharp; one that gives less than the icon needs scales it.
+    const int width = std::min(area.width(), kSide);
+    const int height = std::min(area.height(), kSide);
+    const QRect box((area.width() - width) / 2, (area.height() - height) / 2, width, height);
+    if (std::min(width, height) >= kContentSide) {
+        painter.drawImage(box.topLeft(),
+                          callbacks_.render(QSizeF(width, height), devicePixelRatioF()));
+        return;
+    }
+    const int side = std::min(width, height);
     if (side <= 0) {
         return;
     }
     const double fit = static_cast<double>(side) / kSide;
-    const QImage icon = callbacks_.render(devicePixelRatioF() * fit);
     const QRect target((area.width() - side) / 2, (area.height() - side) / 2, side, side);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, icon);
+    painter.drawImage(target, callbacks_.render(QSizeF(), devicePixelRatioF() * fit));
 }
 
 void TrayIconWidget::mousePressEvent(QMouseEvent* event) {

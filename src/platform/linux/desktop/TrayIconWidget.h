@@ -13,6 +13,8 @@ class TrayIconWidget final : public QWidget {
   public:
     // The side of the hosting square, in points.
     static constexpr int kSide = 26;
+    // The icon itself with its badge, which reaches one point beyond the 22-point symbol.
+    static constexpr int kContentSide = 24;
 
     TrayIconWidget(const TraySurfaceCallbacks& callbacks, bool translucent);
 

@@ -40,8 +40,8 @@ TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayR
     });
 
     TraySurfaceCallbacks callbacks;
-    callbacks.render = [this, alive](double pixelsPerPoint) {
-        return alive.expired() ? QImage() : renderFrame(pixelsPerPoint);
+    callbacks.render = [this, alive](QSizeF box, double pixelsPerPoint) {
+        return alive.expired() ? QImage() : renderFrame(box, pixelsPerPoint);
     };
     callbacks.event = [this, alive](platform::EventType type) {
         if (!alive.expired()) {
@@ -134,11 +134,13 @@ void TrayStatusItem::addHostedView(std::shared_ptr<platform::HostedView> view,
     scheduleFrame();
 }
 
-QImage TrayStatusItem::renderFrame(double pixelsPerPoint) {
+QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
     if (!view_) {
         return {};
     }
-    const auto list = view_->render(viewSize_, platform::systemNow(), appearance_->current());
+    const platform::Size size =
+        box.isEmpty() ? viewSize_ : platform::Size{box.width(), box.height()};
+    const auto list = view_->render(size, platform::systemNow(), appearance_->current());
     return paintDrawList(list, pixelsPerPoint);
 }
 

@@ -48,8 +48,9 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     const std::string& toolTip() const { return toolTip_; }
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     TraySurface* surface() const { return surface_.get(); }
-    // The frame the hosted view shows now, at `pixelsPerPoint`.
-    QImage renderFrame(double pixelsPerPoint);
+    // The frame the hosted view shows now, in a box of `box` points (empty: the hosting size), at
+    // `pixelsPerPoint`.
+    QImage renderFrame(QSizeF box, double pixelsPerPoint);
     bool isAnimating() const { return frameTimer_.isActive(); }
 
   private:

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 
@@ -11,8 +12,9 @@ namespace wakecup::linux_backend {
 
 // What a tray protocol offers the status item: a place that shows frames and reports presses.
 struct TraySurfaceCallbacks {
-    // Paints the icon at `pixelsPerPoint`; the image carries that ratio.
-    std::function<QImage(double pixelsPerPoint)> render;
+    // Paints the icon at `pixelsPerPoint`, laid out in a box of `box` points (empty: the hosting
+    // size); the image carries that ratio.
+    std::function<QImage(QSizeF box, double pixelsPerPoint)> render;
     // A raw button event on the icon.
     std::function<void(platform::EventType)> event;
 };
