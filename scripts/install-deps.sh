@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libsystemd-dev
+    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
