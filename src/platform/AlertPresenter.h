@@ -22,7 +22,7 @@ struct Alert {
 };
 
 class AlertPresenter {
-public:
+  public:
     virtual ~AlertPresenter() = default;
     // Shows the alert modally on the main thread and returns the button's response.
     virtual int runModal(const Alert& alert) = 0;

@@ -9,6 +9,8 @@ using Seconds = std::chrono::duration<double>;
 // A wall-clock date with fractional seconds.
 using Date = std::chrono::time_point<std::chrono::system_clock, Seconds>;
 
-inline Date systemNow() { return std::chrono::time_point_cast<Seconds>(std::chrono::system_clock::now()); }
+inline Date systemNow() {
+    return std::chrono::time_point_cast<Seconds>(std::chrono::system_clock::now());
+}
 
 }  // namespace wakecup::platform

@@ -13,7 +13,7 @@ using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
 
 // The user's settings store.
 class Defaults {
-public:
+  public:
     virtual ~Defaults() = default;
     virtual std::optional<DefaultsValue> object(std::string_view key) const = 0;
     virtual void set(std::string_view key, DefaultsValue value) = 0;

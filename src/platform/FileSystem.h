@@ -15,7 +15,7 @@ struct FileAttributes {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // Attributes of the item itself (a symbolic link is not followed). Any error reads as absent.
     virtual std::optional<FileAttributes> attributesOfItem(const std::string& path) const = 0;
@@ -24,7 +24,7 @@ public:
 
 // The real file system through lstat(2).
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     std::optional<FileAttributes> attributesOfItem(const std::string& path) const override;
 };
 

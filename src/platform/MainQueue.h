@@ -9,7 +9,7 @@ namespace wakecup::platform {
 
 // A one-shot timer on the main thread. Destroying it invalidates it.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     // The block will not run after this returns. Harmless when already fired or invalidated.
     virtual void invalidate() = 0;
@@ -19,7 +19,7 @@ public:
 
 // The main thread's queue, its one-shot timers and its clock.
 class MainQueue {
-public:
+  public:
     virtual ~MainQueue() = default;
     // Runs `work` on the main thread later, in submission order. Callable from any thread.
     virtual void async(std::function<void()> work) = 0;

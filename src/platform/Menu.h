@@ -13,7 +13,7 @@ struct MenuItem;
 
 // The receiver of menu and button actions, addressed by selector name.
 class ActionTarget {
-public:
+  public:
     virtual ~ActionTarget() = default;
     // `sender` is the menu item that sent the action, or null for a button or a plain call.
     virtual void performAction(std::string_view selector, const MenuItem* sender) = 0;

@@ -32,8 +32,9 @@ void NotificationCenter::post(std::string_view name) {
 }
 
 std::size_t NotificationCenter::observerCount(std::string_view name) const {
-    return static_cast<std::size_t>(std::count_if(registrations_.begin(), registrations_.end(),
-                                                  [name](const Registration& r) { return r.name == name; }));
+    return static_cast<std::size_t>(
+        std::count_if(registrations_.begin(), registrations_.end(),
+                      [name](const Registration& r) { return r.name == name; }));
 }
 
 }  // namespace wakecup::platform

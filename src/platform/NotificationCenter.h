@@ -20,7 +20,7 @@ inline constexpr std::string_view thermalStateDidChange = "ThermalStateDidChange
 // opaque owner pointer so that one call removes all of an owner's registrations.
 // Not thread-safe: register, remove and post on one thread (the main thread).
 class NotificationCenter {
-public:
+  public:
     void addObserver(const void* owner, std::string_view name, std::function<void()> callback);
     // Removes every registration of `owner`. Harmless when it has none.
     void removeObserver(const void* owner);
@@ -30,7 +30,7 @@ public:
 
     std::size_t observerCount(std::string_view name) const;
 
-private:
+  private:
     struct Registration {
         const void* owner;
         std::string name;

@@ -11,18 +11,19 @@ using PowerReturn = std::int32_t;
 inline constexpr PowerReturn kPowerSuccess = 0;
 inline constexpr PowerReturn kPowerError = -1;
 
-inline constexpr std::string_view kAssertionTypePreventUserIdleSystemSleep = "PreventUserIdleSystemSleep";
+inline constexpr std::string_view kAssertionTypePreventUserIdleSystemSleep =
+    "PreventUserIdleSystemSleep";
 inline constexpr std::uint32_t kAssertionLevelOn = 255;
 
 enum class UserActivityType : std::uint32_t { local = 0 };
 
 // The operating system's power manager: idle-sleep assertions and user-activity declarations.
 class PowerManagement {
-public:
+  public:
     virtual ~PowerManagement() = default;
     // On success writes a non-zero identifier to `assertionID` and returns kPowerSuccess.
-    virtual PowerReturn createAssertion(std::string_view type, std::uint32_t level, std::string_view name,
-                                        AssertionID& assertionID) = 0;
+    virtual PowerReturn createAssertion(std::string_view type, std::uint32_t level,
+                                        std::string_view name, AssertionID& assertionID) = 0;
     virtual PowerReturn releaseAssertion(AssertionID assertionID) = 0;
     // Tells the power manager a person is active, which turns the displays on.
     virtual PowerReturn declareUserActivity(std::string_view name, UserActivityType type,

@@ -4,7 +4,8 @@
 
 namespace wakecup::platform {
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label)), worker_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {

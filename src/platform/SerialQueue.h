@@ -12,7 +12,7 @@ namespace wakecup::platform {
 // Runs work items one at a time, in submission order, on one worker thread of its own.
 // Destroying the queue runs what was already submitted, then joins the worker.
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -25,7 +25,7 @@ public:
     // the queue's own worker (that would wait for itself).
     void sync(std::function<void()> work);
 
-private:
+  private:
     void run();
 
     std::string label_;

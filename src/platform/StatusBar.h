@@ -35,7 +35,7 @@ struct Size {
 };
 
 class StatusBarButton {
-public:
+  public:
     virtual ~StatusBarButton() = default;
     virtual void setAction(std::weak_ptr<ActionTarget> target, std::string selector) = 0;
     virtual void sendActionOn(std::uint32_t eventMask) = 0;
@@ -49,7 +49,7 @@ public:
 };
 
 class StatusItem {
-public:
+  public:
     virtual ~StatusItem() = default;
     // Null when the item has no button.
     virtual StatusBarButton* button() = 0;
@@ -58,7 +58,7 @@ public:
 };
 
 class StatusBar {
-public:
+  public:
     virtual ~StatusBar() = default;
     virtual std::unique_ptr<StatusItem> statusItem(double length) = 0;
 };
@@ -68,7 +68,7 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 
 // The running application: its presentation, the event being handled and termination.
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     // The event whose handling is in progress, if any.

@@ -15,7 +15,7 @@ enum class AuthorizationOption : unsigned { alert = 1u << 2 };
 
 // The desktop's user-notification service.
 class UserNotifications {
-public:
+  public:
     virtual ~UserNotifications() = default;
     // `completion` may run on any thread.
     virtual void requestAuthorization(AuthorizationOption options,

@@ -11,19 +11,22 @@ namespace wakecup {
 AppDelegate::AppDelegate(AppPlatform platform) : platform_(std::move(platform)) {
     // Built in this order; nothing starts here except what the update service starts itself.
     auto powerAssertion = std::make_shared<PowerAssertion>(platform_.powerManagement);
-    auto lidSleep = LidSleepController::create(platform_.toolPaths, platform_.fileSystem, platform_.adminShell,
-                                               platform_.mainQueue);
-    auto thermalMonitor = std::make_shared<ThermalMonitor>(platform_.thermalState, platform_.notificationCenter,
-                                                           platform_.mainQueue);
+    auto lidSleep = LidSleepController::create(platform_.toolPaths, platform_.fileSystem,
+                                               platform_.adminShell, platform_.mainQueue);
+    auto thermalMonitor = std::make_shared<ThermalMonitor>(
+        platform_.thermalState, platform_.notificationCenter, platform_.mainQueue);
     auto softwareUpdates = platform_.makeSoftwareUpdates();
-    auto clamshell = std::make_shared<ClamshellMonitor>(platform_.powerRegistry, platform_.mainQueue);
-    auto displaySleeper = std::make_shared<DisplaySleeper>(platform_.toolPaths.pmset, platform_.displayList,
-                                                           platform_.powerManagement);
+    auto clamshell =
+        std::make_shared<ClamshellMonitor>(platform_.powerRegistry, platform_.mainQueue);
+    auto displaySleeper = std::make_shared<DisplaySleeper>(
+        platform_.toolPaths.pmset, platform_.displayList, platform_.powerManagement);
     sleepToggle_ = SleepToggleController::create(
-        std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor), std::move(softwareUpdates),
-        std::move(clamshell), std::move(displaySleeper), kDisplaySleepDelay, platform_.defaults,
+        std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor),
+        std::move(softwareUpdates), std::move(clamshell), std::move(displaySleeper),
+        kDisplaySleepDelay, platform_.defaults,
         ControllerPlatform{platform_.mainQueue, platform_.notificationCenter, platform_.alerts,
-                           platform_.userNotifications, platform_.statusBar, platform_.application});
+                           platform_.userNotifications, platform_.statusBar,
+                           platform_.application});
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -31,7 +34,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (isRunningTests()) {
         return;
     }
-    platform_.userNotifications->requestAuthorization(platform::AuthorizationOption::alert, [](bool) {});
+    platform_.userNotifications->requestAuthorization(platform::AuthorizationOption::alert,
+                                                      [](bool) {});
     sleepToggle_->start();
     didStartSleepToggle_ = true;
 }
@@ -43,7 +47,8 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 bool AppDelegate::isRunningTests() const {
-    return platform_.environment && platform_.environment("XCTestConfigurationFilePath").has_value();
+    return platform_.environment &&
+           platform_.environment("XCTestConfigurationFilePath").has_value();
 }
 
 }  // namespace wakecup

@@ -40,7 +40,7 @@ struct AppPlatform {
 // Builds the services and the controller, starts the controller once launching has finished and
 // stops it at termination.
 class AppDelegate {
-public:
+  public:
     // The display-sleep delay after the lid closes, in seconds.
     static constexpr double kDisplaySleepDelay = 1.5;
 
@@ -52,7 +52,7 @@ public:
     const std::shared_ptr<SleepToggleController>& sleepToggle() const { return sleepToggle_; }
     bool didStartSleepToggle() const { return didStartSleepToggle_; }
 
-private:
+  private:
     // Inside a test host the controller is never started.
     bool isRunningTests() const;
 

@@ -8,44 +8,63 @@ using platform::Alert;
 using platform::AlertStyle;
 
 Alert assertionError() {
-    return {AlertStyle::warning, "Could not keep this Mac awake",
-            "wakecup could not create a macOS power assertion.", {"OK"}, std::nullopt};
+    return {AlertStyle::warning,
+            "Could not keep this Mac awake",
+            "wakecup could not create a macOS power assertion.",
+            {"OK"},
+            std::nullopt};
 }
 
 Alert thermalStateError() {
-    return {AlertStyle::warning, "Mac is too hot for closed-lid Keep Awake",
-            "wakecup did not enable lid-close prevention because macOS reports a serious thermal state. "
+    return {AlertStyle::warning,
+            "Mac is too hot for closed-lid Keep Awake",
+            "wakecup did not enable lid-close prevention because macOS reports a serious thermal "
+            "state. "
             "Try again after the Mac cools down.",
-            {"OK"}, std::nullopt};
+            {"OK"},
+            std::nullopt};
 }
 
 Alert thermalWarning() {
-    return {AlertStyle::warning, "Keep Awake with the lid closed?",
-            "Running your Mac with the lid closed can cause it to overheat, especially under heavy load.\n\n"
-            "wakecup will monitor your Mac's temperature and automatically turn off Keep Awake if it gets "
+    return {AlertStyle::warning,
+            "Keep Awake with the lid closed?",
+            "Running your Mac with the lid closed can cause it to overheat, especially under heavy "
+            "load.\n\n"
+            "wakecup will monitor your Mac's temperature and automatically turn off Keep Awake if "
+            "it gets "
             "too hot.",
-            {"Enable", "Cancel"}, 380.0};
+            {"Enable", "Cancel"},
+            380.0};
 }
 
 Alert installError() {
-    return {AlertStyle::warning, "Could not set up lid-close prevention",
-            "wakecup needs administrator access to prevent sleep when the lid is closed. Please try again "
+    return {AlertStyle::warning,
+            "Could not set up lid-close prevention",
+            "wakecup needs administrator access to prevent sleep when the lid is closed. Please "
+            "try again "
             "and enter your password when prompted.",
-            {"OK"}, std::nullopt};
+            {"OK"},
+            std::nullopt};
 }
 
 Alert lidSleepEnableError() {
-    return {AlertStyle::warning, "Could not prevent lid-close sleep",
-            "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid may put "
+    return {AlertStyle::warning,
+            "Could not prevent lid-close sleep",
+            "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid "
+            "may put "
             "this Mac to sleep.",
-            {"OK"}, std::nullopt};
+            {"OK"},
+            std::nullopt};
 }
 
 Alert lidSleepDisableError() {
-    return {AlertStyle::critical, "Could not restore lid-close sleep",
-            "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo pmset -a "
+    return {AlertStyle::critical,
+            "Could not restore lid-close sleep",
+            "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
+            "pmset -a "
             "disablesleep 0",
-            {"OK"}, std::nullopt};
+            {"OK"},
+            std::nullopt};
 }
 
 platform::NotificationRequest notification(const std::string& title, const std::string& body) {

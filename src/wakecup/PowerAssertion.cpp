@@ -9,8 +9,9 @@ bool PowerAssertion::acquire(const std::string& reason) {
     if (assertionID_ != 0) {
         return true;  // already held; it keeps the name it was created with
     }
-    auto status = powerManagement_->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
-                                                    platform::kAssertionLevelOn, reason, assertionID_);
+    auto status =
+        powerManagement_->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
+                                          platform::kAssertionLevelOn, reason, assertionID_);
     if (status == platform::kPowerSuccess) {
         return true;
     }

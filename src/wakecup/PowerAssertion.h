@@ -9,7 +9,7 @@ namespace wakecup {
 
 // Holds the idle-sleep assertion that keeps the computer awake.
 class PowerAsserting {
-public:
+  public:
     virtual ~PowerAsserting() = default;
     // Makes sure an assertion is held; true when one is held afterwards.
     virtual bool acquire(const std::string& reason) = 0;
@@ -18,7 +18,7 @@ public:
 };
 
 class PowerAssertion final : public PowerAsserting {
-public:
+  public:
     explicit PowerAssertion(std::shared_ptr<platform::PowerManagement> powerManagement);
 
     bool acquire(const std::string& reason) override;
@@ -26,7 +26,7 @@ public:
 
     platform::AssertionID assertionID() const { return assertionID_; }
 
-private:
+  private:
     std::shared_ptr<platform::PowerManagement> powerManagement_;
     platform::AssertionID assertionID_ = 0;
 };

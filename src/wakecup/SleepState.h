@@ -29,8 +29,9 @@ struct SleepState {
 
     bool operator==(const SleepState&) const = default;
 
-private:
-    static constexpr std::array<Mode, 3> cycleOrder{Mode::off, Mode::keepAwake, Mode::keepAwakeClosedLid};
+  private:
+    static constexpr std::array<Mode, 3> cycleOrder{Mode::off, Mode::keepAwake,
+                                                    Mode::keepAwakeClosedLid};
 };
 
 }  // namespace wakecup

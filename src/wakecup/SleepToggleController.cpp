@@ -6,13 +6,15 @@ using Mode = SleepState::Mode;
 
 std::shared_ptr<SleepToggleController> SleepToggleController::create(
     std::shared_ptr<PowerAsserting> powerAssertion, std::shared_ptr<LidSleepControl> lidSleep,
-    std::shared_ptr<ThermalMonitoring> thermalMonitor, std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
+    std::shared_ptr<ThermalMonitoring> thermalMonitor,
+    std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
     std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
-    double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform) {
+    double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults,
+    ControllerPlatform platform) {
     std::shared_ptr<SleepToggleController> controller(new SleepToggleController(
-        std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor), std::move(softwareUpdates),
-        std::move(clamshell), std::move(displaySleep), displaySleepDelay, std::move(defaults),
-        std::move(platform)));
+        std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor),
+        std::move(softwareUpdates), std::move(clamshell), std::move(displaySleep),
+        displaySleepDelay, std::move(defaults), std::move(platform)));
     controller->clamshell_->setOnLidStateChange(controller->weakly<bool>(
         [](SleepToggleController& self, bool isClosed) { self.handleLidStateChange(isClosed); }));
     return controller;
@@ -20,9 +22,11 @@ std::shared_ptr<SleepToggleController> SleepToggleController::create(
 
 SleepToggleController::SleepToggleController(
     std::shared_ptr<PowerAsserting> powerAssertion, std::shared_ptr<LidSleepControl> lidSleep,
-    std::shared_ptr<ThermalMonitoring> thermalMonitor, std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
+    std::shared_ptr<ThermalMonitoring> thermalMonitor,
+    std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
     std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
-    double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform)
+    double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults,
+    ControllerPlatform platform)
     : iconModel_(std::make_shared<StatusIconModel>(clockOf(platform.mainQueue))),
       powerAssertion_(std::move(powerAssertion)),
       lidSleep_(std::move(lidSleep)),
@@ -34,7 +38,8 @@ SleepToggleController::SleepToggleController(
       defaults_(std::move(defaults)),
       platform_(std::move(platform)) {}
 
-std::function<platform::Date()> SleepToggleController::clockOf(const std::shared_ptr<platform::MainQueue>& queue) {
+std::function<platform::Date()> SleepToggleController::clockOf(
+    const std::shared_ptr<platform::MainQueue>& queue) {
     return [weak = std::weak_ptr<platform::MainQueue>(queue)] {
         auto strong = weak.lock();
         return strong ? strong->now() : platform::systemNow();
@@ -48,7 +53,8 @@ SleepToggleController::~SleepToggleController() {
 
 void SleepToggleController::start() {
     state_.keepAwakeAvailable = defaults_->boolValue(kKeepAwakeAvailableKey).value_or(true);
-    state_.keepAwakeClosedLidAvailable = defaults_->boolValue(kKeepAwakeClosedLidAvailableKey).value_or(true);
+    state_.keepAwakeClosedLidAvailable =
+        defaults_->boolValue(kKeepAwakeClosedLidAvailableKey).value_or(true);
     state_.lidSleepInstalled = lidSleep_->isInstalled();
     state_.lidSleepEnabled = false;
     if (state_.lidSleepInstalled) {
@@ -60,7 +66,8 @@ void SleepToggleController::start() {
         }));
     }
     setUpStatusItem();
-    thermalMonitor_->setOnOverheat(weakly<>([](SleepToggleController& self) { self.handleOverheat(); }));
+    thermalMonitor_->setOnOverheat(
+        weakly<>([](SleepToggleController& self) { self.handleOverheat(); }));
     platform_.notificationCenter->addObserver(
         this, platform::notification::screenParametersDidChange,
         weakly<>([](SleepToggleController& self) { self.screenParametersChanged(); }));
@@ -88,7 +95,8 @@ void SleepToggleController::stop() {
     platform_.notificationCenter->removeObserver(this);
 }
 
-void SleepToggleController::performAction(std::string_view selector, const platform::MenuItem* sender) {
+void SleepToggleController::performAction(std::string_view selector,
+                                          const platform::MenuItem* sender) {
     if (selector == "toggleModeAvailability:") {
         toggleModeAvailability(sender);
     } else if (selector == "keepAwakeForPreset:") {
@@ -108,7 +116,9 @@ void SleepToggleController::performAction(std::string_view selector, const platf
     }
 }
 
-void SleepToggleController::cycleMode() { requestMode(state_.nextMode()); }
+void SleepToggleController::cycleMode() {
+    requestMode(state_.nextMode());
+}
 
 void SleepToggleController::requestMode(Mode mode) {
     const Mode previous = state_.mode;

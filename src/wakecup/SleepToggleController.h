@@ -36,7 +36,8 @@ struct ControllerPlatform {
 
 // Defaults keys of the two availability settings.
 inline constexpr std::string_view kKeepAwakeAvailableKey = "ModeAvailable.keepAwake";
-inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey = "ModeAvailable.keepAwakeClosedLid";
+inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey =
+    "ModeAvailable.keepAwakeClosedLid";
 // The power assertion's name.
 inline constexpr std::string_view kAssertionReason = "wakecup is keeping this Mac awake";
 inline constexpr double kLongPressDelay = 0.45;
@@ -47,13 +48,14 @@ inline constexpr double kIconHostSize = 26;
 // Main thread only. Create with create(); closures it hands out hold it weakly.
 class SleepToggleController final : public platform::ActionTarget,
                                     public std::enable_shared_from_this<SleepToggleController> {
-public:
+  public:
     static std::shared_ptr<SleepToggleController> create(
         std::shared_ptr<PowerAsserting> powerAssertion, std::shared_ptr<LidSleepControl> lidSleep,
         std::shared_ptr<ThermalMonitoring> thermalMonitor,
         std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
-        std::shared_ptr<ClamshellMonitoring> clamshell, std::shared_ptr<DisplaySleeping> displaySleep,
-        double displaySleepDelay, std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform);
+        std::shared_ptr<ClamshellMonitoring> clamshell,
+        std::shared_ptr<DisplaySleeping> displaySleep, double displaySleepDelay,
+        std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform);
 
     ~SleepToggleController() override;
     SleepToggleController(const SleepToggleController&) = delete;
@@ -88,17 +90,19 @@ public:
     bool hasDisplaySleepTimer() const { return displaySleepTimer_ != nullptr; }
     const std::shared_ptr<StatusIconModel>& iconModel() const { return iconModel_; }
 
-private:
+  private:
     SleepToggleController(std::shared_ptr<PowerAsserting> powerAssertion,
                           std::shared_ptr<LidSleepControl> lidSleep,
                           std::shared_ptr<ThermalMonitoring> thermalMonitor,
                           std::shared_ptr<SoftwareUpdateChecking> softwareUpdates,
                           std::shared_ptr<ClamshellMonitoring> clamshell,
                           std::shared_ptr<DisplaySleeping> displaySleep, double displaySleepDelay,
-                          std::shared_ptr<platform::Defaults> defaults, ControllerPlatform platform);
+                          std::shared_ptr<platform::Defaults> defaults,
+                          ControllerPlatform platform);
 
     // The main queue's clock, held weakly.
-    static std::function<platform::Date()> clockOf(const std::shared_ptr<platform::MainQueue>& queue);
+    static std::function<platform::Date()> clockOf(
+        const std::shared_ptr<platform::MainQueue>& queue);
 
     // Mode changes.
     void requestMode(SleepState::Mode mode);
@@ -169,6 +173,7 @@ private:
 
 // The status item's tooltip and accessibility label for a state.
 std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
-                              const std::optional<platform::Date>& keepAwakeUntil, platform::Date now);
+                              const std::optional<platform::Date>& keepAwakeUntil,
+                              platform::Date now);
 
 }  // namespace wakecup

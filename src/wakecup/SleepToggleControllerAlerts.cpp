@@ -4,15 +4,22 @@
 
 namespace wakecup {
 
-void SleepToggleController::showAssertionError() { platform_.alerts->runModal(alerts::assertionError()); }
-
-void SleepToggleController::showThermalStateError() { platform_.alerts->runModal(alerts::thermalStateError()); }
-
-bool SleepToggleController::showThermalWarning() {
-    return platform_.alerts->runModal(alerts::thermalWarning()) == platform::kAlertFirstButtonReturn;
+void SleepToggleController::showAssertionError() {
+    platform_.alerts->runModal(alerts::assertionError());
 }
 
-void SleepToggleController::showInstallError() { platform_.alerts->runModal(alerts::installError()); }
+void SleepToggleController::showThermalStateError() {
+    platform_.alerts->runModal(alerts::thermalStateError());
+}
+
+bool SleepToggleController::showThermalWarning() {
+    return platform_.alerts->runModal(alerts::thermalWarning()) ==
+           platform::kAlertFirstButtonReturn;
+}
+
+void SleepToggleController::showInstallError() {
+    platform_.alerts->runModal(alerts::installError());
+}
 
 void SleepToggleController::showLidSleepEnableError() {
     platform_.alerts->runModal(alerts::lidSleepEnableError());

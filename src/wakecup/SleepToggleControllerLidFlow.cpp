@@ -16,7 +16,8 @@ void SleepToggleController::applyLidSleepState() {
             return;
         }
         lidSleepCommandInFlight_ = true;
-        lidSleep_->enable(weakly<bool>([](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
+        lidSleep_->enable(
+            weakly<bool>([](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
         return;
     }
     state_.lidSleepEnabled = false;
@@ -24,7 +25,8 @@ void SleepToggleController::applyLidSleepState() {
         return;
     }
     lidSleepCommandInFlight_ = true;
-    lidSleep_->disable(weakly<bool>([](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
+    lidSleep_->disable(
+        weakly<bool>([](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
 }
 
 void SleepToggleController::enableCompleted(bool success) {
@@ -80,13 +82,16 @@ void SleepToggleController::scheduleDisplaySleepIfNeeded() {
 }
 
 void SleepToggleController::sleepDisplaysIfStillWanted() {
-    if (state_.lidSleepActive() && clamshell_->isLidClosed() && !displaySleep_->hasExternalDisplay()) {
+    if (state_.lidSleepActive() && clamshell_->isLidClosed() &&
+        !displaySleep_->hasExternalDisplay()) {
         didSleepDisplaysForLid_ = true;
         displaySleep_->sleepDisplays();
     }
 }
 
-void SleepToggleController::screenParametersChanged() { scheduleDisplaySleepIfNeeded(); }
+void SleepToggleController::screenParametersChanged() {
+    scheduleDisplaySleepIfNeeded();
+}
 
 void SleepToggleController::handleOverheat() {
     if (!state_.isKeepingAwake()) {
@@ -94,9 +99,10 @@ void SleepToggleController::handleOverheat() {
     }
     state_.thermalShutdown();
     applyState();
-    sendNotification("wakecup turned off",
-                     "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it "
-                     "when ready.");
+    sendNotification(
+        "wakecup turned off",
+        "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it "
+        "when ready.");
 }
 
 }  // namespace wakecup

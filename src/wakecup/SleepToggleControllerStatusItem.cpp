@@ -8,7 +8,8 @@ namespace wakecup {
 using Mode = SleepState::Mode;
 
 std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
-                              const std::optional<platform::Date>& keepAwakeUntil, platform::Date now) {
+                              const std::optional<platform::Date>& keepAwakeUntil,
+                              platform::Date now) {
     if (state.lidSleepActive()) {
         return "Keeping Mac awake (lid-close sleep prevented)";
     }
@@ -91,11 +92,13 @@ void SleepToggleController::showMenu() {
     statusItem_->setMenu(std::nullopt);
 }
 
-void SleepToggleController::refresh() { updateIcon(); }
+void SleepToggleController::refresh() {
+    updateIcon();
+}
 
 void SleepToggleController::updateIcon() {
-    const auto text =
-        statusItemToolTip(state_, lidSleepCommandInFlight_, keepAwakeUntil_, platform_.mainQueue->now());
+    const auto text = statusItemToolTip(state_, lidSleepCommandInFlight_, keepAwakeUntil_,
+                                        platform_.mainQueue->now());
     iconModel_->update(state_.mode, state_.lidSleepActive(), keepAwakeUntil_.has_value());
     if (auto* button = statusItem_ ? statusItem_->button() : nullptr) {
         button->setToolTip(text);
@@ -103,7 +106,9 @@ void SleepToggleController::updateIcon() {
     }
 }
 
-void SleepToggleController::quit() { platform_.application->terminate(); }
+void SleepToggleController::quit() {
+    platform_.application->terminate();
+}
 
 void SleepToggleController::checkForUpdates(const platform::MenuItem* sender) {
     softwareUpdates_->checkForUpdates(sender);

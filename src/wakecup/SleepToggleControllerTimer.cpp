@@ -30,11 +30,13 @@ void SleepToggleController::scheduleAutoOffTimer() {
     if (!keepAwakeUntil_) {
         return;
     }
-    const auto interval = std::max(platform::Seconds(0), *keepAwakeUntil_ - platform_.mainQueue->now());
-    autoOffTimer_ = platform_.mainQueue->scheduleTimer(interval, weakly<>([](SleepToggleController& self) {
-                                                           self.state_.mode = SleepState::Mode::off;
-                                                           self.applyState();
-                                                       }));
+    const auto interval =
+        std::max(platform::Seconds(0), *keepAwakeUntil_ - platform_.mainQueue->now());
+    autoOffTimer_ =
+        platform_.mainQueue->scheduleTimer(interval, weakly<>([](SleepToggleController& self) {
+                                               self.state_.mode = SleepState::Mode::off;
+                                               self.applyState();
+                                           }));
 }
 
 }  // namespace wakecup

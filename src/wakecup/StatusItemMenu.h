@@ -18,7 +18,7 @@ struct DurationPreset {
 
 // The status item's menu, built from a snapshot of the controller's state at one opening.
 class StatusItemMenu {
-public:
+  public:
     static constexpr std::array<DurationPreset, 8> durationPresets{{
         {"5 min", 300},
         {"15 min", 900},
@@ -31,8 +31,8 @@ public:
     }};
 
     // `now` is the moment of the snapshot; the texts do not change while the menu is open.
-    StatusItemMenu(SleepState state, std::optional<platform::Date> keepAwakeUntil, bool canCheckForUpdates,
-                   platform::Date now);
+    StatusItemMenu(SleepState state, std::optional<platform::Date> keepAwakeUntil,
+                   bool canCheckForUpdates, platform::Date now);
 
     // A new menu whose every item targets `target`.
     platform::Menu build(const std::weak_ptr<platform::ActionTarget>& target) const;
@@ -40,7 +40,7 @@ public:
     // Time from `now` until `until`: "1m" … "59m", then "1h", "1h 1m" …; never zero, never seconds.
     static std::string remainingText(platform::Date until, platform::Date now);
 
-private:
+  private:
     std::string statusText() const;
     std::string timerText() const;
 

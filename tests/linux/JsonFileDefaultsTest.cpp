@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class JsonFileDefaultsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "wakecup-defaults-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -50,7 +50,8 @@ TEST_F(JsonFileDefaultsTest, ValuesSurviveARestartWithTheirTypes) {
     EXPECT_EQ(reread.object("ratio"), platform::DefaultsValue(0.5));
     EXPECT_EQ(reread.object("name"), platform::DefaultsValue(std::string("cup")));
     // Only the final file is left: the temporary one was renamed over it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(JsonFileDefaultsTest, UnknownEntriesAreKeptWhenWriting) {
@@ -94,7 +95,8 @@ TEST(JsonFileDefaultsLocationTest, FollowsXdgConfigHomeThenHome) {
     EXPECT_EQ(JsonFileDefaults::standardLocation(), fs::path("/tmp/xdg/wakecup/defaults.json"));
     setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     setenv("HOME", "/home/alice", 1);
-    EXPECT_EQ(JsonFileDefaults::standardLocation(), fs::path("/home/alice/.config/wakecup/defaults.json"));
+    EXPECT_EQ(JsonFileDefaults::standardLocation(),
+              fs::path("/home/alice/.config/wakecup/defaults.json"));
     if (savedXdg) {
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     } else {

@@ -13,7 +13,7 @@ namespace wakecup::linux_backend {
 namespace {
 
 class QtMainQueueTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "test";

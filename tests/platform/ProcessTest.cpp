@@ -17,8 +17,8 @@ TEST(ProcessTest, ReportsTheExitStatus) {
 
 TEST(ProcessTest, ArgumentsAreNeverInterpretedByAShell) {
     // A word with shell syntax in it arrives as one argument.
-    const auto result = runProcess("/bin/sh", {"-c", "[ \"$1\" = '$(exit 9); `x`' ] && [ $# -eq 1 ]", "sh",
-                                               "$(exit 9); `x`"});
+    const auto result = runProcess(
+        "/bin/sh", {"-c", "[ \"$1\" = '$(exit 9); `x`' ] && [ $# -eq 1 ]", "sh", "$(exit 9); `x`"});
     EXPECT_TRUE(result.succeeded());
 }
 
@@ -38,8 +38,9 @@ TEST(ProcessTest, TheChildHasNoControllingTerminal) {
 
 TEST(ProcessTest, OutputGoesToTheNullDevice) {
     // Ask about the shell's own descriptors: a command substitution's stdout would be a pipe.
-    const auto direct = runProcess("/bin/sh", {"-c", "test \"$(readlink /proc/$$/fd/1)\" = /dev/null && "
-                                                     "test \"$(readlink /proc/$$/fd/2)\" = /dev/null"});
+    const auto direct = runProcess("/bin/sh", {"-c",
+                                               "test \"$(readlink /proc/$$/fd/1)\" = /dev/null && "
+                                               "test \"$(readlink /proc/$$/fd/2)\" = /dev/null"});
     EXPECT_TRUE(direct.succeeded());
 }
 

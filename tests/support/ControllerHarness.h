@@ -13,9 +13,11 @@ namespace wakecup::testing {
 struct ControllerHarness {
     std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
     std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>();
-    std::shared_ptr<platform::NotificationCenter> center = std::make_shared<platform::NotificationCenter>();
+    std::shared_ptr<platform::NotificationCenter> center =
+        std::make_shared<platform::NotificationCenter>();
     std::shared_ptr<FakeAlertPresenter> alerts = std::make_shared<FakeAlertPresenter>(log);
-    std::shared_ptr<FakeUserNotifications> notifications = std::make_shared<FakeUserNotifications>();
+    std::shared_ptr<FakeUserNotifications> notifications =
+        std::make_shared<FakeUserNotifications>();
     std::shared_ptr<FakeStatusBar> statusBar = std::make_shared<FakeStatusBar>();
     std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
     std::shared_ptr<FakePowerAssertion> power = std::make_shared<FakePowerAssertion>(log);

@@ -27,8 +27,9 @@ namespace wakecup::testing {
 using CallLog = std::vector<std::string>;
 
 class FakePowerManagement final : public platform::PowerManagement {
-public:
-    platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level, std::string_view name,
+  public:
+    platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level,
+                                          std::string_view name,
                                           platform::AssertionID& assertionID) override {
         creates.push_back({std::string(type), level, std::string(name)});
         if (refuse) {
@@ -42,7 +43,8 @@ public:
         releases.push_back(assertionID);
         return platform::kPowerSuccess;
     }
-    platform::PowerReturn declareUserActivity(std::string_view name, platform::UserActivityType type,
+    platform::PowerReturn declareUserActivity(std::string_view name,
+                                              platform::UserActivityType type,
                                               platform::AssertionID& assertionID) override {
         activities.push_back({std::string(name), static_cast<std::uint32_t>(type), assertionID});
         return platform::kPowerSuccess;
@@ -66,7 +68,7 @@ public:
 };
 
 class FakeDefaults final : public platform::Defaults {
-public:
+  public:
     std::optional<platform::DefaultsValue> object(std::string_view key) const override {
         auto it = values.find(std::string(key));
         return it == values.end() ? std::nullopt : std::optional(it->second);
@@ -81,7 +83,7 @@ public:
 
 // Answers alerts from a script (default: the first button) and records what was shown.
 class FakeAlertPresenter final : public platform::AlertPresenter {
-public:
+  public:
     explicit FakeAlertPresenter(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
     int runModal(const platform::Alert& alert) override {
         shown.push_back(alert);
@@ -105,12 +107,12 @@ public:
     std::vector<platform::Alert> shown;
     std::deque<int> responses;
 
-private:
+  private:
     std::shared_ptr<CallLog> log_;
 };
 
 class FakeUserNotifications final : public platform::UserNotifications {
-public:
+  public:
     void requestAuthorization(platform::AuthorizationOption options,
                               std::function<void(bool)> completion) override {
         authorizationRequests.push_back(static_cast<unsigned>(options));
@@ -124,7 +126,7 @@ public:
 };
 
 class FakeStatusBarButton final : public platform::StatusBarButton {
-public:
+  public:
     void setAction(std::weak_ptr<platform::ActionTarget> t, std::string s) override {
         target = std::move(t);
         selector = std::move(s);
@@ -151,7 +153,7 @@ public:
 };
 
 class FakeStatusItem final : public platform::StatusItem {
-public:
+  public:
     explicit FakeStatusItem(bool withButton) {
         if (withButton) {
             button_ = std::make_unique<FakeStatusBarButton>();
@@ -172,7 +174,7 @@ public:
     // Runs while a menu is open (e.g. to choose an item); performClick() returns afterwards.
     std::function<void(const platform::Menu&)> whileMenuOpen;
 
-private:
+  private:
     std::unique_ptr<FakeStatusBarButton> button_;
 };
 
@@ -188,7 +190,7 @@ inline void FakeStatusBarButton::performClick() {
 
 // Hands out items it keeps observable to the test.
 class FakeStatusBar final : public platform::StatusBar {
-public:
+  public:
     std::unique_ptr<platform::StatusItem> statusItem(double length) override {
         lengths.push_back(length);
         auto item = std::make_unique<FakeStatusItem>(withButton);
@@ -201,7 +203,7 @@ public:
 };
 
 class FakeApplication final : public platform::Application {
-public:
+  public:
     void setActivationPolicy(platform::ActivationPolicy p) override { policies.push_back(p); }
     std::optional<platform::Event> currentEvent() const override { return event; }
     void terminate() override { ++terminateCount; }
@@ -213,7 +215,7 @@ public:
 // --- Service fakes --------------------------------------------------------------------------
 
 class FakePowerAssertion final : public PowerAsserting {
-public:
+  public:
     explicit FakePowerAssertion(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
     bool acquire(const std::string& reason) override {
         reasons.push_back(reason);
@@ -232,7 +234,7 @@ public:
     bool held = false;
     std::vector<std::string> reasons;
 
-private:
+  private:
     void record(const std::string& call) {
         if (log_) {
             log_->push_back("power." + call);
@@ -243,7 +245,7 @@ private:
 
 // Lid-sleep service whose commands complete when the test says so.
 class FakeLidSleep final : public LidSleepControl {
-public:
+  public:
     explicit FakeLidSleep(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
     bool isEnabled() const override { return enabled; }
     bool isInstalled() const override {
@@ -270,7 +272,8 @@ public:
         pending.clear();
     }
 
-    // Completes the oldest pending command. Overtaken commands complete silently, like the real one.
+    // Completes the oldest pending command. Overtaken commands complete silently, like the real
+    // one.
     void complete(bool success) {
         auto command = std::move(pending.front());
         pending.pop_front();
@@ -295,7 +298,7 @@ public:
     std::deque<Command> pending;
     std::vector<std::string> commands;  // "enable" / "disable" in issue order
 
-private:
+  private:
     void queue(bool disableSleep, Completion completion) {
         commands.push_back(disableSleep ? "enable" : "disable");
         record(commands.back());
@@ -316,7 +319,7 @@ private:
 };
 
 class FakeThermalMonitor final : public ThermalMonitoring {
-public:
+  public:
     explicit FakeThermalMonitor(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
     void setOnOverheat(std::function<void()> handler) override { onOverheat = std::move(handler); }
     bool isOverheating() const override { return overheating; }
@@ -335,7 +338,7 @@ public:
     bool overheating = false;
     std::function<void()> onOverheat;
 
-private:
+  private:
     void record(const std::string& call) {
         if (log_) {
             log_->push_back("thermal." + call);
@@ -345,9 +348,11 @@ private:
 };
 
 class FakeClamshell final : public ClamshellMonitoring {
-public:
+  public:
     explicit FakeClamshell(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
-    void setOnLidStateChange(std::function<void(bool)> handler) override { onLidStateChange = std::move(handler); }
+    void setOnLidStateChange(std::function<void(bool)> handler) override {
+        onLidStateChange = std::move(handler);
+    }
     bool isLidClosed() const override { return closed; }
     void start() override { record("start"); }
     void stop() override { record("stop"); }
@@ -363,7 +368,7 @@ public:
     bool closed = false;
     std::function<void(bool)> onLidStateChange;
 
-private:
+  private:
     void record(const std::string& call) {
         if (log_) {
             log_->push_back("clamshell." + call);
@@ -373,7 +378,7 @@ private:
 };
 
 class FakeDisplaySleep final : public DisplaySleeping {
-public:
+  public:
     bool hasExternalDisplay() const override { return external; }
     void sleepDisplays() override { ++sleeps; }
     void wakeDisplays() override { ++wakes; }
@@ -383,7 +388,7 @@ public:
 };
 
 class FakeSoftwareUpdates final : public SoftwareUpdateChecking {
-public:
+  public:
     bool canCheckForUpdates() const override { return canCheck; }
     void checkForUpdates(const platform::MenuItem* sender) override { senders.push_back(sender); }
     bool canCheck = false;

@@ -6,8 +6,9 @@
 namespace wakecup::testing {
 
 class ManualMainQueue::ManualTimer final : public platform::Timer {
-public:
-    ManualTimer(std::weak_ptr<ManualMainQueue> queue, unsigned long long id) : queue_(std::move(queue)), id_(id) {}
+  public:
+    ManualTimer(std::weak_ptr<ManualMainQueue> queue, unsigned long long id)
+        : queue_(std::move(queue)), id_(id) {}
     ~ManualTimer() override { invalidate(); }
     void invalidate() override {
         if (auto queue = queue_.lock()) {
@@ -19,7 +20,7 @@ public:
         return queue && queue->timers_.count(id_) != 0;
     }
 
-private:
+  private:
     std::weak_ptr<ManualMainQueue> queue_;
     unsigned long long id_;
 };
@@ -62,7 +63,8 @@ void ManualMainQueue::advance(platform::Seconds interval) {
     for (;;) {
         auto due = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.fireDate <= target && (due == timers_.end() || it->second.fireDate < due->second.fireDate)) {
+            if (it->second.fireDate <= target &&
+                (due == timers_.end() || it->second.fireDate < due->second.fireDate)) {
                 due = it;
             }
         }
@@ -89,6 +91,8 @@ bool ManualMainQueue::waitForWork(std::chrono::milliseconds limit) {
     return true;
 }
 
-std::size_t ManualMainQueue::pendingTimerCount() const { return timers_.size(); }
+std::size_t ManualMainQueue::pendingTimerCount() const {
+    return timers_.size();
+}
 
 }  // namespace wakecup::testing

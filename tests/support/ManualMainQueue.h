@@ -16,7 +16,7 @@ namespace wakecup::testing {
 // drains the queue. Everything runs on the test's thread.
 class ManualMainQueue final : public platform::MainQueue,
                               public std::enable_shared_from_this<ManualMainQueue> {
-public:
+  public:
     // An arbitrary fixed date, far from the clock's epoch.
     static platform::Date startDate() { return platform::Date(platform::Seconds(1'800'000'000.0)); }
 
@@ -37,7 +37,7 @@ public:
 
     std::size_t pendingTimerCount() const;
 
-private:
+  private:
     struct PendingTimer {
         platform::Date fireDate;
         std::function<void()> block;

@@ -13,7 +13,7 @@ namespace wakecup::linux_backend {
 // time a setting is written, is renamed aside (never overwritten) so nothing the user had is lost.
 // Keys of types the store does not model are kept as they are.
 class JsonFileDefaults final : public platform::Defaults {
-public:
+  public:
     explicit JsonFileDefaults(std::filesystem::path file);
 
     // $XDG_CONFIG_HOME/wakecup/defaults.json, or ~/.config/wakecup/defaults.json.
@@ -26,7 +26,7 @@ public:
     // Where a corrupt file was moved, once it has been.
     const std::filesystem::path& movedAsideTo() const { return movedAsideTo_; }
 
-private:
+  private:
     bool write();
 
     std::filesystem::path file_;

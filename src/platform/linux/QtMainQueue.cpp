@@ -9,7 +9,7 @@ namespace wakecup::linux_backend {
 namespace {
 
 class QtTimer final : public platform::Timer {
-public:
+  public:
     QtTimer(platform::Seconds interval, std::function<void()> block) : block_(std::move(block)) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
@@ -30,7 +30,7 @@ public:
     }
     bool isValid() const override { return timer_.isActive(); }
 
-private:
+  private:
     QTimer timer_;
     std::function<void()> block_;
 };
@@ -49,6 +49,8 @@ std::unique_ptr<platform::Timer> QtMainQueue::scheduleTimer(platform::Seconds in
     return std::make_unique<QtTimer>(interval, std::move(block));
 }
 
-platform::Date QtMainQueue::now() const { return platform::systemNow(); }
+platform::Date QtMainQueue::now() const {
+    return platform::systemNow();
+}
 
 }  // namespace wakecup::linux_backend

@@ -8,7 +8,7 @@ namespace wakecup::linux_backend {
 
 // The main queue over the Qt event loop of the thread that created it (the main thread).
 class QtMainQueue final : public platform::MainQueue {
-public:
+  public:
     QtMainQueue();
     ~QtMainQueue() override;
 
@@ -17,7 +17,7 @@ public:
                                                    std::function<void()> block) override;
     platform::Date now() const override;
 
-private:
+  private:
     // Receives queued work; lives on the main thread.
     std::unique_ptr<QObject> context_;
 };

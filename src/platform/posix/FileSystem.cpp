@@ -13,7 +13,8 @@ std::optional<FileAttributes> PosixFileSystem::attributesOfItem(const std::strin
     if (path.empty() || lstat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return FileAttributes{static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid),
+    return FileAttributes{static_cast<std::uint32_t>(info.st_uid),
+                          static_cast<std::uint32_t>(info.st_gid),
                           static_cast<std::uint32_t>(info.st_mode & 07777), S_ISDIR(info.st_mode)};
 }
 
@@ -22,8 +23,8 @@ std::string currentUserName() {
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_name == nullptr) {
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_name == nullptr) {
         return {};
     }
     return found->pw_name;

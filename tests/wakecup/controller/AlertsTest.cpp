@@ -22,16 +22,20 @@ TEST(AlertsTest, EachAlertHasItsExactTextsStyleAndSingleOkButton) {
         {alerts::assertionError, AlertStyle::warning, "Could not keep this Mac awake",
          "wakecup could not create a macOS power assertion."},
         {alerts::thermalStateError, AlertStyle::warning, "Mac is too hot for closed-lid Keep Awake",
-         "wakecup did not enable lid-close prevention because macOS reports a serious thermal state. Try again "
+         "wakecup did not enable lid-close prevention because macOS reports a serious thermal "
+         "state. Try again "
          "after the Mac cools down."},
         {alerts::installError, AlertStyle::warning, "Could not set up lid-close prevention",
-         "wakecup needs administrator access to prevent sleep when the lid is closed. Please try again and enter "
+         "wakecup needs administrator access to prevent sleep when the lid is closed. Please try "
+         "again and enter "
          "your password when prompted."},
         {alerts::lidSleepEnableError, AlertStyle::warning, "Could not prevent lid-close sleep",
-         "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid may put this Mac "
+         "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid "
+         "may put this Mac "
          "to sleep."},
         {alerts::lidSleepDisableError, AlertStyle::critical, "Could not restore lid-close sleep",
-         "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo pmset -a "
+         "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
+         "pmset -a "
          "disablesleep 0"},
     };
     for (const auto& c : cases) {
@@ -49,8 +53,10 @@ TEST(AlertsTest, ThermalWarningAsksWithEnableFirstAndIsWidened) {
     EXPECT_EQ(alert.style, AlertStyle::warning);
     EXPECT_EQ(alert.messageText, "Keep Awake with the lid closed?");
     EXPECT_EQ(alert.informativeText,
-              "Running your Mac with the lid closed can cause it to overheat, especially under heavy load.\n\n"
-              "wakecup will monitor your Mac's temperature and automatically turn off Keep Awake if it gets too "
+              "Running your Mac with the lid closed can cause it to overheat, especially under "
+              "heavy load.\n\n"
+              "wakecup will monitor your Mac's temperature and automatically turn off Keep Awake "
+              "if it gets too "
               "hot.");
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Enable", "Cancel"}));
     EXPECT_EQ(alert.accessoryWidth, 380.0);

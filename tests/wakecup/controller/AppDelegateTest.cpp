@@ -19,7 +19,8 @@ using namespace wakecup::testing;
 struct AppFixture {
     std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>();
     std::shared_ptr<FakePowerManagement> power = std::make_shared<FakePowerManagement>();
-    std::shared_ptr<FakeUserNotifications> notifications = std::make_shared<FakeUserNotifications>();
+    std::shared_ptr<FakeUserNotifications> notifications =
+        std::make_shared<FakeUserNotifications>();
     std::shared_ptr<FakeStatusBar> statusBar = std::make_shared<FakeStatusBar>();
     std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
     std::map<std::string, std::string> environment;

@@ -33,8 +33,8 @@ TEST(SleepStateTest, NextModeFollowsTheCycleSkippingUnavailableModes) {
         state.keepAwakeAvailable = c.keepAwakeAvailable;
         state.keepAwakeClosedLidAvailable = c.closedLidAvailable;
         EXPECT_EQ(state.nextMode(), c.expected)
-            << "mode " << SleepState::rawValue(c.mode) << " available " << c.keepAwakeAvailable << "/"
-            << c.closedLidAvailable;
+            << "mode " << SleepState::rawValue(c.mode) << " available " << c.keepAwakeAvailable
+            << "/" << c.closedLidAvailable;
     }
 }
 

@@ -25,7 +25,9 @@ TEST(SleepToggleControllerTest, ClicksCycleThroughTheAvailableModes) {
         {std::nullopt, false, {Mode::keepAwake, Mode::off, Mode::keepAwake}},
         {false, false, {Mode::off, Mode::off}},
         // Anything but a stored Boolean reads as available.
-        {std::string("no"), std::int64_t{0}, {Mode::keepAwake, Mode::keepAwakeClosedLid, Mode::off}},
+        {std::string("no"),
+         std::int64_t{0},
+         {Mode::keepAwake, Mode::keepAwakeClosedLid, Mode::off}},
     };
     for (const auto& c : cases) {
         ControllerHarness h;
@@ -96,7 +98,8 @@ TEST(SleepToggleControllerTest, AvailabilityItemsOfTheWrongKindAreIgnored) {
     ControllerHarness h;
     h.started();
     for (auto object : {platform::RepresentedObject{}, platform::RepresentedObject{1.0},
-                        platform::RepresentedObject{std::int64_t{0}}, platform::RepresentedObject{std::int64_t{3}}}) {
+                        platform::RepresentedObject{std::int64_t{0}},
+                        platform::RepresentedObject{std::int64_t{3}}}) {
         h.send("toggleModeAvailability:", object);
     }
     h.controller->toggleModeAvailability(nullptr);
@@ -119,7 +122,11 @@ TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
         {"too hot", true, true, 0, true, {"Mac is too hot for closed-lid Keep Awake"}},
         {"too hot, no rule", true, false, 0, true, {"Mac is too hot for closed-lid Keep Awake"}},
         {"warning cancelled", false, false, kCancel, true, {"Keep Awake with the lid closed?"}},
-        {"install failed", false, false, platform::kAlertFirstButtonReturn, false,
+        {"install failed",
+         false,
+         false,
+         platform::kAlertFirstButtonReturn,
+         false,
          {"Keep Awake with the lid closed?", "Could not set up lid-close prevention"}},
     };
     for (const auto& c : cases) {
@@ -178,7 +185,8 @@ TEST(SleepToggleControllerTest, StartRestoresLidSleepOnlyWhenTheRuleIsInstalled)
         EXPECT_EQ(h.lidSleep->commands, std::vector<std::string>{"disable"});
         EXPECT_FALSE(h.controller->lidSleepCommandInFlight());  // the launch restore is not tracked
         h.lidSleep->complete(false);
-        EXPECT_EQ(h.alerts->titles(), std::vector<std::string>{"Could not restore lid-close sleep"});
+        EXPECT_EQ(h.alerts->titles(),
+                  std::vector<std::string>{"Could not restore lid-close sleep"});
         EXPECT_EQ(h.mode(), Mode::off);
     }
     {
@@ -214,7 +222,8 @@ TEST(SleepToggleControllerTest, StopReleasesEverythingInOrder) {
 
     h.controller->stop();
 
-    EXPECT_THAT(*h.log, ElementsAre("power.release", "lid.disableAndDrain", "thermal.stop", "clamshell.stop"));
+    EXPECT_THAT(*h.log, ElementsAre("power.release", "lid.disableAndDrain", "thermal.stop",
+                                    "clamshell.stop"));
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
     EXPECT_FALSE(h.controller->hasAutoOffTimer());
@@ -228,7 +237,8 @@ TEST(SleepToggleControllerTest, StopWithoutTheRuleOnlyDrains) {
     h.started();
     h.log->clear();
     h.controller->stop();
-    EXPECT_THAT(*h.log, ElementsAre("power.release", "lid.drain", "thermal.stop", "clamshell.stop"));
+    EXPECT_THAT(*h.log,
+                ElementsAre("power.release", "lid.drain", "thermal.stop", "clamshell.stop"));
 }
 
 TEST(SleepToggleControllerTest, ActionsAreDispatchedBySelector) {

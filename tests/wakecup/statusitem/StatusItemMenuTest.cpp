@@ -11,7 +11,9 @@ using platform::RepresentedObject;
 
 const platform::Date kNow = platform::Date(platform::Seconds(1'800'000'000.0));
 
-platform::Date in(double seconds) { return kNow + platform::Seconds(seconds); }
+platform::Date in(double seconds) {
+    return kNow + platform::Seconds(seconds);
+}
 
 TEST(StatusItemMenuTest, RemainingTextRoundsToWholeMinutesAndHours) {
     const std::pair<double, const char*> cases[] = {
@@ -34,18 +36,22 @@ struct Row {
     bool isEnabled;
 };
 
-Row item(std::string title, std::string action = {}, RepresentedObject object = {}, bool isOn = false,
-         bool isEnabled = true) {
+Row item(std::string title, std::string action = {}, RepresentedObject object = {},
+         bool isOn = false, bool isEnabled = true) {
     return {MenuItemKind::item, std::move(title), std::move(action), object, isOn, isEnabled};
 }
-Row separator() { return {MenuItemKind::separator, "", "", {}, false, true}; }
-Row header(std::string title) { return {MenuItemKind::sectionHeader, std::move(title), "", {}, false, true}; }
+Row separator() {
+    return {MenuItemKind::separator, "", "", {}, false, true};
+}
+Row header(std::string title) {
+    return {MenuItemKind::sectionHeader, std::move(title), "", {}, false, true};
+}
 
 std::vector<Row> presets() {
     std::vector<Row> rows;
-    const std::pair<const char*, double> table[] = {{"5 min", 300},     {"15 min", 900},    {"30 min", 1800},
-                                                    {"1 hour", 3600},   {"2 hours", 7200},  {"6 hours", 21600},
-                                                    {"12 hours", 43200}, {"24 hours", 86400}};
+    const std::pair<const char*, double> table[] = {
+        {"5 min", 300},    {"15 min", 900},    {"30 min", 1800},    {"1 hour", 3600},
+        {"2 hours", 7200}, {"6 hours", 21600}, {"12 hours", 43200}, {"24 hours", 86400}};
     for (const auto& [title, seconds] : table) {
         rows.push_back(item(title, "keepAwakeForPreset:", seconds));
     }
@@ -65,13 +71,15 @@ struct LayoutCase {
 std::vector<LayoutCase> layoutCases() {
     const std::string dash = " \u2014 ";
     auto top = [](std::string status, bool a, bool b) {
-        return std::vector<Row>{item(std::move(status), "", {}, false, false), separator(), header("Cycle through"),
-                                item("Keep Awake", "toggleModeAvailability:", std::int64_t{1}, a),
-                                item("Keep Awake (closed lid)", "toggleModeAvailability:", std::int64_t{2}, b)};
+        return std::vector<Row>{
+            item(std::move(status), "", {}, false, false), separator(), header("Cycle through"),
+            item("Keep Awake", "toggleModeAvailability:", std::int64_t{1}, a),
+            item("Keep Awake (closed lid)", "toggleModeAvailability:", std::int64_t{2}, b)};
     };
     auto bottom = [](bool canCheck) {
-        return std::vector<Row>{separator(), item("Check for Updates...", "checkForUpdates:", {}, false, canCheck),
-                                item("Quit wakecup", "quit")};
+        return std::vector<Row>{
+            separator(), item("Check for Updates...", "checkForUpdates:", {}, false, canCheck),
+            item("Quit wakecup", "quit")};
     };
     auto join = [](std::initializer_list<std::vector<Row>> parts) {
         std::vector<Row> all;
@@ -87,17 +95,20 @@ std::vector<LayoutCase> layoutCases() {
          join({top("Keep Awake", true, true),
                {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, true),
                 item("Timer", "", {}, false, false)},
-               presets(), bottom(true)})},
+               presets(),
+               bottom(true)})},
         {"keepAwake, 10 minutes", Mode::keepAwake, 600, false, true, false,
          join({top("Keep Awake" + dash + "10m left", false, true),
                {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, false),
                 item("Timer" + dash + "10m left", "", {}, true, false)},
-               presets(), bottom(false)})},
+               presets(),
+               bottom(false)})},
         {"closed lid, 90 minutes", Mode::keepAwakeClosedLid, 5400, true, true, false,
          join({top("Keep Awake (closed lid)" + dash + "1h 30m left", true, true),
                {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, false),
                 item("Timer" + dash + "1h 30m left", "", {}, true, false)},
-               presets(), bottom(false)})},
+               presets(),
+               bottom(false)})},
     };
 }
 

@@ -27,11 +27,23 @@ TEST(StatusItemTest, GesturesCycleOrOpenTheMenu) {
     const GestureCase cases[] = {
         {"short click", {{S::down}, {S::wait, 0.2}, {S::up}}, 1, 0},
         {"hold then release", {{S::down}, {S::wait, 0.45}, {S::up}}, 0, 1},
-        {"two short clicks", {{S::down}, {S::up}, {S::wait, 0.1}, {S::down}, {S::wait, 0.44}, {S::up}}, 2, 0},
-        {"hold then click", {{S::down}, {S::wait, 0.5}, {S::up}, {S::down}, {S::wait, 0.1}, {S::up}}, 1, 1},
-        {"hold, press again while held", {{S::down}, {S::wait, 0.5}, {S::down}, {S::wait, 0.1}, {S::up}}, 1, 1},
+        {"two short clicks",
+         {{S::down}, {S::up}, {S::wait, 0.1}, {S::down}, {S::wait, 0.44}, {S::up}},
+         2,
+         0},
+        {"hold then click",
+         {{S::down}, {S::wait, 0.5}, {S::up}, {S::down}, {S::wait, 0.1}, {S::up}},
+         1,
+         1},
+        {"hold, press again while held",
+         {{S::down}, {S::wait, 0.5}, {S::down}, {S::wait, 0.1}, {S::up}},
+         1,
+         1},
         {"right click", {{S::rightUp}}, 0, 1},
-        {"right click during a press", {{S::down}, {S::wait, 0.1}, {S::rightUp}, {S::wait, 1}, {S::up}}, 1, 1},
+        {"right click during a press",
+         {{S::down}, {S::wait, 0.1}, {S::rightUp}, {S::wait, 1}, {S::up}},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         ControllerHarness h;
@@ -102,7 +114,8 @@ TEST(StatusItemTest, ToolTipFollowsTheFirstMatchingRow) {
         const char* text;
     };
     const Case cases[] = {
-        {Mode::keepAwakeClosedLid, true, true, false, 600, "Keeping Mac awake (lid-close sleep prevented)"},
+        {Mode::keepAwakeClosedLid, true, true, false, 600,
+         "Keeping Mac awake (lid-close sleep prevented)"},
         {Mode::keepAwakeClosedLid, true, false, true, 600, "Enabling lid-close sleep prevention"},
         {Mode::keepAwakeClosedLid, true, false, false, 5400, "Keeping Mac awake for 1h 30m"},
         {Mode::keepAwake, true, true, true, 5400, "Keeping Mac awake for 1h 30m"},
@@ -136,8 +149,9 @@ TEST(StatusItemTest, RefreshSetsTheSameTextTwiceAndPassesTheTimerEvenWhenOff) {
     std::vector<StatusIconModel::Property> told;
     h.controller->iconModel()->addObserver([&](StatusIconModel::Property p) { told.push_back(p); });
     h.controller->refresh();
-    EXPECT_EQ(told, (std::vector<StatusIconModel::Property>{StatusIconModel::Property::isLidSleepActive,
-                                                           StatusIconModel::Property::showsTimer}));
+    EXPECT_EQ(told,
+              (std::vector<StatusIconModel::Property>{StatusIconModel::Property::isLidSleepActive,
+                                                      StatusIconModel::Property::showsTimer}));
 }
 
 TEST(StatusItemTest, AnItemWithoutAButtonStillUpdatesTheIcon) {
