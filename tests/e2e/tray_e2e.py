@@ -229,8 +229,15 @@ class Session:
         return path
 
     def difference(self, first, second):
-        """How many pixels differ noticeably between two screenshots."""
-        result = self.run(["compare", "-metric", "AE", "-fuzz", "10%", first, second, "null:"])
+        """How many pixels of the drawing differ between two screenshots. Both are reduced to
+        ink and paper first, so a tray that repaints its own background a shade lighter (as
+        trayer does after a restart) does not count as a change of the icon."""
+        inked = []
+        for path in (first, second):
+            ink = path[:-4] + "-ink.png"
+            self.run(["convert", path, "-colorspace", "Gray", "-threshold", "50%", ink])
+            inked.append(ink)
+        result = self.run(["compare", "-metric", "AE", inked[0], inked[1], "null:"])
         try:
             return int(float(result.stderr.split()[0]))
         except (IndexError, ValueError):
@@ -343,7 +350,8 @@ def scenario(session):
     session.move_away()
     time.sleep(SETTLE_SECONDS)
     back = session.snapshot(icon, "back")
-    if session.difference(on, back) > 40 or session.difference(off, back) < 10:
+    from_on, from_off = session.difference(on, back), session.difference(off, back)
+    if from_off < 10 or from_on >= from_off:
         raise Failure("the icon that came back does not show the mode")
     ok("the tray host restarts and the icon comes back")
 
