@@ -85,7 +85,6 @@ class SleepToggleController final : public platform::ActionTarget,
     const std::optional<platform::Date>& keepAwakeUntil() const { return keepAwakeUntil_; }
     bool lidSleepCommandInFlight() const { return lidSleepCommandInFlight_; }
     bool didSleepDisplaysForLid() const { return didSleepDisplaysForLid_; }
-    bool didOpenMenuFromLongPress() const { return didOpenMenuFromLongPress_; }
     bool hasAutoOffTimer() const { return autoOffTimer_ != nullptr; }
     bool hasDisplaySleepTimer() const { return displaySleepTimer_ != nullptr; }
     const std::shared_ptr<StatusIconModel>& iconModel() const { return iconModel_; }

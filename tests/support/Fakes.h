@@ -138,7 +138,6 @@ class FakeStatusBarButton final : public platform::StatusBarButton {
     void addHostedView(std::shared_ptr<platform::HostedView> view, platform::Size size) override {
         hostedView = std::move(view);
         hostedSize = size;
-        ++hostedViewCount;
     }
 
     std::weak_ptr<platform::ActionTarget> target;
@@ -148,7 +147,6 @@ class FakeStatusBarButton final : public platform::StatusBarButton {
     std::string accessibilityLabel;
     std::shared_ptr<platform::HostedView> hostedView;
     platform::Size hostedSize;
-    int hostedViewCount = 0;
     class FakeStatusItem* item = nullptr;
 };
 

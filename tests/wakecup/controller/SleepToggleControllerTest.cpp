@@ -206,6 +206,10 @@ TEST(SleepToggleControllerTest, StartWiresTheStatusItemAndMonitors) {
     EXPECT_EQ(h.button().selector, "statusItemClicked");
     EXPECT_EQ(h.button().target.lock(), h.controller);
     EXPECT_EQ(h.button().eventMask, 22u);
+    // The icon view sits in the button at 26 x 26 points.
+    EXPECT_NE(h.button().hostedView, nullptr);
+    EXPECT_EQ(h.button().hostedSize.width, 26);
+    EXPECT_EQ(h.button().hostedSize.height, 26);
     EXPECT_EQ(h.center->observerCount(platform::notification::screenParametersDidChange), 1u);
     EXPECT_THAT(*h.log, ElementsAre("lid.disable", "thermal.start", "clamshell.start"));
     EXPECT_EQ(h.button().toolTip, "Sleep allowed");
