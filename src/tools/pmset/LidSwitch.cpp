@@ -1,11 +1,16 @@
 #include "LidSwitch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,37 +20,12 @@ namespace wakecup::helper {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
+// What logind assumes for a key nothing sets.
+const LidSettings kLogindDefaults = {"suspend", "", "ignore"};
 
-  private:
-    int fd_;
-};
-
-fs::path dropInDirectory(const std::string& root) {
-    return fs::path(root) / kDropInDirectory;
-}
-
-bool syncDirectory(const fs::path& directory) {
-    Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() >= 0 && ::fsync(fd.get()) == 0;
-}
+constexpr std::string_view kTemporaryPrefix = ".90-wakecup-lid";
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -70,8 +50,8 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// Applies the HandleLidSwitch assignments of one file, in order.
-void applyFile(const fs::path& file, std::string& action) {
+// Applies the lid assignments of one file, in order.
+void applyFile(const fs::path& file, LidSettings& settings) {
     std::ifstream in(file);
     std::string line;
     bool inLogin = false;
@@ -85,16 +65,93 @@ void applyFile(const fs::path& file, std::string& action) {
             continue;
         }
         const auto equals = text.find('=');
-        if (!inLogin || equals == std::string::npos ||
-            trim(text.substr(0, equals)) != "HandleLidSwitch") {
+        if (!inLogin || equals == std::string::npos) {
             continue;
         }
+        const auto key = trim(text.substr(0, equals));
+        const auto found = std::find(kLidKeys.begin(), kLidKeys.end(), key);
+        if (found == kLidKeys.end()) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(found - kLidKeys.begin());
         const auto value = trim(text.substr(equals + 1));
-        action = value.empty() ? "suspend" : value;
+        settings[index] = value.empty() ? kLogindDefaults[index] : value;
+    }
+}
+
+std::string temporaryName(uid_t user) {
+    return std::string(kTemporaryPrefix) + "-" + std::to_string(user) + ".new";
+}
+
+bool removeName(int directory, const std::string& name) {
+    return ::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+// Gives the finished unnamed file `fd` the name `name` in `directory`.
+bool linkUnnamed(int fd, int directory, const std::string& name) {
+    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    // Without the capability that AT_EMPTY_PATH needs, the /proc name of the descriptor does.
+    const auto self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Takes the lock that keeps helpers of different users from interleaving their changes and
+// checks. Gives up at `deadline`.
+bool lockDirectory(int directory, const System& system, System::Clock::time_point deadline) {
+    while (::flock(directory, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || system.now() >= deadline) {
+            return false;
+        }
+        system.pause();
+    }
+    return true;
+}
+
+milliseconds remaining(const System& system, System::Clock::time_point deadline) {
+    return std::max(milliseconds(0),
+                    std::chrono::duration_cast<milliseconds>(deadline - system.now()));
+}
+
+// Reloads logind and waits until it reports `expected`, up to `deadline`.
+bool reloadAndWait(const System& system, const LidSettings& expected,
+                   System::Clock::time_point deadline) {
+    if (!system.reloadLogind(remaining(system, deadline))) {
+        return false;
+    }
+    while (true) {
+        const auto current = system.currentLidSettings(remaining(system, deadline));
+        if (current == expected) {
+            return true;
+        }
+        if (system.now() >= deadline) {
+            return false;
+        }
+        system.pause();
     }
 }
 
 }  // namespace
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    close();
+}
+
+bool Fd::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
 
 std::optional<Command> parseArguments(std::span<const std::string_view> arguments) {
     if (arguments.size() == 1 && arguments[0] == "displaysleepnow") {
@@ -111,41 +168,120 @@ std::optional<Command> parseArguments(std::span<const std::string_view> argument
     return std::nullopt;
 }
 
-bool writeDropIn(const std::string& root) {
-    const auto directory = dropInDirectory(root);
-    std::error_code error;
-    fs::create_directories(directory, error);
-    if (error || !fs::is_directory(directory, error)) {
+bool ignoresLid(const LidSettings& settings) {
+    return std::all_of(settings.begin(), settings.end(),
+                       [](const std::string& value) { return value == "ignore"; });
+}
+
+std::string describe(const LidSettings& settings) {
+    std::string text;
+    for (std::size_t i = 0; i < kLidKeys.size(); ++i) {
+        text += (i ? ", " : "") + std::string(kLidKeys[i]) + "=" + settings[i];
+    }
+    return text;
+}
+
+std::string dropInName(uid_t user) {
+    return "90-wakecup-lid-" + std::to_string(user) + ".conf";
+}
+
+Fd openDropInDirectory(const std::string& root, uid_t owner, std::string& error) {
+    Fd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current) {
+        error = root + ": " + std::strerror(errno);
+        return {};
+    }
+    std::string shown = root == "/" ? "" : root;
+    for (const auto& piece : fs::path(kDropInDirectory)) {
+        const auto name = piece.string();
+        shown += "/" + name;
+        if (::mkdirat(current.get(), name.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = shown + ": " + std::strerror(errno);
+            return {};
+        }
+        Fd next(
+            ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            error = shown + (errno == ELOOP || errno == ENOTDIR
+                                 ? ": not a directory"
+                                 : ": " + std::string(std::strerror(errno)));
+            return {};
+        }
+        struct stat info {};
+        if (::fstat(next.get(), &info) != 0 || info.st_uid != owner || (info.st_mode & 022) != 0) {
+            error = shown + ": must be owned by root and writable by no one else";
+            return {};
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+bool writeDropIn(int directory, uid_t user) {
+    const auto temporary = temporaryName(user);
+    if (!removeName(directory, temporary)) {
         return false;
     }
-    const auto target = directory / kDropInName;
-    auto temporary = (directory / ("." + std::string(kDropInName) + ".XXXXXX")).string();
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    Fd fd(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    bool unnamed = true;
+    if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, removed on every failure below and
+        // by removeStaleTemporaries() after a crash.
+        unnamed = false;
+        fd = Fd(::openat(directory, temporary.c_str(),
+                         O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644));
+    }
+    if (!fd) {
         return false;
     }
-    const bool written =
+    const bool complete =
         ::fchmod(fd.get(), 0644) == 0 && writeAll(fd.get(), kDropInText) && ::fsync(fd.get()) == 0;
-    if (!fd.close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    const bool named = complete && (!unnamed || linkUnnamed(fd.get(), directory, temporary));
+    const bool closed = fd.close();
+    if (!complete || !named || !closed ||
+        ::renameat(directory, temporary.c_str(), directory, dropInName(user).c_str()) != 0) {
+        const int cause = errno;
+        removeName(directory, temporary);
+        errno = cause;  // for the caller's message
         return false;
     }
-    return syncDirectory(directory);
+    return ::fsync(directory) == 0;
 }
 
-bool removeDropIn(const std::string& root) {
-    const auto directory = dropInDirectory(root);
-    const auto target = directory / kDropInName;
-    if (::unlink(target.c_str()) != 0) {
-        return errno == ENOENT || errno == ENOTDIR;
+bool removeDropIn(int directory, uid_t user) {
+    if (!removeName(directory, dropInName(user))) {
+        return false;
     }
-    return syncDirectory(directory);
+    return ::fsync(directory) == 0;
 }
 
-std::string configuredLidSwitchAction(const std::string& root) {
+void removeStaleTemporaries(int directory) {
+    Fd copy(::dup(directory));
+    if (!copy) {
+        return;
+    }
+    DIR* listing = ::fdopendir(copy.get());
+    if (!listing) {
+        return;
+    }
+    copy.release();        // the listing closes it
+    ::rewinddir(listing);  // the copy shares its position with `directory`
+    std::vector<std::string> stale;
+    while (const auto* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
+            stale.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    for (const auto& name : stale) {
+        ::unlinkat(directory, name.c_str(), 0);
+    }
+}
+
+LidSettings configuredLidSettings(const std::string& root) {
     const fs::path base(root);
-    std::string action = "suspend";
-    applyFile(base / "etc/systemd/logind.conf", action);
+    LidSettings settings = kLogindDefaults;
+    applyFile(base / "etc/systemd/logind.conf", settings);
     // Highest priority first: the first directory that holds a name decides its file.
     const char* directories[] = {"etc/systemd/logind.conf.d", "run/systemd/logind.conf.d",
                                  "usr/local/lib/systemd/logind.conf.d",
@@ -162,41 +298,60 @@ std::string configuredLidSwitchAction(const std::string& root) {
         }
     }
     for (const auto& [name, path] : dropIns) {
-        applyFile(path, action);
+        applyFile(path, settings);
     }
-    return action;
+    return settings;
 }
 
-int runDisableSleep(bool disable, const System& system) {
+void liftFileSizeLimit() {
+    // A write beyond the limit would otherwise end the process with SIGXFSZ halfway.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    limit.rlim_cur = RLIM_INFINITY;
+    limit.rlim_max = RLIM_INFINITY;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+int runDisableSleep(bool disable, const System& system, std::string& error) {
     if (!system.isRoot) {
+        error = "disablesleep must run as root";
         return 1;
     }
-    if (!(disable ? writeDropIn(system.root) : removeDropIn(system.root))) {
+    const auto start = system.now();
+    const auto end = start + system.budget;
+    const auto changeDeadline = end - system.rollbackReserve;
+
+    const auto directory = openDropInDirectory(system.root, system.directoryOwner, error);
+    if (!directory) {
         return 1;
     }
-    const auto expected = configuredLidSwitchAction(system.root);
-    auto tookEffect = [&] {
-        if (disable && expected != "ignore") {
-            return false;  // a later drop-in overrides ours
-        }
-        if (!system.reloadLogind()) {
-            return false;
-        }
-        for (int attempt = 0; attempt < system.attempts; ++attempt) {
-            if (attempt > 0) {
-                system.pause();
-            }
-            if (system.currentLidSwitchAction() == expected) {
-                return true;
-            }
-        }
-        return false;
-    }();
-    if (tookEffect) {
+    if (!lockDirectory(directory.get(), system, changeDeadline)) {
+        error = "another lid command is still running";
+        return 1;
+    }
+    removeStaleTemporaries(directory.get());
+
+    const bool changed = disable ? writeDropIn(directory.get(), system.caller)
+                                 : removeDropIn(directory.get(), system.caller) &&
+                                       removeName(directory.get(), std::string(kSharedDropInName));
+    if (!changed) {
+        error = "cannot change the drop-in: " + std::string(std::strerror(errno));
+        return 1;
+    }
+    const auto expected = configuredLidSettings(system.root);
+    if (disable && !ignoresLid(expected)) {
+        error = "another logind setting overrides the drop-in: " + describe(expected);
+    } else if (reloadAndWait(system, expected, changeDeadline)) {
         return 0;
+    } else {
+        error = "logind did not take the lid settings " + describe(expected);
     }
-    if (disable && removeDropIn(system.root)) {
-        system.reloadLogind();  // leave no half-done change behind
+    if (disable && removeDropIn(directory.get(), system.caller)) {
+        // Leave logind as it was before the command, within what is left of the budget.
+        reloadAndWait(system, configuredLidSettings(system.root), end);
     }
     return 1;
 }

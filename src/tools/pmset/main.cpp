@@ -1,20 +1,28 @@
 // wakecup's helper for the lid and the displays.
 //
-//   pmset -a disablesleep 1   (root) closing the lid does nothing until "0" or the next boot
-//   pmset -a disablesleep 0   (root) closing the lid does what logind is configured to do
+//   pmset -a disablesleep 1   (root) closing the lid does nothing until this user's "0" or the
+//                             next boot
+//   pmset -a disablesleep 0   (root) takes this user's "1" back; closing the lid does what
+//                             logind is configured to do once no other user holds a "1"
 //   pmset displaysleepnow     (user) turns the monitors off now
 //
-// The sudoers rule lets one user run the first two as root without a password, so the helper
-// trusts nothing it inherits: the environment is dropped and every path is fixed.
+// Each user's sudoers rule lets them run the first two as root without a password, so the helper
+// trusts nothing it inherits but SUDO_UID, which sudo sets itself: the environment is dropped,
+// limits are lifted and every path is fixed. Exit status: 0 done, 1 failed (one line on standard
+// error says why; nothing is left half-changed), 2 bad arguments.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,7 +44,9 @@ struct BusCloser {
 using Bus = std::unique_ptr<sd_bus, BusCloser>;
 
 // Runs a fixed program with an argument vector and a fixed environment; true on exit status 0.
-bool runFixed(const char* program, std::vector<const char*> arguments) {
+// A program still running after `timeout` is killed and counts as failed.
+bool runFixed(const char* program, std::vector<const char*> arguments,
+              std::chrono::milliseconds timeout) {
     arguments.insert(arguments.begin(), program);
     arguments.push_back(nullptr);
     const char* environment[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", nullptr};
@@ -45,11 +55,20 @@ bool runFixed(const char* program, std::vector<const char*> arguments) {
                     const_cast<char* const*>(environment)) != 0) {
         return false;
     }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
+    while (true) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            break;
+        }
+        if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -58,24 +77,32 @@ const char* systemctl() {
     return access("/usr/bin/systemctl", X_OK) == 0 ? "/usr/bin/systemctl" : "/bin/systemctl";
 }
 
-std::optional<std::string> logindLidSwitchAction() {
+std::optional<wakecup::helper::LidSettings> logindLidSettings(std::chrono::milliseconds timeout) {
+    if (timeout.count() <= 0) {
+        return std::nullopt;
+    }
     sd_bus* raw = nullptr;
     if (sd_bus_open_system(&raw) < 0) {
         return std::nullopt;
     }
     Bus bus(raw);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    char* value = nullptr;
-    const int result = sd_bus_get_property_string(
-        bus.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
-        "org.freedesktop.login1.Manager", "HandleLidSwitch", &error, &value);
-    sd_bus_error_free(&error);
-    if (result < 0 || !value) {
-        return std::nullopt;
+    sd_bus_set_method_call_timeout(bus.get(), static_cast<std::uint64_t>(timeout.count()) * 1000);
+    wakecup::helper::LidSettings settings;
+    for (std::size_t i = 0; i < wakecup::helper::kLidKeys.size(); ++i) {
+        const std::string key(wakecup::helper::kLidKeys[i]);
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        char* value = nullptr;
+        const int result = sd_bus_get_property_string(
+            bus.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
+            "org.freedesktop.login1.Manager", key.c_str(), &error, &value);
+        sd_bus_error_free(&error);
+        if (result < 0 || !value) {
+            return std::nullopt;
+        }
+        settings[i] = value;
+        std::free(value);
     }
-    std::string action(value);
-    std::free(value);
-    return action;
+    return settings;
 }
 
 bool mutterPowerSaveOff() {
@@ -98,9 +125,34 @@ bool isWayland() {
     return (display && *display) || (type && std::string(type) == "wayland");
 }
 
+// Leaves a small watcher behind that switches DPMS off again once the monitors wake, since the
+// user had it off; the command itself returns at once.
+void giveDpmsBackLater() {
+    const pid_t child = fork();
+    if (child != 0) {
+        return;  // the parent, or no watcher when fork failed: DPMS then stays on
+    }
+    setsid();  // outlives the caller's process group and terminal
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+    wakecup::x11::restoreDpmsOffOnceAwake();
+    _exit(0);
+}
+
 int displaySleepNow() {
-    const bool slept = isWayland() ? (mutterPowerSaveOff() || wakecup::x11::setDisplayPower(false))
-                                   : (wakecup::x11::setDisplayPower(false) || mutterPowerSaveOff());
+    auto sleepX11 = [] {
+        const auto result = wakecup::x11::sleepDisplays();
+        if (result == wakecup::x11::SleepResult::sleptWithDpmsSwitchedOn) {
+            giveDpmsBackLater();
+        }
+        return result != wakecup::x11::SleepResult::failed;
+    };
+    const bool slept =
+        isWayland() ? (mutterPowerSaveOff() || sleepX11()) : (sleepX11() || mutterPowerSaveOff());
     if (!slept) {
         std::fputs("pmset: no way to turn the displays off in this session\n", stderr);
         return 1;
@@ -108,26 +160,56 @@ int displaySleepNow() {
     return 0;
 }
 
+// The user who asked through sudo; sudo sets SUDO_UID itself, so the caller cannot choose it.
+// Root running the helper directly is user 0. Absent when the variable is malformed.
+std::optional<uid_t> callingUser() {
+    const char* text = std::getenv("SUDO_UID");
+    if (!text) {
+        return getuid();
+    }
+    const std::string_view digits(text);
+    if (digits.empty() || digits.size() > 10 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto value = std::stoull(std::string(digits));
+    if (value >= static_cast<unsigned long long>(static_cast<uid_t>(-1))) {
+        return std::nullopt;
+    }
+    return static_cast<uid_t>(value);
+}
+
 int disableSleep(bool disable) {
-    // Nothing inherited may steer a root process: no bus address, no locale, no path.
+    const auto caller = callingUser();
+    // Nothing else inherited may steer a root process: no bus address, no locale, no path.
     clearenv();
     umask(022);  // the drop-in directory must be readable whatever umask sudo passed on
+    wakecup::helper::liftFileSizeLimit();
+    // Once started, the bounded work runs to its end, so no half-made change is left behind
+    // when the caller gives up on it.
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+        std::signal(signal, SIG_IGN);
+    }
     wakecup::helper::System system;
     system.root = "/";
     system.isRoot = geteuid() == 0;
-    if (!system.isRoot) {
-        std::fputs("pmset: disablesleep must run as root\n", stderr);
+    if (!caller) {
+        std::fputs("pmset: SUDO_UID is not a user id\n", stderr);
         return 1;
     }
-    system.reloadLogind = [] {
+    system.caller = *caller;
+    system.directoryOwner = 0;
+    system.reloadLogind = [](std::chrono::milliseconds timeout) {
         return runFixed(systemctl(),
-                        {"kill", "--kill-whom=main", "-s", "HUP", "systemd-logind.service"});
+                        {"kill", "--kill-whom=main", "-s", "HUP", "systemd-logind.service"},
+                        timeout);
     };
-    system.currentLidSwitchAction = logindLidSwitchAction;
+    system.currentLidSettings = logindLidSettings;
     system.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
-    const int status = wakecup::helper::runDisableSleep(disable, system);
+    std::string error;
+    const int status = wakecup::helper::runDisableSleep(disable, system, error);
     if (status != 0) {
-        std::fputs("pmset: logind did not take the lid setting\n", stderr);
+        std::fprintf(stderr, "pmset: %s\n", error.c_str());
     }
     return status;
 }

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +26,35 @@ namespace {
 using linux_backend::testing::TempDirectory;
 namespace fs = std::filesystem;
 
-const std::string kDropIn = "run/systemd/logind.conf.d/90-wakecup-lid.conf";
+using namespace std::chrono_literals;
+
+const std::string kDirectory = "run/systemd/logind.conf.d";
+const std::string kAliceDropIn = kDirectory + "/90-wakecup-lid-1000.conf";
+const std::string kBobDropIn = kDirectory + "/90-wakecup-lid-1001.conf";
+constexpr uid_t kAlice = 1000;
+constexpr uid_t kBob = 1001;
+const LidSettings kIgnored = {"ignore", "ignore", "ignore"};
+const LidSettings kDefaults = {"suspend", "", "ignore"};
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `body` in a child process so limits and signal settings stay there; its exit status.
+int inChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
 
 TEST(PmsetArguments, AcceptsExactlyTheThreeCommands) {
     using Args = std::vector<std::string_view>;
@@ -108,190 +143,363 @@ TEST(PmsetProgram, RefusesDisableSleepWhenNotRoot) {
     }
 }
 
-TEST(PmsetDropIn, WritesTheExactFileAndCreatesItsDirectory) {
-    TempDirectory root;
-    ASSERT_TRUE(writeDropIn(root.string()));
-    EXPECT_EQ(root.read(kDropIn),
-              "[Login]\n"
-              "HandleLidSwitch=ignore\n"
-              "HandleLidSwitchExternalPower=ignore\n"
-              "HandleLidSwitchDocked=ignore\n");
-    struct stat info {};
-    ASSERT_EQ(::stat((root.path() / kDropIn).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u);
-    // Nothing but the drop-in is left in the directory.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root.path() / "run/systemd/logind.conf.d")) {
-        names.push_back(entry.path().filename().string());
+class PmsetDropInTest : public ::testing::Test {
+  protected:
+    Fd open() {
+        std::string error;
+        auto fd = openDropInDirectory(root.string(), ::geteuid(), error);
+        EXPECT_TRUE(fd) << error;
+        return fd;
     }
-    EXPECT_EQ(names, std::vector<std::string>{"90-wakecup-lid.conf"});
+    TempDirectory root;
+};
+
+TEST_F(PmsetDropInTest, EachUserGetsTheExactFileAndNothingElseIsLeft) {
+    const auto directory = open();
+    ASSERT_TRUE(writeDropIn(directory.get(), kAlice));
+    ASSERT_TRUE(writeDropIn(directory.get(), kBob));
+    for (const auto& dropIn : {kAliceDropIn, kBobDropIn}) {
+        EXPECT_EQ(root.read(dropIn),
+                  "[Login]\n"
+                  "HandleLidSwitch=ignore\n"
+                  "HandleLidSwitchExternalPower=ignore\n"
+                  "HandleLidSwitchDocked=ignore\n");
+        struct stat info {};
+        ASSERT_EQ(::stat((root.path() / dropIn).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+    }
+    EXPECT_EQ(namesIn(root.path() / kDirectory),
+              (std::vector<std::string>{"90-wakecup-lid-1000.conf", "90-wakecup-lid-1001.conf"}));
 }
 
-TEST(PmsetDropIn, ReplacesAnOldFileByRenameNotInPlace) {
-    TempDirectory root;
-    root.write(kDropIn, "[Login]\nHandleLidSwitch=half-writ");
+TEST_F(PmsetDropInTest, ReplacesAnOldFileByRenameNotInPlace) {
+    root.write(kAliceDropIn, "[Login]\nHandleLidSwitch=half-writ");
     // A second name for the old file shows whether its bytes were overwritten.
     const auto oldCopy = root.path() / "old-link";
-    fs::create_hard_link(root.path() / kDropIn, oldCopy);
-    ASSERT_TRUE(writeDropIn(root.string()));
+    fs::create_hard_link(root.path() / kAliceDropIn, oldCopy);
+    ASSERT_TRUE(writeDropIn(open().get(), kAlice));
     EXPECT_EQ(root.read("old-link"), "[Login]\nHandleLidSwitch=half-writ");
-    EXPECT_EQ(root.read(kDropIn), std::string(kDropInText));
-    EXPECT_FALSE(fs::equivalent(oldCopy, root.path() / kDropIn));
+    EXPECT_EQ(root.read(kAliceDropIn), std::string(kDropInText));
 }
 
-TEST(PmsetDropIn, RemoveDeletesAndIsTrueWhenAlreadyGone) {
-    TempDirectory root;
-    EXPECT_TRUE(removeDropIn(root.string()));  // nothing there at all
-    ASSERT_TRUE(writeDropIn(root.string()));
-    EXPECT_TRUE(removeDropIn(root.string()));
-    EXPECT_FALSE(fs::exists(root.path() / kDropIn));
-    EXPECT_TRUE(removeDropIn(root.string()));
+TEST_F(PmsetDropInTest, RemoveTakesOnlyThatUsersFileAndIsTrueWhenAlreadyGone) {
+    const auto directory = open();
+    EXPECT_TRUE(removeDropIn(directory.get(), kAlice));  // nothing there at all
+    ASSERT_TRUE(writeDropIn(directory.get(), kAlice));
+    ASSERT_TRUE(writeDropIn(directory.get(), kBob));
+    EXPECT_TRUE(removeDropIn(directory.get(), kBob));
+    EXPECT_TRUE(fs::exists(root.path() / kAliceDropIn));
+    EXPECT_FALSE(fs::exists(root.path() / kBobDropIn));
 }
 
-TEST(PmsetDropIn, FailsWhenTheDirectoryCannotBeMade) {
-    TempDirectory root;
-    root.write("run/systemd", "a file where a directory belongs");
-    EXPECT_FALSE(writeDropIn(root.string()));
+TEST_F(PmsetDropInTest, AWriteCutShortByTheFileSizeLimitLeavesNoFileAndTheLiftedLimitWrites) {
+    const auto directory = open();
+    // As the caller's `ulimit -f 0` arrives through sudo.
+    auto underZeroLimit = [&](bool lift) {
+        return inChild([&] {
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);  // else the child dies; the helper ignores it too
+            if (lift) {
+                liftFileSizeLimit();
+            }
+            return writeDropIn(directory.get(), kAlice) ? 0 : 1;
+        });
+    };
+    EXPECT_EQ(underZeroLimit(false), 1);
+    EXPECT_TRUE(namesIn(root.path() / kDirectory).empty());
+    EXPECT_EQ(underZeroLimit(true), 0);
+    EXPECT_EQ(root.read(kAliceDropIn), std::string(kDropInText));
+    EXPECT_EQ(namesIn(root.path() / kDirectory),
+              std::vector<std::string>{"90-wakecup-lid-1000.conf"});
 }
 
-TEST(PmsetConfiguration, EffectiveLidActionFollowsLogindOrder) {
+TEST_F(PmsetDropInTest, StaleTemporariesOfAnyUserAreRemoved) {
+    root.write(kDirectory + "/.90-wakecup-lid-1001.new", "x");
+    root.write(kDirectory + "/.90-wakecup-lid.conf.Ab12Cd", "x");  // older versions' names
+    root.write(kDirectory + "/50-site.conf", "[Login]\n");
+    removeStaleTemporaries(open().get());
+    EXPECT_EQ(namesIn(root.path() / kDirectory), std::vector<std::string>{"50-site.conf"});
+}
+
+TEST_F(PmsetDropInTest, DirectoriesThatOthersControlAreRefused) {
+    const auto elsewhere = root.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"drop-in directory is a symbolic link",
+         [&] {
+             fs::create_directories(root.path() / "run/systemd");
+             fs::create_directory_symlink(elsewhere, root.path() / kDirectory);
+         },
+         false},
+        {"a directory above is a symbolic link",
+         [&] {
+             fs::create_directories(root.path() / "run");
+             fs::create_directory_symlink(elsewhere, root.path() / "run/systemd");
+         },
+         false},
+        {"drop-in directory is group-writable",
+         [&] {
+             fs::create_directories(root.path() / kDirectory);
+             ::chmod((root.path() / kDirectory).c_str(), 0775);
+         },
+         false},
+        {"a directory above is world-writable",
+         [&] {
+             fs::create_directories(root.path() / kDirectory);
+             ::chmod((root.path() / "run").c_str(), 0777);
+         },
+         false},
+        {"drop-in directory is owned by a user",
+         [&] {
+             fs::create_directories(root.path() / kDirectory);
+             ASSERT_EQ(::chown((root.path() / kDirectory).c_str(), 65534, 65534), 0);
+         },
+         true},
+        {"a file where the directory belongs", [&] { root.write(kDirectory, "not a directory"); },
+         false},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        fs::remove_all(root.path() / "run");
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        c.arrange();
+        std::string error;
+        EXPECT_FALSE(openDropInDirectory(root.string(), ::geteuid(), error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    }
+}
+
+TEST(PmsetConfiguration, EffectiveLidSettingsFollowLogindOrder) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
-        const char* expected;
+        LidSettings expected;
     };
     const std::string ours(kDropInText);
     const Case cases[] = {
-        {"nothing configured", {}, "suspend"},
-        {"main file", {{"etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=lock\n"}}, "lock"},
+        {"nothing configured", {}, kDefaults},
+        {"main file",
+         {{"etc/systemd/logind.conf",
+           "[Login]\nHandleLidSwitch=lock\nHandleLidSwitchExternalPower=poweroff\n"
+           "HandleLidSwitchDocked=suspend\n"}},
+         {"lock", "poweroff", "suspend"}},
         {"commented out",
-         {{"etc/systemd/logind.conf", "[Login]\n#HandleLidSwitch=lock\n"}},
-         "suspend"},
+         {{"etc/systemd/logind.conf",
+           "[Login]\n#HandleLidSwitch=lock\n;HandleLidSwitchDocked=x\n"}},
+         kDefaults},
         {"other section",
          {{"etc/systemd/logind.conf",
            "[Other]\nHandleLidSwitch=lock\n[Login]\nKillUserProcesses=no\n"}},
-         "suspend"},
+         kDefaults},
         {"spaces around",
-         {{"etc/systemd/logind.conf", "[Login]\n HandleLidSwitch = poweroff \n"}},
-         "poweroff"},
+         {{"etc/systemd/logind.conf", "[Login]\n HandleLidSwitchExternalPower = poweroff \n"}},
+         {"suspend", "poweroff", "ignore"}},
+        {"empty value is the default again",
+         {{"etc/systemd/logind.conf", "[Login]\nHandleLidSwitchExternalPower=lock\n"},
+          {"etc/systemd/logind.conf.d/50-x.conf", "[Login]\nHandleLidSwitchExternalPower=\n"}},
+         kDefaults},
         {"our drop-in",
-         {{"etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=lock\n"}, {kDropIn, ours}},
-         "ignore"},
-        {"admin sets ignore",
-         {{"etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=ignore\n"}},
-         "ignore"},
-        {"later drop-in wins",
-         {{kDropIn, ours},
-          {"usr/lib/systemd/logind.conf.d/95-vendor.conf", "[Login]\nHandleLidSwitch=hibernate\n"}},
-         "hibernate"},
+         {{"etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=lock\n"}, {kAliceDropIn, ours}},
+         kIgnored},
+        {"later drop-in wins one key",
+         {{kAliceDropIn, ours},
+          {"usr/lib/systemd/logind.conf.d/95-vendor.conf",
+           "[Login]\nHandleLidSwitchExternalPower=hibernate\n"}},
+         {"ignore", "hibernate", "ignore"}},
         {"earlier drop-in loses",
-         {{kDropIn, ours},
+         {{kAliceDropIn, ours},
           {"etc/systemd/logind.conf.d/10-site.conf", "[Login]\nHandleLidSwitch=hibernate\n"}},
-         "ignore"},
+         kIgnored},
         {"same name in /etc hides ours",
-         {{kDropIn, ours}, {"etc/systemd/logind.conf.d/90-wakecup-lid.conf", "[Login]\n"}},
-         "suspend"},
+         {{kAliceDropIn, ours},
+          {"etc/systemd/logind.conf.d/90-wakecup-lid-1000.conf", "[Login]\n"}},
+         kDefaults},
         {"not a .conf file",
          {{"run/systemd/logind.conf.d/99-x.conf.bak", "[Login]\nHandleLidSwitch=lock\n"}},
-         "suspend"},
+         kDefaults},
     };
     for (const auto& c : cases) {
         TempDirectory root;
         for (const auto& [path, content] : c.files) {
             root.write(path, content);
         }
-        EXPECT_EQ(configuredLidSwitchAction(root.string()), c.expected) << c.what;
+        EXPECT_EQ(configuredLidSettings(root.string()), c.expected) << c.what;
     }
 }
 
-// A system whose logind answers from a script of values.
+// A system whose logind answers from what its configuration says once reloaded, on a clock that
+// moves only when the helper waits or logind is slow.
 class PmsetRunTest : public ::testing::Test {
   protected:
-    System system() {
+    System system(uid_t caller = kAlice) {
         System s;
         s.root = root.string();
         s.isRoot = true;
-        s.reloadLogind = [this] {
+        s.caller = caller;
+        s.directoryOwner = ::geteuid();
+        s.reloadLogind = [this](std::chrono::milliseconds timeout) {
             ++reloads;
+            timeouts.push_back(timeout);
+            if (reloadHangs) {
+                clock += timeout;
+                return false;
+            }
+            if (reloadSucceeds) {
+                logind = configuredLidSettings(root.string());
+                if (logindKeeps) {
+                    logind[*logindKeeps] = "suspend";
+                }
+            }
             return reloadSucceeds;
         };
-        s.currentLidSwitchAction = [this]() -> std::optional<std::string> {
+        s.currentLidSettings = [this](std::chrono::milliseconds) -> std::optional<LidSettings> {
             ++questions;
-            if (answers.empty()) {
-                return lastAnswer;
+            if (!logindAnswers) {
+                return std::nullopt;
             }
-            lastAnswer = answers.front();
-            answers.pop_front();
-            return lastAnswer;
+            return logind;
         };
-        s.pause = [] {};
-        s.attempts = 5;
+        s.pause = [this] { clock += 50ms; };
+        s.now = [this] { return clock; };
         return s;
     }
+    int run(bool disable, uid_t caller = kAlice) {
+        start = clock;
+        error.clear();
+        return runDisableSleep(disable, system(caller), error);
+    }
+    std::chrono::milliseconds elapsed() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock - start);
+    }
+
     TempDirectory root;
+    System::Clock::time_point clock{};
+    System::Clock::time_point start{};
+    LidSettings logind = kDefaults;
+    std::string error;
     int reloads = 0;
     int questions = 0;
+    std::vector<std::chrono::milliseconds> timeouts;
     bool reloadSucceeds = true;
-    std::deque<std::optional<std::string>> answers;
-    std::optional<std::string> lastAnswer;
+    bool reloadHangs = false;
+    bool logindAnswers = true;
+    // A key logind does not take from the configuration (as if it lagged behind for ever).
+    std::optional<std::size_t> logindKeeps;
 };
 
-TEST_F(PmsetRunTest, DisableWritesReloadsAndWaitsForLogindToIgnoreTheLid) {
-    answers = {"suspend", "suspend", "ignore"};
-    EXPECT_EQ(runDisableSleep(true, system()), 0);
-    EXPECT_TRUE(fs::exists(root.path() / kDropIn));
-    EXPECT_EQ(reloads, 1);
-    EXPECT_EQ(questions, 3);
-}
-
-TEST_F(PmsetRunTest, RestoreRemovesAndWaitsForTheConfiguredAction) {
-    ASSERT_TRUE(writeDropIn(root.string()));
-    root.write("etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=lock\n");
-    answers = {"ignore", "lock"};
-    EXPECT_EQ(runDisableSleep(false, system()), 0);
-    EXPECT_FALSE(fs::exists(root.path() / kDropIn));
+TEST_F(PmsetRunTest, DisableWritesTheCallersDropInAndWaitsForAllThreeKeysToIgnoreTheLid) {
+    EXPECT_EQ(run(true), 0) << error;
+    EXPECT_TRUE(fs::exists(root.path() / kAliceDropIn));
+    EXPECT_EQ(logind, kIgnored);
     EXPECT_EQ(reloads, 1);
 }
 
-TEST_F(PmsetRunTest, RestoreWhereTheAdministratorIgnoresTheLidSucceeds) {
-    root.write("etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=ignore\n");
-    answers = {"ignore"};
-    EXPECT_EQ(runDisableSleep(false, system()), 0);
+TEST_F(PmsetRunTest, RestoreRemovesOnlyTheCallersDropInSoAnotherUsersStaysInForce) {
+    ASSERT_EQ(run(true, kAlice), 0);
+    ASSERT_EQ(run(true, kBob), 0);
+    // Bob starts and quits: his restore leaves alice's request in force.
+    EXPECT_EQ(run(false, kBob), 0) << error;
+    EXPECT_TRUE(fs::exists(root.path() / kAliceDropIn));
+    EXPECT_FALSE(fs::exists(root.path() / kBobDropIn));
+    EXPECT_EQ(logind, kIgnored);
+    // A user who never asked restores nothing of anyone's.
+    EXPECT_EQ(run(false, 1002), 0);
+    EXPECT_EQ(logind, kIgnored);
+    EXPECT_EQ(run(false, kAlice), 0);
+    EXPECT_EQ(logind, kDefaults);
 }
 
-TEST_F(PmsetRunTest, DisableThatNeverTakesEffectFailsAndIsTakenBack) {
-    answers = {"suspend"};
-    EXPECT_EQ(runDisableSleep(true, system()), 1);
-    EXPECT_FALSE(fs::exists(root.path() / kDropIn));
-    EXPECT_EQ(questions, 5);
-    EXPECT_EQ(reloads, 2);  // once for the change, once to take it back
+TEST_F(PmsetRunTest, RestoreBringsBackTheConfiguredValuesAndClearsTheSharedDropInOfOlderVersions) {
+    root.write("etc/systemd/logind.conf",
+               "[Login]\nHandleLidSwitch=lock\nHandleLidSwitchDocked=poweroff\n");
+    root.write(kDirectory + "/90-wakecup-lid.conf", std::string(kDropInText));
+    logind = kIgnored;
+    EXPECT_EQ(run(false), 0) << error;
+    EXPECT_EQ(logind, (LidSettings{"lock", "", "poweroff"}));
+    EXPECT_FALSE(fs::exists(root.path() / kDirectory / "90-wakecup-lid.conf"));
 }
 
-TEST_F(PmsetRunTest, DisableOverriddenByALaterDropInFailsWithoutAsking) {
-    root.write("etc/systemd/logind.conf.d/99-site.conf", "[Login]\nHandleLidSwitch=suspend\n");
-    EXPECT_EQ(runDisableSleep(true, system()), 1);
-    EXPECT_FALSE(fs::exists(root.path() / kDropIn));
-    EXPECT_EQ(questions, 0);
+TEST_F(PmsetRunTest, ALaterDropInOverridingAnyOneKeyFailsAndLeavesNothingApplied) {
+    for (std::size_t key = 0; key < kLidKeys.size(); ++key) {
+        fs::remove(root.path() / kAliceDropIn);
+        const auto override = "[Login]\n" + std::string(kLidKeys[key]) + "=suspend\n";
+        root.write(kDirectory + "/99-site.conf", override);
+        const auto before = configuredLidSettings(root.string());
+        logind = before;
+        EXPECT_EQ(run(true), 1) << kLidKeys[key];
+        EXPECT_NE(error.find("overrides"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn)) << kLidKeys[key];
+        EXPECT_EQ(logind, before) << kLidKeys[key];
+    }
+}
+
+TEST_F(PmsetRunTest, LogindTakingOnlySomeKeysIsAFailureTakenBackWithinTheBudget) {
+    for (std::size_t key = 0; key < kLidKeys.size(); ++key) {
+        logindKeeps = key;
+        logind = kDefaults;
+        EXPECT_EQ(run(true), 1) << kLidKeys[key];
+        EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn));
+        EXPECT_LE(elapsed(), 10s);
+    }
+}
+
+TEST_F(PmsetRunTest, EverythingTheSystemDoesIsBoundedByTheBudget) {
+    // logind reloads but never answers.
+    logindAnswers = false;
+    EXPECT_EQ(run(true), 1);
+    EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn));
+    EXPECT_LE(elapsed(), 10s);
+    EXPECT_GE(elapsed(), 5s) << "gives logind a fair chance first";
+
+    // Reloading hangs each time until its timeout.
+    logindAnswers = true;
+    reloadHangs = true;
+    timeouts.clear();
+    EXPECT_EQ(run(true), 1);
+    EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn));
+    EXPECT_LE(elapsed(), 10s);
+    ASSERT_EQ(timeouts.size(), 2u);  // the change, then taking it back
+    EXPECT_GT(timeouts[1], 0ms) << "some of the budget is kept for taking the change back";
+}
+
+TEST_F(PmsetRunTest, ARunningCommandOfAnotherUserIsWaitedForWithinTheBudget) {
+    fs::create_directories(root.path() / kDirectory);
+    Fd held(::open((root.path() / kDirectory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    EXPECT_EQ(run(true), 1);
+    EXPECT_NE(error.find("still running"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn));
+    EXPECT_LE(elapsed(), 10s);
+    ::flock(held.get(), LOCK_UN);
+    EXPECT_EQ(run(true), 0) << error;
 }
 
 TEST_F(PmsetRunTest, FailuresOfTheSystemAreFailures) {
-    {
-        reloadSucceeds = false;
-        answers = {"ignore"};
-        EXPECT_EQ(runDisableSleep(true, system()), 1);
-        EXPECT_FALSE(fs::exists(root.path() / kDropIn));
-    }
-    {
-        reloadSucceeds = true;
-        answers = {std::nullopt};  // logind cannot be asked
-        EXPECT_EQ(runDisableSleep(false, system()), 1);
-    }
+    reloadSucceeds = false;
+    EXPECT_EQ(run(true), 1);
+    EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn));
+
+    reloadSucceeds = true;
+    logindAnswers = false;  // logind cannot be asked
+    EXPECT_EQ(run(false), 1);
 }
 
 TEST_F(PmsetRunTest, NotRootChangesNothing) {
     auto s = system();
     s.isRoot = false;
-    EXPECT_EQ(runDisableSleep(true, s), 1);
+    EXPECT_EQ(runDisableSleep(true, s, error), 1);
     EXPECT_FALSE(fs::exists(root.path() / "run"));
     EXPECT_EQ(reloads, 0);
 }

@@ -1,81 +1,95 @@
 #!/bin/sh
 # The installed-style helper against a real systemd-logind, in a private mount namespace with its
-# own system bus: "disablesleep 1" must turn HandleLidSwitch to "ignore" and "0" must bring back
-# the configured action. Only `systemctl` is replaced, since there is no service manager to ask:
-# the stand-in accepts exactly the helper's command line and sends the signal itself.
+# own system bus: "disablesleep 1" must turn all three lid keys to "ignore" and "0" must bring
+# back the configured ones; what one user asked stays in force through another's restore; a
+# later setting overriding one key, a drop-in directory someone else controls, the caller's file
+# size limit and a logind that stops answering all leave logind as it was.
 # Exit 77 (skipped) when not root or when namespaces or logind are not available.
 set -eu
 pmset=$1
+. "$(dirname "$0")/logind_namespace.sh"
+enter_namespace "$0" "$@"
+start_logind
 
-if [ -z "${WAKECUP_LOGIND_NAMESPACE:-}" ]; then
-    [ "$(id -u)" = 0 ] || { echo "skipped: needs root"; exit 77; }
-    [ -x /lib/systemd/systemd-logind ] || { echo "skipped: no systemd-logind"; exit 77; }
-    [ -x /usr/bin/busctl ] || { echo "skipped: no busctl"; exit 77; }
-    unshare -m --propagation private true 2>/dev/null || { echo "skipped: no mount namespace"; exit 77; }
-    WAKECUP_LOGIND_NAMESPACE=1 exec unshare -m --propagation private /bin/sh "$0" "$@"
-fi
+dropins=/run/systemd/logind.conf.d
+before=$(lid_settings)
+as_user() { uid=$1; shift; env SUDO_UID="$uid" "$pmset" -a disablesleep "$@"; }
 
-work=$(mktemp -d)
-logind_pid=
-bus_pid=
-cleanup() {
-    [ -n "$logind_pid" ] && kill "$logind_pid" 2>/dev/null && wait "$logind_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# Two users' requests and restores.
+as_user 1000 1 || fail "alice's disablesleep 1 exited $?"
+[ "$(lid_settings)" = "ignore ignore ignore" ] || fail "lid keys are '$(lid_settings)' after 1"
+[ "$(cat $dropins/90-wakecup-lid-1000.conf)" = "$(printf '[Login]\nHandleLidSwitch=ignore\nHandleLidSwitchExternalPower=ignore\nHandleLidSwitchDocked=ignore')" ] ||
+    fail "alice's drop-in is not the three keys"
+as_user 1001 0 || fail "bob's restore without a request exited $?"
+as_user 1001 1 && as_user 1001 0 || fail "bob's 1 and 0 failed"
+[ "$(lid_settings)" = "ignore ignore ignore" ] || fail "bob's restore undid alice's request: $(lid_settings)"
+[ "$(ls -A $dropins)" = 90-wakecup-lid-1000.conf ] || fail "left in $dropins: $(ls -A $dropins)"
+as_user 1000 0 || fail "alice's disablesleep 0 exited $?"
+[ "$(lid_settings)" = "$before" ] || fail "lid keys are '$(lid_settings)' after 0, were '$before'"
+[ -z "$(ls -A $dropins)" ] || fail "left behind: $(ls -A $dropins)"
 
-# Private /run/systemd and /run/dbus: nothing here reaches the machine's own.
-mount -t tmpfs tmpfs /run/systemd
-mkdir -p /run/dbus
-mount -t tmpfs tmpfs /run/dbus
-cat > "$work/bus.conf" <<'CONF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>system</type><listen>unix:path=/run/dbus/system_bus_socket</listen>
-<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
-<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --fork --print-pid=1 > "$work/bus.pid"
-bus_pid=$(cat "$work/bus.pid")
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket
-
-/lib/systemd/systemd-logind > "$work/logind.log" 2>&1 &
-logind_pid=$!
-echo "$logind_pid" > "$work/logind.pid"
-
-lid_action() {
-    busctl --timeout=2 get-property org.freedesktop.login1 /org/freedesktop/login1 \
-        org.freedesktop.login1.Manager HandleLidSwitch 2>/dev/null | sed 's/^s "\(.*\)"$/\1/'
-}
-tries=0
-until [ -n "$(lid_action)" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || { echo "logind did not start"; cat "$work/logind.log"; exit 1; }
-    sleep 0.05
+# The caller's file size limit passes through sudo; the helper lifts it and writes the whole file.
+(ulimit -S -f 0; as_user 1000 1) 2>"$work/err" || fail "disablesleep 1 under ulimit -f 0: $(cat "$work/err")"
+[ "$(ls -A $dropins)" = 90-wakecup-lid-1000.conf ] || fail "under ulimit -f 0: $(ls -A $dropins)"
+[ "$(lid_settings)" = "ignore ignore ignore" ] || fail "under ulimit -f 0: $(lid_settings)"
+(ulimit -S -f 0; as_user 1000 0) || fail "disablesleep 0 under ulimit -f 0 exited $?"
+[ -z "$(ls -A $dropins)" ] || fail "left behind under ulimit -f 0: $(ls -A $dropins)"
+# A hard limit of 0 only root with CAP_SYS_RESOURCE can lift: it either works in full or fails
+# leaving no file and logind as it was, never a temporary file.
+for run in 1 2 3; do
+    if (ulimit -H -f 0; as_user 1000 1) 2>/dev/null; then
+        [ "$(ls -A $dropins)" = 90-wakecup-lid-1000.conf ] || fail "hard limit: $(ls -A $dropins)"
+        as_user 1000 0 || fail "restore after the hard limit exited $?"
+    else
+        [ -z "$(ls -A $dropins)" ] || fail "a failed write under a hard limit left $(ls -A $dropins)"
+        [ "$(lid_settings)" = "$before" ] || fail "a failed write changed logind: $(lid_settings)"
+    fi
 done
-before=$(lid_action)
 
-cat > "$work/systemctl" <<STUB
-#!/bin/sh
-[ "\$*" = "kill --kill-whom=main -s HUP systemd-logind.service" ] || exit 1
-exec kill -HUP $logind_pid
-STUB
-chmod 0755 "$work/systemctl"
-mount --bind "$work/systemctl" /usr/bin/systemctl
+# A later drop-in overriding any one key: the prevent fails and nothing of it stays.
+field=0
+for key in HandleLidSwitch HandleLidSwitchExternalPower HandleLidSwitchDocked; do
+    field=$((field + 1))
+    printf '[Login]\n%s=lock\n' "$key" > $dropins/99-site.conf
+    overridden=$(echo "$before" | awk -v f=$field '{ $f = "lock"; print }')
+    reload_and_expect "$overridden"
+    if as_user 1000 1 2>/dev/null; then fail "prevent succeeded with $key overridden"; fi
+    [ "$(lid_settings)" = "$overridden" ] || fail "$key overridden: '$(lid_settings)', was '$overridden'"
+    [ "$(ls -A $dropins)" = 99-site.conf ] || fail "$key overridden left: $(ls -A $dropins)"
+    rm $dropins/99-site.conf
+done
+reload_and_expect "$before"
 
-fail() { echo "FAILED: $*"; cat "$work/logind.log"; exit 1; }
+# A drop-in directory that is a link, or that a user owns, is refused and nothing is followed.
+rmdir $dropins
+mkdir "$work/elsewhere"
+printf '[Login]\nHandleLidSwitch=lock\n' > "$work/elsewhere/10-planted.conf"
+ln -s "$work/elsewhere" $dropins
+if as_user 1000 1 2>"$work/err"; then fail "a linked drop-in directory was used"; fi
+grep -q 'not a directory' "$work/err" || fail "unclear refusal: $(cat "$work/err")"
+[ "$(ls -A "$work/elsewhere")" = 10-planted.conf ] || fail "wrote through the link"
+[ "$(lid_settings)" = "$before" ] || fail "a refused run changed logind: $(lid_settings)"
+rm $dropins
+mkdir -m 0755 $dropins
+chown 65534:65534 $dropins
+if as_user 1000 1 2>"$work/err"; then fail "a user-owned drop-in directory was used"; fi
+grep -q 'owned by root' "$work/err" || fail "unclear refusal: $(cat "$work/err")"
+[ -z "$(ls -A $dropins)" ] || fail "wrote into a user-owned directory"
+chown 0:0 $dropins
 
-env DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nowhere "$pmset" -a disablesleep 1 || fail "disablesleep 1 exited $?"
-[ "$(lid_action)" = ignore ] || fail "HandleLidSwitch is $(lid_action) after 1"
-grep -qx 'HandleLidSwitch=ignore' /run/systemd/logind.conf.d/90-wakecup-lid.conf || fail "no drop-in"
-
-"$pmset" -a disablesleep 0 || fail "disablesleep 0 exited $?"
-[ "$(lid_action)" = "$before" ] || fail "HandleLidSwitch is $(lid_action) after 0, was $before"
-[ ! -e /run/systemd/logind.conf.d/90-wakecup-lid.conf ] || fail "drop-in left behind"
+# A logind that stops answering: the helper gives up well inside the application's 30 seconds
+# and takes its change back.
+kill -STOP "$logind_pid"
+started=$(date +%s)
+if as_user 1000 1 2>/dev/null; then fail "prevent succeeded with logind stopped"; fi
+took=$(( $(date +%s) - started ))
+kill -CONT "$logind_pid"
+[ "$took" -le 20 ] || fail "the helper took ${took}s with logind stopped"
+[ -z "$(ls -A $dropins)" ] || fail "left behind after giving up: $(ls -A $dropins)"
+reload_and_expect "$before"
 
 if setpriv --reuid=65534 --regid=65534 --clear-groups "$pmset" -a disablesleep 1 2>/dev/null; then
     fail "an unprivileged user could disable lid sleep"
 fi
-[ "$(lid_action)" = "$before" ] || fail "an unprivileged run changed HandleLidSwitch"
-echo "HandleLidSwitch: $before -> ignore -> $before"
+[ "$(lid_settings)" = "$before" ] || fail "an unprivileged run changed the lid keys"
+echo "lid keys: $before -> ignore ignore ignore -> $before"
