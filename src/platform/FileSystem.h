@@ -30,5 +30,7 @@ class PosixFileSystem final : public FileSystem {
 
 // The short name of the user running the process; empty when it cannot be found.
 std::string currentUserName();
+// The real user id of the process.
+std::uint32_t currentUserId();
 
 }  // namespace wakecup::platform

@@ -18,7 +18,7 @@ struct ToolPaths {
     std::string chmod;
     std::string chown;
     std::string rm;
-    // The sudoers rule file.
+    // The sudoers rule files: each user's is this path, a dash and the user id.
     std::string sudoersRule;
     // The name of the group with id 0, used by the install command's `chown root:<group>`.
     std::string rootGroupName;

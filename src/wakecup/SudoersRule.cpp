@@ -21,22 +21,39 @@ bool isPlainPath(std::string_view path) {
     });
 }
 
+// The group goes into `chown root:<group>` unquoted.
+bool isPlainGroupName(std::string_view name) {
+    return !name.empty() && name.front() != '-' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '_' || c == '-';
+           });
+}
+
 }  // namespace
 
 SudoersRule::SudoersRule(platform::ToolPaths paths,
                          std::shared_ptr<platform::FileSystem> fileSystem,
-                         std::shared_ptr<platform::AdminShell> adminShell,
-                         UserNameProvider userName)
+                         std::shared_ptr<platform::AdminShell> adminShell, UserIdProvider userId)
     : paths_(std::move(paths)),
       fileSystem_(std::move(fileSystem)),
       adminShell_(std::move(adminShell)),
-      userName_(std::move(userName)) {}
+      userId_(userId ? std::move(userId) : UserIdProvider(platform::currentUserId)) {}
+
+std::string SudoersRule::rulePath(const platform::ToolPaths& paths, std::uint32_t userId) {
+    return paths.sudoersRule + "-" + std::to_string(userId);
+}
+
+std::string SudoersRule::sudoersUser(std::uint32_t userId) {
+    return "#" + std::to_string(userId);
+}
 
 bool SudoersRule::isInstalled() const {
-    if (!fileSystem_->fileExists(paths_.sudoersRule)) {
+    const auto path = rulePath();
+    if (!fileSystem_->fileExists(path)) {
         return false;
     }
-    auto attributes = fileSystem_->attributesOfItem(paths_.sudoersRule);
+    auto attributes = fileSystem_->attributesOfItem(path);
     if (!attributes) {
         return false;
     }
@@ -45,10 +62,7 @@ bool SudoersRule::isInstalled() const {
 }
 
 bool SudoersRule::install() {
-    const std::string userName = userName_ ? userName_() : std::string();
-    if (!isPlainUserName(userName)) {
-        return false;
-    }
+    const auto userId = userId_();
     // A password-free rule on a program that someone else can replace hands out root.
     if (!isWritableOnlyByRoot(*fileSystem_, paths_.pmset)) {
         return false;
@@ -58,24 +72,26 @@ bool SudoersRule::install() {
                                &paths_.chmod,  &paths_.chown,  &paths_.sudoersRule};
     if (!std::all_of(toolPaths.begin(), toolPaths.end(),
                      [](const std::string* p) { return isPlainPath(*p); }) ||
-        !isPlainUserName(paths_.rootGroupName)) {
+        !isPlainGroupName(paths_.rootGroupName)) {
         return false;
     }
 
-    const auto command = installCommand(ruleText(userName, paths_.pmset), paths_);
+    const auto target = rulePath(paths_, userId);
+    const auto command =
+        installCommand(ruleText(sudoersUser(userId), paths_.pmset), paths_, target);
     if (!adminShell_->runScript(administratorScriptText(command))) {
         return false;
     }
     return isInstalled();
 }
 
-std::string SudoersRule::ruleText(std::string_view userName, std::string_view pmset) {
+std::string SudoersRule::ruleText(std::string_view user, std::string_view pmset) {
     std::string text;
     for (std::string_view setting : {"0", "1"}) {
         if (!text.empty()) {
             text += '\n';
         }
-        text.append(userName)
+        text.append(user)
             .append(kRuleGrant)
             .append(pmset)
             .append(" -a disablesleep ")
@@ -97,8 +113,9 @@ std::string SudoersRule::shellSingleQuoted(std::string_view text) {
     return quoted;
 }
 
-std::string SudoersRule::installCommand(std::string_view rule, const platform::ToolPaths& paths) {
-    const std::string& target = paths.sudoersRule;
+std::string SudoersRule::installCommand(std::string_view rule, const platform::ToolPaths& paths,
+                                        std::string_view targetPath) {
+    const std::string target(targetPath);
     const std::vector<std::string> pieces{
         "tmpfile=$(" + paths.mktemp + ") && trap '" + paths.rm + " -f \"$tmpfile\"' EXIT && " +
             paths.printf + " %s",
@@ -138,21 +155,6 @@ std::string SudoersRule::administratorScriptText(std::string_view command) {
     }
     return std::string(platform::kAdministratorScriptPrefix) + withQuotes +
            std::string(platform::kAdministratorScriptSuffix);
-}
-
-bool SudoersRule::isPlainUserName(std::string_view userName) {
-    // Anything else could be read by sudo as another user, a group, an alias or a second line.
-    if (userName.empty() || userName == "ALL") {
-        return false;
-    }
-    const char first = userName.front();
-    if (first == '-' || first == '.' || first == '@') {
-        return false;
-    }
-    return std::all_of(userName.begin(), userName.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '.' || c == '_' || c == '-' || c == '@';
-    });
 }
 
 bool SudoersRule::isWritableOnlyByRoot(const platform::FileSystem& fileSystem,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,37 +14,47 @@
 namespace wakecup {
 
 // The sudoers rule that lets the current user run exactly `pmset -a disablesleep 0` and `... 1`
-// as root without a password: the check that it is in place and its installer.
+// as root without a password: the check that it is in place and its installer. Each user has a
+// rule file of their own, named by user id, so one user's install never replaces another's
+// grant and finding someone else's rule never counts as having one.
 class SudoersRule {
   public:
-    using UserNameProvider = std::function<std::string()>;
+    using UserIdProvider = std::function<std::uint32_t()>;
 
     SudoersRule(platform::ToolPaths paths, std::shared_ptr<platform::FileSystem> fileSystem,
                 std::shared_ptr<platform::AdminShell> adminShell,
-                UserNameProvider userName = platform::currentUserName);
+                UserIdProvider userId = platform::currentUserId);
 
-    // The rule file is owned by user 0 and group 0 with permissions 0440. Its content is not
-    // read. Asked afresh at every call.
+    // This user's rule file is owned by user 0 and group 0 with permissions 0440. Its content is
+    // not read (only root may). Asked afresh at every call.
     bool isInstalled() const;
     // Writes the rule with administrator rights (blocks while the prompt is open) and tells
     // whether it is in place afterwards. Refuses without asking for rights when the program the
-    // rule would name could be replaced by someone other than root, or when the user name or a
-    // tool path could change the meaning of the rule or the command.
+    // rule would name could be replaced by someone other than root, or when a tool path could
+    // change the meaning of the command.
     bool install();
 
     const platform::ToolPaths& paths() const { return paths_; }
+    // This user's rule file.
+    std::string rulePath() const { return rulePath(paths_, userId_()); }
 
-    // The rule for `userName`: the "0" line, one line feed, the "1" line, no final line feed.
-    static std::string ruleText(std::string_view userName, std::string_view pmset);
+    // The rule file of user `userId`: the configured rule path, a dash and the id.
+    static std::string rulePath(const platform::ToolPaths& paths, std::uint32_t userId);
+    // How the rule names user `userId`: "#" and the id, which sudoers reads as that user id and
+    // never as an alias, a group or another user, whatever the user's name looks like.
+    static std::string sudoersUser(std::uint32_t userId);
+    // The rule for `user` (as sudoersUser() writes it): the "0" line, one line feed, the "1"
+    // line, no final line feed.
+    static std::string ruleText(std::string_view user, std::string_view pmset);
     // `text` as one single-quoted word for a POSIX shell, whatever it holds.
     static std::string shellSingleQuoted(std::string_view text);
-    // The shell command that checks `rule` with visudo and moves it into place as root:root 0440.
-    static std::string installCommand(std::string_view rule, const platform::ToolPaths& paths);
+    // The shell command that checks `rule` with visudo and moves it into place at `target` as
+    // root:root 0440.
+    static std::string installCommand(std::string_view rule, const platform::ToolPaths& paths,
+                                      std::string_view target);
     // The administrator script that runs `command` (see platform::AdminShell).
     static std::string administratorScriptText(std::string_view command);
 
-    // A user name that reads as one plain user in a sudoers line.
-    static bool isPlainUserName(std::string_view userName);
     // `path` is absolute, names a file, and it and every directory above it are owned by root
     // and writable by no one else (group and other write bits clear). A symbolic link anywhere
     // on the way fails the test, since its own mode reads as writable by all.
@@ -53,7 +65,7 @@ class SudoersRule {
     platform::ToolPaths paths_;
     std::shared_ptr<platform::FileSystem> fileSystem_;
     std::shared_ptr<platform::AdminShell> adminShell_;
-    UserNameProvider userName_;
+    UserIdProvider userId_;
 };
 
 }  // namespace wakecup

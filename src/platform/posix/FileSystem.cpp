@@ -30,4 +30,8 @@ std::string currentUserName() {
     return found->pw_name;
 }
 
+std::uint32_t currentUserId() {
+    return static_cast<std::uint32_t>(getuid());
+}
+
 }  // namespace wakecup::platform

@@ -45,10 +45,11 @@ class LidSleepControllerTest : public ::testing::Test {
                                           mainQueue_, timeout);
     }
     void installRule(bool installed) {
+        const auto rule = SudoersRule::rulePath(paths_, platform::currentUserId());
         if (installed) {
-            fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0440);
+            fileSystem_->addFile(rule, 0, 0, 0440);
         } else {
-            fileSystem_->items.erase(paths_.sudoersRule);
+            fileSystem_->items.erase(rule);
         }
     }
     void setBehaviour(const std::string& setting, int status, const std::string& delay = "0") {

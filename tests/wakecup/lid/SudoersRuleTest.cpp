@@ -48,11 +48,14 @@ const std::vector<std::string> kHostileNames = {
 
 // --- The rule text -------------------------------------------------------------------------
 
-TEST(SudoersRuleText, IsTwoGrantLinesWithTheDisableLineFirstAndNoFinalLineFeed) {
-    const auto text = SudoersRule::ruleText("alice", "/usr/bin/pmset");
+constexpr std::uint32_t kAlice = 1000;
+constexpr std::uint32_t kBob = 1001;
+
+TEST(SudoersRuleText, IsTwoGrantLinesForTheUserIdWithTheDisableLineFirstAndNoFinalLineFeed) {
+    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
     EXPECT_EQ(text,
-              "alice ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0\n"
-              "alice ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 1");
+              "#1000 ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0\n"
+              "#1000 ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 1");
     EXPECT_EQ(text.size(), 119u);
     for (std::string user : {"a", "bob", "averyveryverylongusername"}) {
         EXPECT_EQ(SudoersRule::ruleText(user, "/usr/bin/pmset").size(), 109 + 2 * user.size())
@@ -66,6 +69,8 @@ struct InstalledCase {
     const char* name;
     std::optional<platform::FileAttributes> attributes;
     bool installed;
+    // Where the file is; this user's rule file when empty.
+    std::string path = {};
 };
 
 class SudoersRuleInstalledTest : public ::testing::TestWithParam<InstalledCase> {};
@@ -73,10 +78,11 @@ class SudoersRuleInstalledTest : public ::testing::TestWithParam<InstalledCase> 
 TEST_P(SudoersRuleInstalledTest, FollowsOwnerGroupAndPermissions) {
     auto fileSystem = std::make_shared<FakeFileSystem>();
     if (GetParam().attributes) {
-        fileSystem->items["/etc/sudoers.d/wakecup"] = *GetParam().attributes;
+        const auto path = GetParam().path.empty() ? "/etc/sudoers.d/wakecup-1000" : GetParam().path;
+        fileSystem->items[path] = *GetParam().attributes;
     }
     SudoersRule rule(platform::linuxToolPaths("/usr"), fileSystem,
-                     std::make_shared<FakeAdminShell>());
+                     std::make_shared<FakeAdminShell>(), [] { return kAlice; });
     EXPECT_EQ(rule.isInstalled(), GetParam().installed);
 }
 
@@ -90,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         InstalledCase{"owner_501", platform::FileAttributes{501, 0, 0440, false}, false},
         InstalledCase{"group_20", platform::FileAttributes{0, 20, 0440, false}, false},
         InstalledCase{"setuid_04440", platform::FileAttributes{0, 0, 04440, false}, true},
-        InstalledCase{"no_file", std::nullopt, false}),
+        InstalledCase{"no_file", std::nullopt, false},
+        InstalledCase{"only_another_users_rule", platform::FileAttributes{0, 0, 0440, false}, false,
+                      "/etc/sudoers.d/wakecup-1001"},
+        InstalledCase{"only_the_shared_rule_of_older_versions",
+                      platform::FileAttributes{0, 0, 0440, false}, false,
+                      "/etc/sudoers.d/wakecup"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
@@ -98,11 +109,11 @@ TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
     auto paths = platform::linuxToolPaths("/usr");
     paths.sudoersRule = root / "wakecup";
     SudoersRule rule(paths, std::make_shared<platform::PosixFileSystem>(),
-                     std::make_shared<FakeAdminShell>());
+                     std::make_shared<FakeAdminShell>(), [] { return 0u; });
     EXPECT_FALSE(rule.isInstalled());
-    writeFile(paths.sudoersRule, "", 0440);  // empty, and we are root: owner and group 0
+    writeFile(rule.rulePath(), "", 0440);  // empty, and we are root: owner and group 0
     EXPECT_TRUE(rule.isInstalled());
-    ::chmod(paths.sudoersRule.c_str(), 0644);
+    ::chmod(rule.rulePath().c_str(), 0644);
     EXPECT_FALSE(rule.isInstalled());
 }
 
@@ -125,8 +136,8 @@ TEST(SudoersRuleQuoting, AnyRuleTextStaysOneShellWordWithItsExactBytes) {
 TEST(SudoersRuleQuoting, InstallCommandStaysOneScriptString) {
     const auto paths = platform::linuxToolPaths("/usr");
     for (const auto& user : kHostileNames) {
-        const auto command =
-            SudoersRule::installCommand(SudoersRule::ruleText(user, paths.pmset), paths);
+        const auto command = SudoersRule::installCommand(SudoersRule::ruleText(user, paths.pmset),
+                                                         paths, "/etc/sudoers.d/wakecup-1000");
         const auto script = SudoersRule::administratorScriptText(command);
         EXPECT_TRUE(script.starts_with("do shell script \"")) << user;
         EXPECT_TRUE(script.ends_with("\" with administrator privileges")) << user;
@@ -137,12 +148,12 @@ TEST(SudoersRuleQuoting, InstallCommandStaysOneScriptString) {
 TEST(SudoersRuleQuoting, InstallCommandHasItsEightPieces) {
     auto paths = platform::linuxToolPaths("/usr");
     EXPECT_EQ(
-        SudoersRule::installCommand("a'b", paths),
+        SudoersRule::installCommand("a'b", paths, "/etc/sudoers.d/wakecup-7"),
         "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && /usr/bin/printf %s "
         "'a'\\''b' "
         "> \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && /bin/mv \"$tmpfile\" "
-        "/etc/sudoers.d/wakecup && /bin/chmod 0440 /etc/sudoers.d/wakecup "
-        "&& /bin/chown root:root /etc/sudoers.d/wakecup");
+        "/etc/sudoers.d/wakecup-7 && /bin/chmod 0440 /etc/sudoers.d/wakecup-7 "
+        "&& /bin/chown root:root /etc/sudoers.d/wakecup-7");
     EXPECT_EQ(SudoersRule::administratorScriptText("a\\\"b"),
               "do shell script \"a\\\\\\\"b\" with administrator privileges");
 }
@@ -166,7 +177,8 @@ TEST(SudoersRuleVisudo, AcceptsTheGeneratedRuleAndRejectsABrokenOne) {
         GTEST_SKIP() << "visudo is not installed";
     }
     TempDir dir;
-    writeFile(dir / "good", SudoersRule::ruleText("alice", "/usr/bin/pmset"), 0440);
+    writeFile(dir / "good",
+              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset"), 0440);
     EXPECT_TRUE(platform::runProcess(kVisudo, {"-cf", dir / "good"}).succeeded());
     writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/pmset -a disablesleep 0", 0440);
     EXPECT_FALSE(platform::runProcess(kVisudo, {"-cf", dir / "broken"}).succeeded());
@@ -206,24 +218,27 @@ class SudoersRuleShellTest : public ::testing::Test {
 };
 
 TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleBytes) {
-    writeFile(paths_.sudoersRule, "old rule", 0644);  // replaced, not appended to
-    const auto text = SudoersRule::ruleText("alice", "/usr/bin/pmset");
-    ASSERT_TRUE(runShell(SudoersRule::installCommand(text, paths_)));
+    const auto target = SudoersRule::rulePath(paths_, kAlice);
+    writeFile(target, "old rule", 0644);  // replaced, not appended to
+    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
+    ASSERT_TRUE(runShell(SudoersRule::installCommand(text, paths_, target)));
 
     struct stat info {};
-    ASSERT_EQ(::lstat(paths_.sudoersRule.c_str(), &info), 0);
+    ASSERT_EQ(::lstat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0440u);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_gid, 0u);
     EXPECT_EQ(info.st_size, 119);
-    EXPECT_EQ(readFile(paths_.sudoersRule), text);
+    EXPECT_EQ(readFile(target), text);
     EXPECT_TRUE(tmpIsEmpty()) << "the temporary file is moved away";
 }
 
 TEST_F(SudoersRuleShellTest, RuleRejectedByVisudoLeavesTheExistingFileAndNoTemporaryFile) {
-    writeFile(paths_.sudoersRule, "existing", 0440);
-    EXPECT_FALSE(runShell(SudoersRule::installCommand("alice ALL=(root NOPASSWD: x", paths_)));
-    EXPECT_EQ(readFile(paths_.sudoersRule), "existing");
+    const auto target = SudoersRule::rulePath(paths_, kAlice);
+    writeFile(target, "existing", 0440);
+    EXPECT_FALSE(
+        runShell(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target)));
+    EXPECT_EQ(readFile(target), "existing");
     EXPECT_TRUE(tmpIsEmpty());
 }
 
@@ -231,12 +246,27 @@ TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAnd
     paths_.pmset = "/usr/bin/true";  // a root-owned program in root-owned directories
     auto shell = std::make_shared<PlainShell>();
     SudoersRule rule(paths_, std::make_shared<platform::PosixFileSystem>(), shell,
-                     [] { return "alice"; });
+                     [] { return kAlice; });
     ASSERT_TRUE(rule.install());
-    EXPECT_EQ(readFile(paths_.sudoersRule), SudoersRule::ruleText("alice", "/usr/bin/true"));
+    EXPECT_EQ(readFile(rule.rulePath()), SudoersRule::ruleText("#1000", "/usr/bin/true"));
     EXPECT_TRUE(rule.isInstalled());
     EXPECT_TRUE(rule.install());
     EXPECT_EQ(shell->scripts.size(), 2u);
+}
+
+TEST_F(SudoersRuleShellTest, EachUserHasTheirOwnRuleAndAnotherUsersInstallKeepsIt) {
+    paths_.pmset = "/usr/bin/true";
+    auto fileSystem = std::make_shared<platform::PosixFileSystem>();
+    auto shell = std::make_shared<PlainShell>();
+    SudoersRule alice(paths_, fileSystem, shell, [] { return kAlice; });
+    SudoersRule bob(paths_, fileSystem, shell, [] { return kBob; });
+    ASSERT_TRUE(alice.install());
+    EXPECT_FALSE(bob.isInstalled()) << "alice's rule does not grant bob anything";
+    ASSERT_TRUE(bob.install());
+    EXPECT_TRUE(alice.isInstalled());
+    EXPECT_TRUE(bob.isInstalled());
+    EXPECT_EQ(readFile(alice.rulePath()), SudoersRule::ruleText("#1000", "/usr/bin/true"));
+    EXPECT_EQ(readFile(bob.rulePath()), SudoersRule::ruleText("#1001", "/usr/bin/true"));
 }
 
 // --- install() through a fake administrator shell --------------------------------------------
@@ -251,7 +281,7 @@ class SudoersRuleInstallTest : public ::testing::Test {
         fileSystem_->addDirectory("/usr/libexec/wakecup", 0, 0, 0755);
         fileSystem_->addFile("/usr/libexec/wakecup/pmset", 0, 0, 0755);
     }
-    SudoersRule makeRule(std::string user = "alice") {
+    SudoersRule makeRule(std::uint32_t user = kAlice) {
         return SudoersRule(paths_, fileSystem_, shell_, [user] { return user; });
     }
 
@@ -262,21 +292,22 @@ class SudoersRuleInstallTest : public ::testing::Test {
 
 TEST_F(SudoersRuleInstallTest, RunsTheInstallCommandAndAnswersWithTheInstalledCheck) {
     shell_->onRun = [this](const std::string&) {
-        fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0440);
+        fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
     };
     EXPECT_TRUE(makeRule().install());
     ASSERT_EQ(shell_->scripts.size(), 1u);
     EXPECT_EQ(platform::shellCommandOfScript(shell_->scripts[0]),
-              SudoersRule::installCommand(SudoersRule::ruleText("alice", paths_.pmset), paths_));
+              SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.pmset), paths_,
+                                          "/etc/sudoers.d/wakecup-1000"));
 }
 
 TEST_F(SudoersRuleInstallTest, FailsWhenTheShellFailsOrTheFileIsNotInPlaceAfterwards) {
     shell_->result = false;  // cancelled, or a step failed
-    fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0440);
+    fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
     EXPECT_FALSE(makeRule().install()) << "a failing script counts even with a rule present";
 
     shell_->result = true;
-    fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0644);
+    fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0644);
     EXPECT_FALSE(makeRule().install());
     EXPECT_EQ(shell_->scripts.size(), 2u);
 }
@@ -327,26 +358,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"tool_path_with_a_space",
                     [](auto&, auto& paths) { paths.sudoersRule = "/etc/sudoers.d/wake cup"; }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class SudoersRuleUserNameTest : public SudoersRuleInstallTest,
-                                public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(SudoersRuleUserNameTest, NameThatIsNotOnePlainUserIsRefusedWithoutAskingForRights) {
-    EXPECT_FALSE(makeRule(GetParam()).install());
-    EXPECT_TRUE(shell_->scripts.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, SudoersRuleUserNameTest,
-                         ::testing::Values("", "ALL", "%admin", "#0", "-x", "a b", "a,b", "a\nroot",
-                                           "o'brien", "$(id)", "`id`", "a:b", "a=b",
-                                           "back\\slash"));
-
-TEST_F(SudoersRuleInstallTest, PlainNamesAreAccepted) {
-    for (std::string user : {"alice", "john.doe", "build_bot-2", "user@example.org"}) {
-        makeRule(user).install();
-    }
-    EXPECT_EQ(shell_->scripts.size(), 4u);
-}
 
 }  // namespace
 }  // namespace wakecup::testing
