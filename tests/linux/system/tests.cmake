@@ -38,3 +38,14 @@ target_compile_definitions(system_services_test PRIVATE
 add_test(NAME system_pmset_real_logind
     COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/real_logind_test.sh $<TARGET_FILE:wakecup_pmset>)
 set_tests_properties(system_pmset_real_logind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# The application's sudoers rule for the multi-user test below.
+add_executable(wakecup_rule_probe ${WAKECUP_SYSTEM_TESTS}/RuleProbe.cpp)
+target_link_libraries(wakecup_rule_probe PRIVATE wakecup_core)
+
+# Two users, real sudo, visudo and systemd-logind in a private mount namespace (root only;
+# skipped elsewhere).
+add_test(NAME system_pmset_two_users
+    COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/two_users_test.sh $<TARGET_FILE:wakecup_pmset>
+            $<TARGET_FILE:wakecup_rule_probe>)
+set_tests_properties(system_pmset_two_users PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

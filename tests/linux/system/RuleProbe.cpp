@@ -1,0 +1,61 @@
+// The sudoers rule as the application uses it, for the multi-user system tests:
+//
+//   rule_probe installed          exit 0 when the rule of the real user is installed, else 1
+//   rule_probe install <pmset>    installs the real user's rule for <pmset>; needs an effective
+//                                 user id of 0, which stands in for the administrator prompt
+//
+// Run it with the real user id of the user it acts for (setpriv --ruid).
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/AdminShell.h"
+#include "platform/FileSystem.h"
+#include "platform/ToolPaths.h"
+#include "wakecup/SudoersRule.h"
+
+namespace {
+
+// Runs the command of the administrator script as root, as the system's prompt would after the
+// user authenticated.
+class RootShell final : public wakecup::platform::AdminShell {
+  public:
+    bool runScript(const std::string& script) override {
+        const auto command = wakecup::platform::shellCommandOfScript(script);
+        if (!command) {
+            return false;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) {
+                _exit(126);
+            }
+            execl("/bin/sh", "sh", "-c", command->c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    auto paths = wakecup::platform::linuxToolPaths("/usr");
+    if (command == "install" && argc == 3) {
+        paths.pmset = argv[2];
+    } else if (command != "installed" || argc != 2) {
+        std::fputs("usage: rule_probe installed | rule_probe install <pmset>\n", stderr);
+        return 2;
+    }
+    wakecup::SudoersRule rule(paths, std::make_shared<wakecup::platform::PosixFileSystem>(),
+                              std::make_shared<RootShell>());
+    return (command == "install" ? rule.install() : rule.isInstalled()) ? 0 : 1;
+}
