@@ -69,6 +69,9 @@ installed $bob && fail "alice's rule counts as installed for bob"
 # alice enters the closed-lid mode.
 lid $alice 1 || fail "alice's sudo pmset -a disablesleep 1 failed: $(cat "$work/sudo.log")"
 [ "$(lid_settings)" = "$ignored" ] || fail "after alice's 1: $(lid_settings)"
+# sudo tells the helper who asked: the drop-in is alice's own.
+[ "$(ls -A /run/systemd/logind.conf.d)" = "90-wakecup-lid-$alice.conf" ] ||
+    fail "drop-ins after alice's 1: $(ls -A /run/systemd/logind.conf.d)"
 
 # bob starts and quits without a rule: his sudo is refused, alice's setting stays.
 lid $bob 0 && fail "bob could run the helper with alice's rule"
