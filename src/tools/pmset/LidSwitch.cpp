@@ -169,8 +169,9 @@ std::optional<Command> parseArguments(std::span<const std::string_view> argument
 }
 
 bool ignoresLid(const LidSettings& settings) {
-    return std::all_of(settings.begin(), settings.end(),
-                       [](const std::string& value) { return value == "ignore"; });
+    // An unset HandleLidSwitchExternalPower follows HandleLidSwitch.
+    return settings[0] == "ignore" && (settings[1] == "ignore" || settings[1].empty()) &&
+           settings[2] == "ignore";
 }
 
 std::string describe(const LidSettings& settings) {

@@ -30,6 +30,7 @@ inline constexpr std::array<std::string_view, 3> kLidKeys = {
 // HandleLidSwitch", as logind itself reports it.
 using LidSettings = std::array<std::string, 3>;
 
+// Closing the lid does nothing, docked, on battery or on external power.
 bool ignoresLid(const LidSettings& settings);
 std::string describe(const LidSettings& settings);
 

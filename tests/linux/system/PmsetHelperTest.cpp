@@ -445,6 +445,12 @@ TEST_F(PmsetRunTest, ALaterDropInOverridingAnyOneKeyFailsAndLeavesNothingApplied
     }
 }
 
+TEST_F(PmsetRunTest, ALaterDropInUnsettingExternalPowerLeavesItFollowingTheIgnoredLid) {
+    root.write(kDirectory + "/99-site.conf", "[Login]\nHandleLidSwitchExternalPower=\n");
+    EXPECT_EQ(run(true), 0) << error;
+    EXPECT_EQ(logind, (LidSettings{"ignore", "", "ignore"}));
+}
+
 TEST_F(PmsetRunTest, LogindTakingOnlySomeKeysIsAFailureTakenBackWithinTheBudget) {
     for (std::size_t key = 0; key < kLidKeys.size(); ++key) {
         logindKeeps = key;
