@@ -64,10 +64,13 @@ XFCE_PANEL = """<?xml version="1.0" encoding="UTF-8"?>
 </channel>
 """
 
+# Opaque and light: without a theme and a compositor the panel would be see-through black.
 LXQT_PANEL = """panels=panel1
 [panel1]
 plugins=statusnotifier
 position=Top
+background-color=#e0e0e0
+opacity=100
 desktop=0
 [statusnotifier]
 alignment=Right
