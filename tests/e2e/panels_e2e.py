@@ -26,7 +26,7 @@ import time
 from tray_e2e import Failure, Session, ok, wait_exit, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = ["Xvfb", "xdotool", "import", "convert", "dbus-daemon", "dbus-send", "xprop",
+TOOLS = ["Xvfb", "trayer", "xdotool", "import", "convert", "dbus-daemon", "dbus-send", "xprop",
          "xfce4-panel", "xfce4-power-manager", "lxqt-panel", "weston"]
 CLICK_SECONDS = 0.1
 SETTLE_SECONDS = 1.5  # longer than any icon animation
@@ -385,6 +385,27 @@ def find_lxqt_button(desktop, screenshot):
     return (desktop_width - width + left, top, right - left + 1, bottom - top + 1)
 
 
+def switch_scenario(desktop):
+    """Both kinds of host: the icon stays with the one it has while it lasts, then moves.
+    trayer is the X11 tray here: xfce4-panel would also take over the StatusNotifierWatcher."""
+    wakecup = desktop.start_logged_wakecup()
+    wait_for(desktop.registered_items, 20, "the item to register with lxqt-panel")
+    desktop.start_tray()
+    wait_for(lambda: desktop.x11.selection_owner("_NET_SYSTEM_TRAY_S0"), 15, "trayer's tray")
+    # Nothing to wait for: the icon must not move. Long enough for it to dock if it would.
+    time.sleep(SETTLE_SECONDS)
+    if desktop.icon() is not None or not desktop.registered_items():
+        raise Failure("the icon left lxqt-panel when an X11 tray appeared")
+    ok("an X11 tray appearing later does not take the icon from lxqt-panel")
+    desktop.stop_panel()
+    icon = wait_for(desktop.icon, 20, "the icon to move to the X11 tray")
+    ok(f"when lxqt-panel goes, the icon moves to the X11 tray ({icon[3]}x{icon[4]})")
+    wakecup.send_signal(signal.SIGTERM)
+    if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    desktop.stop_tray()
+
+
 def xfce_scenario(desktop):
     # Started before the X11 tray: the icon docks once the tray is there.
     wakecup = desktop.start_logged_wakecup()
@@ -490,7 +511,7 @@ def main():
         desktop.start_notifications()
         desktop.start_power_manager()
         lxqt = lxqt_scenario(desktop)
-        desktop.stop_panel()
+        switch_scenario(desktop)
         xfce = xfce_scenario(desktop)
         desktop.stop_panel()
         wayland_scenario(desktop)

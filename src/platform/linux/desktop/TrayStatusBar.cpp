@@ -70,6 +70,13 @@ TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayR
     frameTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frameTimer_, &QTimer::timeout, [this] { frame(); });
 
+    xembedGrace_.setSingleShot(true);
+    xembedGrace_.setInterval(kXEmbedGraceMilliseconds);
+    QObject::connect(&xembedGrace_, &QTimer::timeout, [this] {
+        xembedGraceOver_ = true;
+        chooseHost();
+    });
+
     noticeTimer_.setSingleShot(true);
     QObject::connect(&noticeTimer_, &QTimer::timeout, [this] {
         if (host_ == TrayHost::none && notice_.tell) {
@@ -115,6 +122,17 @@ void TrayStatusItem::chooseHost() {
     if (next == host_) {
         return;
     }
+    // A panel that offers both kinds of host starts them one after the other: give its X11 tray
+    // a moment, so the first choice does not settle on the host where a press cannot be held.
+    if (host_ == TrayHost::none && next == TrayHost::statusNotifier && xembed_ &&
+        !xembedGraceOver_) {
+        if (!xembedGrace_.isActive()) {
+            xembedGrace_.start();
+        }
+        return;
+    }
+    xembedGrace_.stop();
+    xembedGraceOver_ = false;
     host_ = next;
     if (xembed_) {
         xembed_->setActive(next == TrayHost::xembed);
@@ -136,6 +154,7 @@ TrayStatusItem::~TrayStatusItem() {
     alive_.reset();
     frameTimer_.stop();
     noticeTimer_.stop();
+    xembedGrace_.stop();
     if (view_) {
         view_->setContentChangedHandler(nullptr);
     }

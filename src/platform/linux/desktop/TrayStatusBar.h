@@ -40,6 +40,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
   public:
     // The most frames per second an animation gets.
     static constexpr int kMaximumFrameRate = 60;
+    // How long a StatusNotifierItem host that appears alone waits for an X11 tray beside it.
+    static constexpr int kXEmbedGraceMilliseconds = 250;
 
     TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
                    NoTrayNotice notice = {});
@@ -99,6 +101,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     bool hostChoicePending_ = false;
     NoTrayNotice notice_;
     QTimer noticeTimer_;
+    QTimer xembedGrace_;
+    bool xembedGraceOver_ = false;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     // Guards the callbacks against an item that is being destroyed.
