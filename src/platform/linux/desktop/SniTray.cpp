@@ -69,6 +69,10 @@ void StatusNotifierHostWatch::ask() {
 }
 
 void StatusNotifierHostWatch::set(bool available) {
+    if (!answered_) {
+        answered_ = true;
+        foundAtFirstAnswer_ = available;
+    }
     if (!available) {
         ++generation_;  // a late answer about the old watcher must not count
     }

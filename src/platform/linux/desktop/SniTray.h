@@ -20,6 +20,8 @@ class StatusNotifierHostWatch final : public QObject {
   public:
     explicit StatusNotifierHostWatch(std::function<void()> changed);
     bool hostIsAvailable() const { return available_; }
+    // Whether the host was there when the watch first learnt about it, rather than arriving later.
+    bool hostWasThereFromTheStart() const { return foundAtFirstAnswer_; }
 
   public Q_SLOTS:
     // The watcher's signal that a host has registered; D-Bus reaches public slots only.
@@ -32,6 +34,8 @@ class StatusNotifierHostWatch final : public QObject {
     std::function<void()> changed_;
     QDBusServiceWatcher services_;
     bool available_ = false;
+    bool answered_ = false;
+    bool foundAtFirstAnswer_ = false;
     unsigned generation_ = 0;
 };
 

@@ -122,10 +122,11 @@ void TrayStatusItem::chooseHost() {
     if (next == host_) {
         return;
     }
-    // A panel that offers both kinds of host starts them one after the other: give its X11 tray
-    // a moment, so the first choice does not settle on the host where a press cannot be held.
+    // A panel that starts after us and offers both kinds of host starts them one after the
+    // other: give its X11 tray a moment, so the choice does not settle on the host where a press
+    // cannot be held. A host that was there before us is taken at once.
     if (host_ == TrayHost::none && next == TrayHost::statusNotifier && xembed_ &&
-        !xembedGraceOver_) {
+        !sniWatch_->hostWasThereFromTheStart() && !xembedGraceOver_) {
         if (!xembedGrace_.isActive()) {
             xembedGrace_.start();
         }

@@ -40,7 +40,7 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
   public:
     // The most frames per second an animation gets.
     static constexpr int kMaximumFrameRate = 60;
-    // How long a StatusNotifierItem host that appears alone waits for an X11 tray beside it.
+    // How long a StatusNotifierItem host that appears after start waits for an X11 tray beside it.
     static constexpr int kXEmbedGraceMilliseconds = 250;
 
     TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
