@@ -27,7 +27,7 @@ from tray_e2e import Failure, Session, ok, wait_exit, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ["Xvfb", "trayer", "xdotool", "import", "convert", "dbus-daemon", "dbus-send", "xprop",
-         "xfce4-panel", "xfce4-power-manager", "lxqt-panel", "weston"]
+         "xfce4-panel", "xfconf-query", "xfce4-power-manager", "lxqt-panel", "weston"]
 CLICK_SECONDS = 0.1
 SETTLE_SECONDS = 1.5  # longer than any icon animation
 POWER = ("org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
@@ -167,12 +167,20 @@ class Desktop(Session):
         except FileNotFoundError:
             return []
 
-    def start_xfce_panel(self):
+    def start_xfce_panel(self, icon_size=None):
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
                               "xfce-perchannel-xml")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as config:
             config.write(XFCE_PANEL)
+        if icon_size is not None:
+            # xfconfd keeps what it read once; tell it through its own tool.
+            for prop, kind, value in (("/panels/panel-1/size", "uint", icon_size + 4),
+                                      ("/plugins/plugin-1/icon-size", "int", icon_size)):
+                result = self.run(["xfconf-query", "-c", "xfce4-panel", "-p", prop, "-n", "-t",
+                                   kind, "-s", str(value)])
+                if result.returncode != 0:
+                    raise Failure("xfconf-query failed: " + result.stderr)
         self.panel = self.spawn(["xfce4-panel"], "xfce4-panel.out")
         wait_for(lambda: self.x11.selection_owner("_NET_SYSTEM_TRAY_S0"), 30,
                  "xfce4-panel's tray to own the tray selection")
@@ -465,6 +473,28 @@ def xfce_scenario(desktop):
     return elapsed
 
 
+def large_slot_scenario(desktop):
+    """A panel whose tray gives 44-pixel slots (a HiDPI panel with a 96 dpi client): the cup fills
+    its slot instead of staying at its 26-point size."""
+    desktop.start_xfce_panel(icon_size=44)
+    wakecup = desktop.start_logged_wakecup()
+    icon = wait_for(lambda: (lambda i: i if i and i[3] >= 40 else None)(desktop.icon()), 20,
+                    "the icon to dock in the large tray")
+    time.sleep(SETTLE_SECONDS)
+    desktop.move_away()
+    pixels = desktop.gray(desktop.crop(icon[1:], "xfce-large"), icon[3], icon[4])
+    ink = [i % icon[3] for i, p in enumerate(pixels) if abs(p - pixels[0]) > 60]
+    width = max(ink) - min(ink) + 1 if ink else 0
+    # The drawing is 22 of the square's 26 points wide: about 22 pixels unscaled.
+    if icon[3] < 40 or width < 28:
+        raise Failure(f"in a {icon[3]}x{icon[4]} slot the cup is {width} pixels wide")
+    ok(f"in a {icon[3]}x{icon[4]} slot the cup grows to {width} pixels wide")
+    wakecup.send_signal(signal.SIGTERM)
+    if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    desktop.stop_panel()
+
+
 def wayland_scenario(desktop):
     """A Wayland session with no tray and no X11: it runs, says so, and ends cleanly."""
     socket = "wayland-wakecup-e2e"
@@ -514,6 +544,7 @@ def main():
         switch_scenario(desktop)
         xfce = xfce_scenario(desktop)
         desktop.stop_panel()
+        large_slot_scenario(desktop)
         wayland_scenario(desktop)
         print(f"start to docked: xfce4-panel {xfce:.0f} ms, lxqt-panel {lxqt:.0f} ms")
     except (Failure, subprocess.TimeoutExpired) as failure:
