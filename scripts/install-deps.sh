@@ -7,11 +7,15 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev
+    # run: Qt's Wayland platform, for Wayland sessions without X11
+    qt6-wayland
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
-    xvfb xauth xdotool trayer imagemagick fonts-dejavu-core strace
+    xvfb xauth xdotool trayer imagemagick fonts-dejavu-core strace x11-utils
+    # end to end on real panels, a real power manager and a headless Wayland compositor
+    xfce4-panel xfconf xfce4-power-manager lxqt-panel weston
 )
 
 as_root=()

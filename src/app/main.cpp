@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wakecup: %s\n", problem->c_str());
         return 1;
     }
+    lb::choosePlatformPlugin();
 
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wakecup"));
@@ -84,7 +86,19 @@ int main(int argc, char** argv) {
         std::make_shared<lb::JsonFileDefaults>(lb::JsonFileDefaults::standardLocation());
     platform.alerts = std::make_shared<lb::QtAlertPresenter>();
     platform.userNotifications = system.userNotifications;
-    platform.statusBar = std::make_shared<lb::TrayStatusBar>(application);
+    // No tray some seconds after start: say so once, and keep waiting for one.
+    lb::NoTrayNotice noTrayNotice;
+    noTrayNotice.tell = [notifications = system.userNotifications, told = false]() mutable {
+        if (std::exchange(told, true)) {
+            return;
+        }
+        std::fprintf(stderr, "wakecup: %s %s\n", lb::kNoTrayTitle, lb::kNoTrayAdvice);
+        if (notifications) {
+            notifications->add({"wakecup.no-tray", lb::kNoTrayTitle, lb::kNoTrayAdvice});
+        }
+    };
+    platform.statusBar =
+        std::make_shared<lb::TrayStatusBar>(application, lb::TrayRoute::automatic, noTrayNotice);
     platform.application = application;
     platform.environment = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());

@@ -120,6 +120,8 @@ TEST_F(DesktopStatusItemTest, DrawsFramesOnlyWhileTheHostedViewAnimates) {
     item.addHostedView(view, {26, 26});
     ASSERT_TRUE(runUntil([&] { return view->frames >= 5 && !item.isAnimating(); }));
     EXPECT_EQ(view->frames, 5);
+    // A frame is drawn at the hosting size unless the tray asks for another box.
+    item.renderFrame(QSizeF(), 1);
     EXPECT_EQ(view->lastSize.width, 26);
     EXPECT_EQ(view->lastSize.height, 26);
 

@@ -6,8 +6,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <cstdlib>
 
 namespace wakecup::linux_backend {
 
@@ -25,6 +31,22 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
     : QObject(parent), changed_(std::move(changed)) {
     if (qApp != nullptr) {
         qApp->installEventFilter(this);
+    }
+    if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP"); desktop != nullptr) {
+        currentDesktop_ = desktop;
+    }
+    if (currentDesktop_.find("KDE") != std::string::npos) {
+        kdeglobals_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/kdeglobals");
+        // The file is replaced when the scheme changes: watch the folder as well.
+        kdeWatch_.addPath(QFileInfo(kdeglobals_).absolutePath());
+        if (QFile::exists(kdeglobals_)) {
+            kdeWatch_.addPath(kdeglobals_);
+        }
+        connect(&kdeWatch_, &QFileSystemWatcher::directoryChanged, this,
+                [this] { readKdeColors(); });
+        connect(&kdeWatch_, &QFileSystemWatcher::fileChanged, this, [this] { readKdeColors(); });
+        kdeWindowBackground_ = kdeWindowBackground(kdeglobals_);
     }
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -75,6 +97,81 @@ void DesktopAppearance::settingChanged(const QString& group, const QString& key,
     }
 }
 
+void DesktopAppearance::readKdeColors() {
+    if (QFile::exists(kdeglobals_) && !kdeWatch_.files().contains(kdeglobals_)) {
+        kdeWatch_.addPath(kdeglobals_);
+    }
+    const auto background = kdeWindowBackground(kdeglobals_);
+    if (background != kdeWindowBackground_) {
+        kdeWindowBackground_ = background;
+        if (changed_) {
+            changed_();
+        }
+    }
+}
+
+std::optional<QColor> DesktopAppearance::kdeWindowBackground(const QString& kdeglobalsPath) {
+    QFile file(kdeglobalsPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::nullopt;
+    }
+    QTextStream in(&file);
+    bool inWindowColors = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inWindowColors = line == QStringLiteral("[Colors:Window]");
+        } else if (inWindowColors && line.startsWith(QStringLiteral("BackgroundNormal="))) {
+            const auto parts = line.mid(line.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+            if (parts.size() < 3) {
+                return std::nullopt;
+            }
+            bool ok[3] = {};
+            const int red = parts[0].trimmed().toInt(&ok[0]);
+            const int green = parts[1].trimmed().toInt(&ok[1]);
+            const int blue = parts[2].trimmed().toInt(&ok[2]);
+            if (!ok[0] || !ok[1] || !ok[2]) {
+                return std::nullopt;
+            }
+            const QColor color(red, green, blue);
+            return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<platform::Appearance> DesktopAppearance::fromTrayColors(
+    const std::vector<std::uint32_t>& colors) {
+    if (colors.size() < 3) {
+        return std::nullopt;
+    }
+    const QColor foreground =
+        QColor::fromRgba64(static_cast<quint16>(colors[0]), static_cast<quint16>(colors[1]),
+                           static_cast<quint16>(colors[2]));
+    auto appearance = foreground.lightnessF() > 0.5 ? platform::Appearance::dark()
+                                                    : platform::Appearance::light();
+    // The cup in the tray's own icon colour, like the icons beside it.
+    appearance.primary = {foreground.redF(), foreground.greenF(), foreground.blueF(), 1};
+    return appearance;
+}
+
+std::optional<platform::Appearance> DesktopAppearance::fromBackground(const QImage& background) {
+    if (background.isNull() || background.width() == 0 || background.height() == 0) {
+        return std::nullopt;
+    }
+    const QImage rgb = background.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            // Relative luminance of sRGB, close enough without linearising for light or dark.
+            sum += 0.2126 * qRed(line[x]) + 0.7152 * qGreen(line[x]) + 0.0722 * qBlue(line[x]);
+        }
+    }
+    const double mean = sum / (static_cast<double>(rgb.width()) * rgb.height());
+    return mean < 128 ? platform::Appearance::dark() : platform::Appearance::light();
+}
+
 bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && changed_) {
         changed_();
@@ -121,8 +218,24 @@ platform::Appearance DesktopAppearance::resolve(std::optional<unsigned> portalCo
     return isDark ? platform::Appearance::dark() : platform::Appearance::light();
 }
 
+platform::Appearance DesktopAppearance::resolve(const DesktopSignals& hints,
+                                                const QPalette& palette) {
+    // XDG_CURRENT_DESKTOP is a colon-separated list.
+    const auto desktops = QString::fromStdString(hints.currentDesktop).split(QLatin1Char(':'));
+    if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
+        return platform::Appearance::dark();
+    }
+    if (desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive) &&
+        hints.kdeWindowBackground) {
+        return hints.kdeWindowBackground->lightnessF() < 0.5 ? platform::Appearance::dark()
+                                                             : platform::Appearance::light();
+    }
+    return resolve(hints.portalColorScheme, palette);
+}
+
 platform::Appearance DesktopAppearance::current() const {
-    return resolve(portalColorScheme_, QGuiApplication::palette());
+    return resolve(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_},
+                   QGuiApplication::palette());
 }
 
 }  // namespace wakecup::linux_backend

@@ -1,19 +1,37 @@
 #pragma once
 
+#include <QColor>
 #include <QDBusVariant>
+#include <QFileSystemWatcher>
+#include <QImage>
 #include <QObject>
 #include <QPalette>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/Drawing.h"
 
 namespace wakecup::linux_backend {
 
-// The desktop's light or dark appearance: the freedesktop colour-scheme setting through the
-// settings portal when it states a preference, otherwise the application palette. Calls
-// `changed` whenever the result may have changed.
+// What the desktop says about how its panel looks, for a tray that does not say it itself.
+struct DesktopSignals {
+    // The portal's colour-scheme value: 1 prefers dark, 2 prefers light, else no preference.
+    std::optional<unsigned> portalColorScheme;
+    // XDG_CURRENT_DESKTOP, e.g. "GNOME" or "ubuntu:GNOME" or "KDE".
+    std::string currentDesktop;
+    // KDE's colour scheme: the window background of kdeglobals, where set.
+    std::optional<QColor> kdeWindowBackground;
+};
+
+// The light or dark appearance of the desktop's panel, for a tray that does not tell (a
+// StatusNotifierItem host): GNOME's top bar is dark whatever the colour scheme; KDE's panel
+// follows its colour scheme; otherwise the freedesktop colour-scheme setting through the settings
+// portal when it states a preference, else the application palette. Calls `changed` whenever the
+// result may have changed.
 class DesktopAppearance final : public QObject {
     Q_OBJECT
   public:
@@ -26,6 +44,17 @@ class DesktopAppearance final : public QObject {
     // preference) decides; without a preference the palette does.
     static platform::Appearance resolve(std::optional<unsigned> portalColorScheme,
                                         const QPalette& palette);
+    // The panel's appearance from what the desktop says, else the palette's.
+    static platform::Appearance resolve(const DesktopSignals& hints, const QPalette& palette);
+    // An X11 tray's `_NET_SYSTEM_TRAY_COLORS` (foreground, error, warning, success as 16-bit
+    // red, green, blue): a light foreground means a dark panel; the cup takes the foreground as
+    // its primary colour. Nothing when not set.
+    static std::optional<platform::Appearance> fromTrayColors(
+        const std::vector<std::uint32_t>& colors);
+    // The brightness of what the tray shows behind the icon. Nothing for an empty image.
+    static std::optional<platform::Appearance> fromBackground(const QImage& background);
+    // The window background of a kdeglobals file, where it has one.
+    static std::optional<QColor> kdeWindowBackground(const QString& kdeglobalsPath);
     // The colour-scheme number inside a portal reply, which may be wrapped in variants.
     static std::optional<unsigned> colorSchemeFrom(const QVariant& value);
 
@@ -39,8 +68,14 @@ class DesktopAppearance final : public QObject {
   private:
     void readPortal();
 
+    void readKdeColors();
+
     std::function<void()> changed_;
     std::optional<unsigned> portalColorScheme_;
+    std::string currentDesktop_;
+    QString kdeglobals_;
+    std::optional<QColor> kdeWindowBackground_;
+    QFileSystemWatcher kdeWatch_;
 };
 
 }  // namespace wakecup::linux_backend

@@ -28,19 +28,25 @@ QKeySequence shortcutFor(const std::string& keyEquivalent) {
 
 std::unique_ptr<QMenu> makeQMenu(const platform::Menu& menu) {
     auto qmenu = std::make_unique<QMenu>();
-    qmenu->setSeparatorsCollapsible(false);
+    fillQMenu(*qmenu, menu);
+    return qmenu;
+}
+
+void fillQMenu(QMenu& qmenu, const platform::Menu& menu) {
+    qmenu.clear();
+    qmenu.setSeparatorsCollapsible(false);
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
         const platform::MenuItem& item = menu.items[i];
         QAction* action = nullptr;
         switch (item.kind) {
             case platform::MenuItemKind::separator:
-                action = qmenu->addSeparator();
+                action = qmenu.addSeparator();
                 break;
             case platform::MenuItemKind::sectionHeader:
-                action = qmenu->addSection(plainTitle(item.title));
+                action = qmenu.addSection(plainTitle(item.title));
                 break;
             case platform::MenuItemKind::item:
-                action = qmenu->addAction(plainTitle(item.title));
+                action = qmenu.addAction(plainTitle(item.title));
                 // Only an item that is on shows a mark, as with a checkmark.
                 action->setCheckable(item.isOn);
                 action->setChecked(item.isOn);
@@ -53,7 +59,17 @@ std::unique_ptr<QMenu> makeQMenu(const platform::Menu& menu) {
         }
         action->setProperty(kIndexProperty, static_cast<qulonglong>(i));
     }
-    return qmenu;
+}
+
+bool showsSameMenu(const platform::Menu& first, const platform::Menu& second) {
+    const auto same = [](const platform::MenuItem& a, const platform::MenuItem& b) {
+        return a.kind == b.kind && a.title == b.title && a.action == b.action &&
+               a.representedObject == b.representedObject && a.isOn == b.isOn &&
+               a.isEnabled == b.isEnabled && a.keyEquivalent == b.keyEquivalent &&
+               !a.target.owner_before(b.target) && !b.target.owner_before(a.target);
+    };
+    return std::equal(first.items.begin(), first.items.end(), second.items.begin(),
+                      second.items.end(), same);
 }
 
 std::optional<std::size_t> menuItemIndex(const QAction* action) {

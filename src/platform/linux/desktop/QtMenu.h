@@ -13,6 +13,10 @@ namespace wakecup::linux_backend {
 // disabled items and the key equivalent shown as Ctrl+key. Each item's action carries its index
 // in `menu.items`.
 std::unique_ptr<QMenu> makeQMenu(const platform::Menu& menu);
+// The same into an existing menu, replacing what it showed.
+void fillQMenu(QMenu& qmenu, const platform::Menu& menu);
+// Whether two menus would look and act the same, item by item.
+bool showsSameMenu(const platform::Menu& first, const platform::Menu& second);
 
 // The index into the menu data that `action` stands for, if any.
 std::optional<std::size_t> menuItemIndex(const QAction* action);

@@ -41,24 +41,38 @@ void TrayIconWidget::paintEvent(QPaintEvent*) {
     if (!callbacks_.render) {
         return;
     }
-    // The hosting square, centred. A tray that gives a little less room crops only its empty
-    // margin, which keeps every pixel sharp; one that gives less than the icon needs scales it.
+    const Placement placement = place(area.size());
+    if (placement.target.isEmpty()) {
+        return;
+    }
+    if (placement.scale != 1) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    painter.drawImage(placement.target,
+                      callbacks_.render(placement.box, devicePixelRatioF() * placement.scale));
+}
+
+TrayIconWidget::Placement TrayIconWidget::place(QSize area) {
+    const int side = std::min(area.width(), area.height());
+    if (side <= 0) {
+        return {};
+    }
+    // A tray that gives more room than the square (a HiDPI panel with a client at 96 dpi) gets a
+    // cup that fills its slot.
+    if (side > kSide) {
+        const QRect target((area.width() - side) / 2, (area.height() - side) / 2, side, side);
+        return {target, QSizeF(), static_cast<double>(side) / kSide};
+    }
+    // A tray that gives a little less room crops only the square's empty margin, which keeps every
+    // pixel sharp; one that gives less than the icon needs scales it.
     const int width = std::min(area.width(), kSide);
     const int height = std::min(area.height(), kSide);
-    const QRect box((area.width() - width) / 2, (area.height() - height) / 2, width, height);
     if (std::min(width, height) >= kContentSide) {
-        painter.drawImage(box.topLeft(),
-                          callbacks_.render(QSizeF(width, height), devicePixelRatioF()));
-        return;
+        return {QRect((area.width() - width) / 2, (area.height() - height) / 2, width, height),
+                QSizeF(width, height), 1};
     }
-    const int side = std::min(width, height);
-    if (side <= 0) {
-        return;
-    }
-    const double fit = static_cast<double>(side) / kSide;
     const QRect target((area.width() - side) / 2, (area.height() - side) / 2, side, side);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, callbacks_.render(QSizeF(), devicePixelRatioF() * fit));
+    return {target, QSizeF(), static_cast<double>(side) / kSide};
 }
 
 void TrayIconWidget::mousePressEvent(QMouseEvent* event) {

@@ -18,6 +18,15 @@ class TrayIconWidget final : public QWidget {
 
     TrayIconWidget(const TraySurfaceCallbacks& callbacks, bool translucent);
 
+    // Where the icon goes in a window of `area` points: the hosting square centred, at `scale`
+    // times its own size, laid out in a box of `box` points.
+    struct Placement {
+        QRect target;
+        QSizeF box;
+        double scale = 1;
+    };
+    static Placement place(QSize area);
+
     // What the tray shows behind the icon when the window cannot be translucent.
     void setBackground(QImage background);
 

@@ -30,8 +30,9 @@ std::uint32_t maskBit(platform::EventType type) {
 
 }  // namespace
 
-TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route)
-    : application_(std::move(application)) {
+TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
+                               NoTrayNotice notice)
+    : application_(std::move(application)), route_(route), notice_(std::move(notice)) {
     const std::weak_ptr<bool> alive = alive_;
     appearance_ = std::make_unique<DesktopAppearance>([this, alive] {
         if (!alive.expired()) {
@@ -39,41 +40,127 @@ TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayR
         }
     });
 
-    TraySurfaceCallbacks callbacks;
-    callbacks.render = [this, alive](QSizeF box, double pixelsPerPoint) {
+    callbacks_.render = [this, alive](QSizeF box, double pixelsPerPoint) {
         return alive.expired() ? QImage() : renderFrame(box, pixelsPerPoint);
     };
-    callbacks.event = [this, alive](platform::EventType type) {
+    callbacks_.event = [this, alive](platform::EventType type) {
         if (!alive.expired()) {
             deliver(type);
         }
     };
-    if (route != TrayRoute::statusNotifier) {
-        auto xembed = XEmbedTray::create(callbacks);
-        // With no X11 tray but a StatusNotifierItem host, the host shows the icon.
-        if (xembed && route == TrayRoute::automatic && !xembed->hasTrayManager() &&
-            SniTray::hostIsAvailable()) {
-            xembed.reset();
+    callbacks_.trayChanged = [this, alive] {
+        if (!alive.expired()) {
+            chooseHostSoon();
+            scheduleFrame();
         }
-        surface_ = std::move(xembed);
+    };
+    // Both kinds of host are watched for the whole run.
+    if (route_ != TrayRoute::statusNotifier) {
+        xembed_ = XEmbedTray::create(callbacks_);
     }
-    if (!surface_ && route != TrayRoute::xembed) {
-        surface_ = std::make_unique<SniTray>(callbacks);
+    if (route_ != TrayRoute::xembed) {
+        sniWatch_ = std::make_unique<StatusNotifierHostWatch>([this, alive] {
+            if (!alive.expired()) {
+                chooseHostSoon();
+            }
+        });
     }
 
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frameTimer_, &QTimer::timeout, [this] { frame(); });
+
+    xembedGrace_.setSingleShot(true);
+    xembedGrace_.setInterval(kXEmbedGraceMilliseconds);
+    QObject::connect(&xembedGrace_, &QTimer::timeout, [this] {
+        xembedGraceOver_ = true;
+        chooseHost();
+    });
+
+    noticeTimer_.setSingleShot(true);
+    QObject::connect(&noticeTimer_, &QTimer::timeout, [this] {
+        if (host_ == TrayHost::none && notice_.tell) {
+            notice_.tell();
+        }
+    });
+    if (notice_.tell) {
+        noticeTimer_.start(notice_.afterMilliseconds);
+    }
+    // After the caller has hosted the view and set the texts, so the icon arrives complete.
+    chooseHostSoon();
+}
+
+TraySurface* TrayStatusItem::surface() const {
+    switch (host_) {
+        case TrayHost::xembed:
+            return xembed_.get();
+        case TrayHost::statusNotifier:
+            return sni_.get();
+        case TrayHost::none:
+            break;
+    }
+    return nullptr;
+}
+
+void TrayStatusItem::chooseHostSoon() {
+    if (hostChoicePending_) {
+        return;
+    }
+    hostChoicePending_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, [this, alive] {
+        if (!alive.expired()) {
+            hostChoicePending_ = false;
+            chooseHost();
+        }
+    });
+}
+
+void TrayStatusItem::chooseHost() {
+    const TrayHost next = chooseTrayHost(route_, host_, xembed_ && xembed_->hasTrayManager(),
+                                         sniWatch_ && sniWatch_->hostIsAvailable());
+    if (next == host_) {
+        return;
+    }
+    // A panel that starts after us and offers both kinds of host starts them one after the
+    // other: give its X11 tray a moment, so the choice does not settle on the host where a press
+    // cannot be held. A host that was there before us is taken at once.
+    if (host_ == TrayHost::none && next == TrayHost::statusNotifier && xembed_ &&
+        !sniWatch_->hostWasThereFromTheStart() && !xembedGraceOver_) {
+        if (!xembedGrace_.isActive()) {
+            xembedGrace_.start();
+        }
+        return;
+    }
+    xembedGrace_.stop();
+    xembedGraceOver_ = false;
+    host_ = next;
+    if (xembed_) {
+        xembed_->setActive(next == TrayHost::xembed);
+    }
+    if (next == TrayHost::statusNotifier) {
+        sni_ = std::make_unique<SniTray>(callbacks_, QString::fromStdString(toolTip_));
+    } else {
+        sni_.reset();
+    }
+    if (auto* now = surface()) {
+        now->setToolTip(QString::fromStdString(toolTip_));
+        now->setAccessibleName(QString::fromStdString(accessibilityLabel_));
+    }
+    scheduleFrame();
 }
 
 TrayStatusItem::~TrayStatusItem() {
     *alive_ = false;
     alive_.reset();
     frameTimer_.stop();
+    noticeTimer_.stop();
+    xembedGrace_.stop();
     if (view_) {
         view_->setContentChangedHandler(nullptr);
     }
-    surface_.reset();
+    sni_.reset();
+    xembed_.reset();
 }
 
 void TrayStatusItem::setAction(std::weak_ptr<platform::ActionTarget> target, std::string selector) {
@@ -83,15 +170,15 @@ void TrayStatusItem::setAction(std::weak_ptr<platform::ActionTarget> target, std
 
 void TrayStatusItem::setToolTip(const std::string& text) {
     toolTip_ = text;
-    if (surface_) {
-        surface_->setToolTip(QString::fromStdString(text));
+    if (auto* now = surface()) {
+        now->setToolTip(QString::fromStdString(text));
     }
 }
 
 void TrayStatusItem::setAccessibilityLabel(const std::string& text) {
     accessibilityLabel_ = text;
-    if (surface_) {
-        surface_->setAccessibleName(QString::fromStdString(text));
+    if (auto* now = surface()) {
+        now->setAccessibleName(QString::fromStdString(text));
     }
 }
 
@@ -101,7 +188,12 @@ void TrayStatusItem::performClick() {
     }
     // A copy: whatever a chosen item does may attach another menu.
     const platform::Menu menu = *menu_;
-    const QRect place = surface_ ? surface_->globalGeometry() : QRect();
+    auto* now = surface();
+    // A tray that shows the menu itself takes it; otherwise it opens at the icon.
+    if (now != nullptr && now->presentMenu(menu)) {
+        return;
+    }
+    const QRect place = now != nullptr ? now->globalGeometry() : QRect();
     runMenuAt(menu, place.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : place);
 }
 
@@ -140,8 +232,18 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
     }
     const platform::Size size =
         box.isEmpty() ? viewSize_ : platform::Size{box.width(), box.height()};
-    const auto list = view_->render(size, platform::systemNow(), appearance_->current());
+    const auto list = view_->render(size, platform::systemNow(), appearance());
     return paintDrawList(list, pixelsPerPoint);
+}
+
+platform::Appearance TrayStatusItem::appearance() const {
+    // The panel's own word first; the desktop's for a tray that gives none.
+    if (const auto* now = surface()) {
+        if (const auto panel = now->panelAppearance()) {
+            return *panel;
+        }
+    }
+    return appearance_->current();
 }
 
 void TrayStatusItem::scheduleFrame() {
@@ -156,8 +258,8 @@ void TrayStatusItem::scheduleFrame() {
 
 void TrayStatusItem::frame() {
     sinceFrame_.start();
-    if (surface_) {
-        surface_->redraw();
+    if (auto* now = surface()) {
+        now->redraw();
     }
     // Frames keep coming only while the picture moves.
     if (view_ && view_->isAnimating(platform::systemNow())) {
@@ -165,12 +267,13 @@ void TrayStatusItem::frame() {
     }
 }
 
-TrayStatusBar::TrayStatusBar(std::shared_ptr<QtApplication> application, TrayRoute route)
-    : application_(std::move(application)), route_(route) {}
+TrayStatusBar::TrayStatusBar(std::shared_ptr<QtApplication> application, TrayRoute route,
+                             NoTrayNotice notice)
+    : application_(std::move(application)), route_(route), notice_(std::move(notice)) {}
 
 std::unique_ptr<platform::StatusItem> TrayStatusBar::statusItem(double) {
     // Every item is square: the tray gives each icon a square.
-    return std::make_unique<TrayStatusItem>(application_, route_);
+    return std::make_unique<TrayStatusItem>(application_, route_, notice_);
 }
 
 }  // namespace wakecup::linux_backend

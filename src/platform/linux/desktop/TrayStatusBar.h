@@ -10,15 +10,29 @@
 #include "platform/StatusBar.h"
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TraySurface.h"
 
 namespace wakecup::linux_backend {
 
-// Which tray protocol carries the icon.
-enum class TrayRoute {
-    automatic,  // X11 tray when on X11, unless only a StatusNotifierItem host is there
-    xembed,
-    statusNotifier,
+class SniTray;
+class StatusNotifierHostWatch;
+class XEmbedTray;
+
+// What to tell a person whose desktop shows no tray icons.
+inline constexpr const char* kNoTrayTitle =
+    "This desktop shows no tray icons, so the wakecup cup cannot appear.";
+inline constexpr const char* kNoTrayAdvice =
+    "Install or enable a system tray: on GNOME, the \"AppIndicator and KStatusNotifierItem "
+    "Support\" extension (package gnome-shell-extension-appindicator); elsewhere, add a system "
+    "tray or status notifier area to the panel. wakecup keeps running and appears as soon as "
+    "there is one.";
+
+// What happens when no tray has shown the icon for a while after start.
+struct NoTrayNotice {
+    int afterMilliseconds = 5000;
+    // Runs at most once per run.
+    std::function<void()> tell;
 };
 
 // The status item in the desktop's tray; it is its own button.
@@ -26,8 +40,11 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
   public:
     // The most frames per second an animation gets.
     static constexpr int kMaximumFrameRate = 60;
+    // How long a StatusNotifierItem host that appears after start waits for an X11 tray beside it.
+    static constexpr int kXEmbedGraceMilliseconds = 250;
 
-    TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route);
+    TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
+                   NoTrayNotice notice = {});
     ~TrayStatusItem() override;
 
     // StatusItem
@@ -47,7 +64,11 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
 
     const std::string& toolTip() const { return toolTip_; }
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
-    TraySurface* surface() const { return surface_.get(); }
+    // The tray that shows the icon now; null while there is none.
+    TraySurface* surface() const;
+    TrayHost host() const { return host_; }
+    // The StatusNotifierItem while that is the host.
+    SniTray* statusNotifierItem() const { return sni_.get(); }
     // The frame the hosted view shows now, in a box of `box` points (empty: the hosting size), at
     // `pixelsPerPoint`.
     QImage renderFrame(QSizeF box, double pixelsPerPoint);
@@ -56,6 +77,10 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
   private:
     void scheduleFrame();
     void frame();
+    // Moves the icon to the host that should show it now.
+    void chooseHost();
+    void chooseHostSoon();
+    platform::Appearance appearance() const;
 
     std::shared_ptr<QtApplication> application_;
     std::weak_ptr<platform::ActionTarget> target_;
@@ -67,7 +92,17 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     std::shared_ptr<platform::HostedView> view_;
     platform::Size viewSize_{};
     std::unique_ptr<DesktopAppearance> appearance_;
-    std::unique_ptr<TraySurface> surface_;
+    TrayRoute route_;
+    TraySurfaceCallbacks callbacks_;
+    TrayHost host_ = TrayHost::none;
+    std::unique_ptr<XEmbedTray> xembed_;
+    std::unique_ptr<StatusNotifierHostWatch> sniWatch_;
+    std::unique_ptr<SniTray> sni_;
+    bool hostChoicePending_ = false;
+    NoTrayNotice notice_;
+    QTimer noticeTimer_;
+    QTimer xembedGrace_;
+    bool xembedGraceOver_ = false;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     // Guards the callbacks against an item that is being destroyed.
@@ -78,12 +113,13 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
 class TrayStatusBar final : public platform::StatusBar {
   public:
     explicit TrayStatusBar(std::shared_ptr<QtApplication> application,
-                           TrayRoute route = TrayRoute::automatic);
+                           TrayRoute route = TrayRoute::automatic, NoTrayNotice notice = {});
     std::unique_ptr<platform::StatusItem> statusItem(double length) override;
 
   private:
     std::shared_ptr<QtApplication> application_;
     TrayRoute route_;
+    NoTrayNotice notice_;
 };
 
 }  // namespace wakecup::linux_backend

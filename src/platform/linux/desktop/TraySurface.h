@@ -5,7 +5,9 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <optional>
 
+#include "platform/Drawing.h"
 #include "platform/StatusBar.h"
 
 namespace wakecup::linux_backend {
@@ -17,6 +19,8 @@ struct TraySurfaceCallbacks {
     std::function<QImage(QSizeF box, double pixelsPerPoint)> render;
     // A raw button event on the icon.
     std::function<void(platform::EventType)> event;
+    // The tray appeared, went away, or changed how it looks.
+    std::function<void()> trayChanged;
 };
 
 class TraySurface {
@@ -30,6 +34,10 @@ class TraySurface {
     virtual QRect globalGeometry() const = 0;
     // Whether the icon is currently shown in a tray.
     virtual bool isShown() const = 0;
+    // Takes `menu` as the menu the tray itself shows. False: the caller opens it at the icon.
+    virtual bool presentMenu(const platform::Menu&) { return false; }
+    // How the panel behind the icon looks, where the tray says or shows it.
+    virtual std::optional<platform::Appearance> panelAppearance() const { return std::nullopt; }
 };
 
 }  // namespace wakecup::linux_backend

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
 namespace wakecup::linux_backend {
@@ -95,6 +96,7 @@ struct XEmbedTray::Atoms {
     xcb_atom_t xembed = XCB_ATOM_NONE;
     xcb_atom_t xembedInfo = XCB_ATOM_NONE;
     xcb_atom_t visual = XCB_ATOM_NONE;
+    xcb_atom_t colors = XCB_ATOM_NONE;
 };
 
 std::unique_ptr<XEmbedTray> XEmbedTray::create(TraySurfaceCallbacks callbacks) {
@@ -112,12 +114,8 @@ std::unique_ptr<XEmbedTray> XEmbedTray::create(TraySurfaceCallbacks callbacks) {
     if (roots.rem == 0) {
         return nullptr;
     }
-    std::unique_ptr<XEmbedTray> tray(
+    return std::unique_ptr<XEmbedTray>(
         new XEmbedTray(connection, roots.data->root, screenNumber, std::move(callbacks)));
-    if (const auto manager = tray->currentManager(); manager != 0) {
-        tray->dockTo(manager);
-    }
-    return tray;
 }
 
 XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int screenNumber,
@@ -130,6 +128,7 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
     atoms_->xembed = internAtom(connection_, "_XEMBED");
     atoms_->xembedInfo = internAtom(connection_, "_XEMBED_INFO");
     atoms_->visual = internAtom(connection_, "_NET_SYSTEM_TRAY_VISUAL");
+    atoms_->colors = internAtom(connection_, "_NET_SYSTEM_TRAY_COLORS");
 
     // A tray announces itself with a MANAGER message to the root window's structure listeners.
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
@@ -142,6 +141,7 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
     // A press handler can open a menu that runs the event loop; a tray that goes away meanwhile
     // must not delete the window whose handler is still running.
     callbacks_.render = std::move(callbacks.render);
+    callbacks_.trayChanged = std::move(callbacks.trayChanged);
     callbacks_.event = [this, event = std::move(callbacks.event)](platform::EventType type) {
         ++dispatchDepth_;
         if (event) {
@@ -186,6 +186,58 @@ bool XEmbedTray::hasTrayManager() const {
     return currentManager() != 0;
 }
 
+void XEmbedTray::setActive(bool active) {
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    if (!active_) {
+        undock();
+    } else if (const auto manager = currentManager(); manager != 0) {
+        dockTo(manager);
+    }
+}
+
+void XEmbedTray::notifyTrayChanged() {
+    if (callbacks_.trayChanged) {
+        callbacks_.trayChanged();
+    }
+}
+
+void XEmbedTray::readTrayColors() {
+    std::vector<std::uint32_t> colors;
+    if (manager_ != 0) {
+        ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, manager_, atoms_->colors, XCB_ATOM_CARDINAL, 0, 12),
+            nullptr));
+        if (property && property->format == 32) {
+            const auto* values =
+                static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+            colors.assign(values, values + xcb_get_property_value_length(property.get()) / 4);
+        }
+    }
+    trayColorsAppearance_ = DesktopAppearance::fromTrayColors(colors);
+    setPanelAppearance(trayColorsAppearance_ ? trayColorsAppearance_ : backgroundAppearance_);
+}
+
+void XEmbedTray::setPanelAppearance(std::optional<platform::Appearance> appearance) {
+    const auto same = [](const std::optional<platform::Appearance>& a,
+                         const std::optional<platform::Appearance>& b) {
+        return a.has_value() == b.has_value() &&
+               (!a || (a->scheme == b->scheme && a->primary == b->primary));
+    };
+    if (same(appearance, panelAppearance_)) {
+        return;
+    }
+    panelAppearance_ = appearance;
+    notifyTrayChanged();
+}
+
+std::optional<platform::Appearance> XEmbedTray::panelAppearance() const {
+    return isShown() ? panelAppearance_ : std::nullopt;
+}
+
 bool XEmbedTray::managerVisualIsTranslucent(std::uint32_t manager) const {
     ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
         connection_,
@@ -216,8 +268,8 @@ std::uint32_t XEmbedTray::iconWindow() const {
 
 void XEmbedTray::dockTo(std::uint32_t manager) {
     undock();
-    // Watch the tray so its end is noticed.
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Watch the tray so its end and a change of its colours are noticed.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_generic_error_t* error = xcb_request_check(
         connection_,
         xcb_change_window_attributes_checked(connection_, manager, XCB_CW_EVENT_MASK, &mask));
@@ -226,6 +278,8 @@ void XEmbedTray::dockTo(std::uint32_t manager) {
         return;
     }
     manager_ = manager;
+    backgroundAppearance_.reset();
+    readTrayColors();
 
     widget_ = std::make_unique<TrayIconWidget>(callbacks_, managerVisualIsTranslucent(manager));
     applyTexts();
@@ -295,6 +349,7 @@ void XEmbedTray::embedded(int attempt) {
             });
             return;
         }
+        backgroundAppearance_ = DesktopAppearance::fromBackground(background);
         widget_->setBackground(std::move(background));
     }
     isEmbedded_ = true;
@@ -304,6 +359,11 @@ void XEmbedTray::embedded(int attempt) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, iconWindow(), atoms_->xembedInfo,
                         atoms_->xembedInfo, 32, 2, info);
     xcb_flush(connection_);
+    if (!trayColorsAppearance_) {
+        panelAppearance_.reset();
+        setPanelAppearance(backgroundAppearance_);
+    }
+    notifyTrayChanged();
 }
 
 void XEmbedTray::applyTexts() {
@@ -363,9 +423,10 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
                 clientMessage->data.data32[1] == atoms_->selection) {
                 const std::uint32_t manager = clientMessage->data.data32[2];
                 QTimer::singleShot(0, this, [this, manager] {
-                    if (manager != manager_ || !widget_) {
+                    if (active_ && (manager != manager_ || !widget_)) {
                         dockTo(manager);
                     }
+                    notifyTrayChanged();
                 });
             } else if (clientMessage->type == atoms_->xembed && widget_ &&
                        clientMessage->window == iconWindow() &&
@@ -384,6 +445,13 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
             auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
             if (manager_ != 0 && destroyed->window == manager_) {
                 trayLost(manager_);
+            }
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (manager_ != 0 && property->window == manager_ && property->atom == atoms_->colors) {
+                QTimer::singleShot(0, this, [this] { readTrayColors(); });
             }
             break;
         }
@@ -408,9 +476,10 @@ void XEmbedTray::trayLost(std::uint32_t manager) {
             return;  // already docked elsewhere
         }
         undock();
-        if (const auto next = currentManager(); next != 0) {
+        if (const auto next = currentManager(); next != 0 && active_) {
             dockTo(next);
         }
+        notifyTrayChanged();
     });
 }
 

@@ -17,8 +17,8 @@ class TrayIconWidget;
 
 // The icon docked in an X11 system tray (the freedesktop system-tray protocol over XEmbed): its
 // own small window, asked into the tray that owns the tray selection, shown once embedded. It
-// docks again whenever a tray announces itself, so it appears when a tray starts later and comes
-// back when the tray restarts.
+// watches the tray selection for the whole run and, while active, docks whenever a tray announces
+// itself, so it appears when a tray starts later and comes back when the tray restarts.
 class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, public TraySurface {
   public:
     // Null when the application does not run on X11.
@@ -27,12 +27,15 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
 
     // Whether some tray currently owns the tray selection of our screen.
     bool hasTrayManager() const;
+    // Docks into the tray there is (and any later one) while active; leaves it when not.
+    void setActive(bool active);
 
     void redraw() override;
     void setToolTip(const QString& text) override;
     void setAccessibleName(const QString& text) override;
     QRect globalGeometry() const override;
     bool isShown() const override;
+    std::optional<platform::Appearance> panelAppearance() const override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -48,6 +51,9 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     bool managerVisualIsTranslucent(std::uint32_t manager) const;
     std::uint32_t iconWindow() const;
     void applyTexts();
+    void readTrayColors();
+    void setPanelAppearance(std::optional<platform::Appearance> appearance);
+    void notifyTrayChanged();
 
     xcb_connection_t* connection_;
     std::uint32_t root_;
@@ -62,6 +68,11 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     QTimer embedFallback_;
     QString toolTip_;
     QString accessibleName_;
+    bool active_ = false;
+    // What the tray publishes as its icons' colours, else what its background shows.
+    std::optional<platform::Appearance> trayColorsAppearance_;
+    std::optional<platform::Appearance> backgroundAppearance_;
+    std::optional<platform::Appearance> panelAppearance_;
 };
 
 }  // namespace wakecup::linux_backend

@@ -20,6 +20,7 @@ target_sources(wakecup_linux PRIVATE
     # Headers with Q_OBJECT, for moc.
     ${WAKECUP_DESKTOP_DIR}/DesktopAppearance.h
     ${WAKECUP_DESKTOP_DIR}/SingleInstance.h
+    ${WAKECUP_DESKTOP_DIR}/SniTray.h
 )
 set_property(TARGET wakecup_linux PROPERTY AUTOMOC ON)
 target_link_libraries(wakecup_linux PUBLIC Qt6::Widgets Qt6::Gui Qt6::DBus PRIVATE PkgConfig::WAKECUP_XCB)

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <utility>
+#include <vector>
+
+#include "RecordingTarget.h"
+#include "platform/HostedView.h"
+#include "platform/linux/desktop/SniTray.h"
+#include "platform/linux/desktop/TrayStatusBar.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+// A status notifier watcher with a registered host, played by python3-dbusmock.
+class FakeWatcher {
+  public:
+    bool start() {
+        process_.start(kPython, {"-m", "dbusmock", "--session", "org.kde.StatusNotifierWatcher",
+                                 "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher"});
+        if (!process_.waitForStarted(10000)) {
+            return false;
+        }
+        auto bus = QDBusConnection::sessionBus();
+        if (!runUntil([&] {
+                return bus.interface()
+                    ->isServiceRegistered("org.kde.StatusNotifierWatcher")
+                    .value();
+            })) {
+            return false;
+        }
+        QProcess setup;
+        setup.start(kPython, {"-c",
+                              "import dbus; o = dbus.SessionBus().get_object("
+                              "'org.kde.StatusNotifierWatcher', '/StatusNotifierWatcher'); "
+                              "m = dbus.Interface(o, 'org.freedesktop.DBus.Mock'); "
+                              "w = 'org.kde.StatusNotifierWatcher'; "
+                              "m.AddProperty(w, 'IsStatusNotifierHostRegistered', True); "
+                              "m.AddProperty(w, 'ProtocolVersion', dbus.Int32(0)); "
+                              "m.AddMethod(w, 'RegisterStatusNotifierItem', 's', '', ''); "
+                              "m.EmitSignal(w, 'StatusNotifierHostRegistered', '', [])"});
+        return setup.waitForFinished(10000) && setup.exitCode() == 0;
+    }
+
+    // The name the last item registered with, if any.
+    QString registeredItem() {
+        QProcess query;
+        query.start(kPython, {"-c",
+                              "import dbus; o = dbus.SessionBus().get_object("
+                              "'org.kde.StatusNotifierWatcher', '/StatusNotifierWatcher'); "
+                              "calls = o.GetMethodCalls('RegisterStatusNotifierItem', "
+                              "dbus_interface='org.freedesktop.DBus.Mock'); "
+                              "print(calls[-1][1][0] if calls else '')"});
+        query.waitForFinished(10000);
+        return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+    }
+
+    ~FakeWatcher() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+  private:
+    QProcess process_;
+};
+
+// A picture of the right size, so the item has an icon to show.
+class PlainView final : public platform::HostedView {
+  public:
+    platform::DrawList render(platform::Size size, platform::Date,
+                              const platform::Appearance&) override {
+        platform::DrawList list;
+        list.size = size;
+        return list;
+    }
+    bool isAnimating(platform::Date) override { return false; }
+    void setContentChangedHandler(std::function<void()>) override {}
+};
+
+// Calls over the bus without blocking the loop that serves the item.
+QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                  const QString& method, const QVariantList& arguments) {
+    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCallWatcher pending(QDBusConnection::sessionBus().asyncCall(message, 5000));
+    runUntil([&] { return pending.isFinished(); });
+    return pending.reply();
+}
+
+// The (id, label) of every entry of a com.canonical.dbusmenu layout, depth first.
+void collectLayout(const QDBusArgument& argument, std::vector<std::pair<int, QString>>& entries) {
+    int id = 0;
+    QVariantMap properties;
+    argument.beginStructure();
+    argument >> id >> properties;
+    entries.emplace_back(id, properties.value(QStringLiteral("label")).toString());
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        collectLayout(child.variant().value<QDBusArgument>(), entries);
+    }
+    argument.endArray();
+    argument.endStructure();
+}
+
+TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarget) {
+    if (!QFile::exists(kPython)) {
+        GTEST_SKIP() << "needs /usr/bin/python3 with python3-dbusmock";
+    }
+    // Qt's tray icon speaks D-Bus only on a desktop platform (the desktop_sni test runs this
+    // under Xvfb), not on the offscreen one.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "needs a desktop platform, here "
+                     << QGuiApplication::platformName().toStdString();
+    }
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.start()) << "python3-dbusmock could not play the watcher";
+
+    auto application = std::make_shared<QtApplication>();
+    TrayStatusBar bar{application, TrayRoute::statusNotifier};
+    auto statusItem = bar.statusItem(platform::kSquareStatusItemLength);
+    auto& item = static_cast<TrayStatusItem&>(*statusItem);
+    auto target = std::make_shared<testing::RecordingTarget>();
+    item.setAction(target, "statusItemClicked");
+    item.sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
+                      platform::kEventMaskRightMouseUp);
+    item.addHostedView(std::make_shared<PlainView>(), {26, 26});
+    item.setToolTip("Sleep allowed");
+
+    // Like the controller: a right click builds the menu of that moment and opens it.
+    int state = 1;
+    std::vector<platform::EventType> clicks;
+    target->onAction = [&] {
+        const auto event = application->currentEvent();
+        if (!event) {
+            return;  // a menu choice
+        }
+        if (event->type != platform::EventType::rightMouseUp) {
+            clicks.push_back(event->type);
+            return;
+        }
+        platform::Menu menu;
+        menu.items.push_back(platform::MenuItem::make("State " + std::to_string(state)));
+        auto preset = platform::MenuItem::make("1 hour", "keepAwakeForPreset:", 3600.0);
+        preset.target = target;
+        menu.items.push_back(preset);
+        item.setMenu(menu);
+        item.performClick();
+        item.setMenu(std::nullopt);
+    };
+
+    ASSERT_TRUE(runUntil([&] {
+        return item.host() == TrayHost::statusNotifier && item.statusNotifierItem() != nullptr &&
+               item.statusNotifierItem()->isShown();
+    }));
+    // The item registers with the watcher under its connection's name.
+    QString service;
+    ASSERT_TRUE(runUntil([&] {
+        service = watcher.registeredItem();
+        return !service.isEmpty();
+    }));
+
+    const auto menuProperty =
+        call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+             {QStringLiteral("org.kde.StatusNotifierItem"), "Menu"});
+    ASSERT_EQ(menuProperty.type(), QDBusMessage::ReplyMessage)
+        << menuProperty.errorMessage().toStdString();
+    const QString menuPath = menuProperty.arguments()
+                                 .value(0)
+                                 .value<QDBusVariant>()
+                                 .variant()
+                                 .value<QDBusObjectPath>()
+                                 .path();
+    ASSERT_FALSE(menuPath.isEmpty());
+    EXPECT_NE(menuPath, QStringLiteral("/NO_DBUSMENU"));
+
+    // The state changes; the host is about to show the menu, then reads it.
+    state = 2;
+    const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
+    EXPECT_EQ(call(service, menuPath, dbusmenu, "AboutToShow", {0}).type(),
+              QDBusMessage::ReplyMessage);
+    const auto layout = call(service, menuPath, dbusmenu, "GetLayout",
+                             {0, -1, QStringList{QStringLiteral("label")}});
+    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    std::vector<std::pair<int, QString>> entries;
+    collectLayout(layout.arguments().value(1).value<QDBusArgument>(), entries);
+    std::vector<QString> labels;
+    int presetId = -1;
+    for (const auto& [id, label] : entries) {
+        if (id != 0) {
+            labels.push_back(label);
+        }
+        if (label == QStringLiteral("1 hour")) {
+            presetId = id;
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<QString>{"State 2", "1 hour"}));
+    ASSERT_NE(presetId, -1);
+
+    // The host's click on an entry reaches the target by its selector, with its argument.
+    const auto before = target->received.size();
+    call(service, menuPath, dbusmenu, "Event",
+         {presetId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    ASSERT_TRUE(runUntil([&] {
+        for (std::size_t i = before; i < target->received.size(); ++i) {
+            if (target->received[i].selector == "keepAwakeForPreset:") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    for (std::size_t i = before; i < target->received.size(); ++i) {
+        if (target->received[i].selector == "keepAwakeForPreset:") {
+            EXPECT_EQ(std::get<double>(target->received[i].object), 3600.0);
+        }
+    }
+
+    // Activate is the click: a press and a release.
+    EXPECT_TRUE(clicks.empty());
+    call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
+    ASSERT_TRUE(runUntil([&] { return clicks.size() >= 2; }));
+    EXPECT_EQ(clicks, (std::vector<platform::EventType>{platform::EventType::leftMouseDown,
+                                                        platform::EventType::leftMouseUp}));
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPalette>
+#include <QTemporaryDir>
+
+#include "platform/linux/desktop/DesktopAppearance.h"
+#include "platform/linux/desktop/GraphicalSession.h"
+#include "platform/linux/desktop/TrayHostChoice.h"
+#include "platform/linux/desktop/TrayIconWidget.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+using platform::ColorScheme;
+
+TEST(TrayHost, KeepsTheHostInUseAndPrefersTheX11TrayWhereBothExist) {
+    struct Case {
+        TrayRoute route;
+        TrayHost current;
+        bool xembed;
+        bool statusNotifier;
+        TrayHost expected;
+    };
+    const Case cases[] = {
+        {TrayRoute::automatic, TrayHost::none, false, false, TrayHost::none},
+        {TrayRoute::automatic, TrayHost::none, true, true, TrayHost::xembed},
+        {TrayRoute::automatic, TrayHost::none, false, true, TrayHost::statusNotifier},
+        // The first to appear keeps the icon while it lasts.
+        {TrayRoute::automatic, TrayHost::statusNotifier, true, true, TrayHost::statusNotifier},
+        {TrayRoute::automatic, TrayHost::xembed, true, true, TrayHost::xembed},
+        // The one in use went away: the other takes over, or nobody.
+        {TrayRoute::automatic, TrayHost::xembed, false, true, TrayHost::statusNotifier},
+        {TrayRoute::automatic, TrayHost::statusNotifier, true, false, TrayHost::xembed},
+        {TrayRoute::automatic, TrayHost::statusNotifier, false, false, TrayHost::none},
+        // A route fixed to one protocol never uses the other.
+        {TrayRoute::xembed, TrayHost::none, false, true, TrayHost::none},
+        {TrayRoute::statusNotifier, TrayHost::none, true, false, TrayHost::none},
+        {TrayRoute::statusNotifier, TrayHost::none, true, true, TrayHost::statusNotifier},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseTrayHost(c.route, c.current, c.xembed, c.statusNotifier), c.expected)
+            << "route " << static_cast<int>(c.route) << ", current " << static_cast<int>(c.current)
+            << ", X11 tray " << c.xembed << ", host " << c.statusNotifier;
+    }
+}
+
+TEST(TrayHost, TheCupGrowsWithTheSlotAndCropsOnlyItsMargin) {
+    struct Case {
+        QSize area;
+        QRect target;
+        double scale;
+    };
+    const Case cases[] = {
+        {{26, 26}, {0, 0, 26, 26}, 1},
+        {{44, 44}, {0, 0, 44, 44}, 44.0 / 26},  // a HiDPI panel's slot with a 96 dpi client
+        {{52, 30}, {11, 0, 30, 30}, 30.0 / 26},
+        {{24, 24}, {0, 0, 24, 24}, 1},          // the empty margin goes, nothing is scaled
+        {{16, 16}, {0, 0, 16, 16}, 16.0 / 26},  // too small even for the cup: scaled down
+        {{0, 20}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto placement = TrayIconWidget::place(c.area);
+        EXPECT_EQ(placement.target, c.target) << c.area.width() << "x" << c.area.height();
+        if (!c.target.isEmpty()) {
+            EXPECT_DOUBLE_EQ(placement.scale, c.scale) << c.area.width() << "x" << c.area.height();
+        }
+    }
+}
+
+TEST(PanelAppearance, TheTraysColoursDecideAndTheCupTakesItsForeground) {
+    // Debian's dark XFCE panel publishes #EEEEEC.
+    const auto dark = DesktopAppearance::fromTrayColors(
+        {0xeeee, 0xeeee, 0xecec, 0xeeee, 0xeeee, 0xecec, 0xeeee, 0xeeee, 0xecec, 0, 0, 0});
+    ASSERT_TRUE(dark);
+    EXPECT_EQ(dark->scheme, ColorScheme::dark);
+    EXPECT_NEAR(dark->primary.red, 0xee / 255.0, 0.01);
+    EXPECT_NEAR(dark->primary.blue, 0xec / 255.0, 0.01);
+
+    const auto light = DesktopAppearance::fromTrayColors({0x2e2e, 0x3434, 0x3636});
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->scheme, ColorScheme::light);
+    EXPECT_FALSE(DesktopAppearance::fromTrayColors({}));
+    EXPECT_FALSE(DesktopAppearance::fromTrayColors({0xffff, 0xffff}));
+}
+
+TEST(PanelAppearance, WithoutColoursTheTraysBackgroundDecides) {
+    const auto filled = [](QColor colour) {
+        QImage image(26, 26, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    EXPECT_EQ(DesktopAppearance::fromBackground(filled(QColor(0x35, 0x35, 0x35)))->scheme,
+              ColorScheme::dark);
+    EXPECT_EQ(DesktopAppearance::fromBackground(filled(QColor(0xf0, 0xf0, 0xf0)))->scheme,
+              ColorScheme::light);
+    // Saturated blue is dark to the eye though its channels average above the middle.
+    EXPECT_EQ(DesktopAppearance::fromBackground(filled(QColor(0x20, 0x40, 0xff)))->scheme,
+              ColorScheme::dark);
+    EXPECT_FALSE(DesktopAppearance::fromBackground(QImage()));
+}
+
+TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
+    QPalette lightPalette(Qt::black, QColor(0xf0, 0xf0, 0xf0));
+    lightPalette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    lightPalette.setColor(QPalette::WindowText, Qt::black);
+    struct Case {
+        const char* what;
+        DesktopSignals hints;
+        ColorScheme expected;
+    };
+    const Case cases[] = {
+        {"GNOME's top bar is dark even with a light scheme",
+         {2u, "GNOME", std::nullopt},
+         ColorScheme::dark},
+        {"also as one of several desktops",
+         {std::nullopt, "ubuntu:GNOME", std::nullopt},
+         ColorScheme::dark},
+        {"KDE's dark colour scheme", {2u, "KDE", QColor(0x20, 0x23, 0x26)}, ColorScheme::dark},
+        {"KDE's light colour scheme", {1u, "KDE", QColor(0xef, 0xf0, 0xf1)}, ColorScheme::light},
+        {"KDE without a colour scheme: the portal", {1u, "KDE", std::nullopt}, ColorScheme::dark},
+        {"elsewhere the portal", {1u, "LXQt", std::nullopt}, ColorScheme::dark},
+        {"and without it the palette", {std::nullopt, "", std::nullopt}, ColorScheme::light},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopAppearance::resolve(c.hints, lightPalette).scheme, c.expected) << c.what;
+    }
+}
+
+TEST(PanelAppearance, ReadsTheWindowBackgroundOfKdesColourScheme) {
+    QTemporaryDir folder;
+    const auto write = [&](const QByteArray& text) {
+        const QString path = folder.filePath(QStringLiteral("kdeglobals"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        return path;
+    };
+    EXPECT_EQ(DesktopAppearance::kdeWindowBackground(
+                  write("[Colors:View]\nBackgroundNormal=255,255,255\n"
+                        "[Colors:Window]\nForegroundNormal=1,2,3\nBackgroundNormal=32,35,38\n")),
+              QColor(32, 35, 38));
+    EXPECT_FALSE(DesktopAppearance::kdeWindowBackground(
+        write("[Colors:View]\nBackgroundNormal=255,255,255\n")));
+    EXPECT_FALSE(
+        DesktopAppearance::kdeWindowBackground(write("[Colors:Window]\nBackgroundNormal=red\n")));
+    EXPECT_FALSE(DesktopAppearance::kdeWindowBackground(folder.filePath("missing")));
+}
+
+TEST(GraphicalSessionTest, OnlyAPureWaylandSessionIsSentToTheWaylandPlatform) {
+    EXPECT_EQ(platformPluginFor(nullptr, "wayland-0", nullptr), "wayland");
+    EXPECT_EQ(platformPluginFor("", "wayland-0", ""), "wayland");
+    // With XWayland too, or a platform the person chose, the toolkit's own choice stands.
+    EXPECT_EQ(platformPluginFor(":0", "wayland-0", nullptr), "");
+    EXPECT_EQ(platformPluginFor(nullptr, "wayland-0", "xcb"), "");
+    EXPECT_EQ(platformPluginFor(":0", nullptr, nullptr), "");
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend
