@@ -185,7 +185,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
 
 void SleepToggleController::applyState() {
     if (state_.isKeepingAwake()) {
-        if (!powerAssertion_->acquire(std::string(kAssertionReason))) {
+        if (!powerAssertion_->acquire(platform_.wording.assertionReason)) {
             state_.mode = Mode::off;
             showAssertionError();
         }
