@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
     xvfb xauth xdotool trayer imagemagick fonts-dejavu-core strace
+    xfce4-power-manager
 )
 
 as_root=()

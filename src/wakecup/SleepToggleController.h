@@ -116,6 +116,7 @@ class SleepToggleController final : public platform::ActionTarget,
     void scheduleDisplaySleepIfNeeded();
     void sleepDisplaysIfStillWanted();
     void handleOverheat();
+    void handleAssertionLost();
 
     // Timed keep-awake.
     void scheduleAutoOffTimer();

@@ -38,3 +38,10 @@ target_compile_definitions(system_services_test PRIVATE
 add_test(NAME system_pmset_real_logind
     COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/real_logind_test.sh $<TARGET_FILE:wakecup_pmset>)
 set_tests_properties(system_pmset_real_logind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# The idle lock against the real xfce4-power-manager under Xvfb, on private buses.
+wakecup_add_test(system_real_power_manager_test
+    ${WAKECUP_SYSTEM_TESTS}/RealPowerManagerTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
+)
+target_link_libraries(system_real_power_manager_test PRIVATE wakecup_linux)
