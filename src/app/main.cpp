@@ -19,6 +19,7 @@
 #include "platform/linux/desktop/TrayStatusBar.h"
 #include "platform/linux/settings/SettingsPanel.h"
 #include "platform/linux/settings/SoftwareUpdates.h"
+#include "platform/linux/system/LinuxWording.h"
 #include "platform/linux/system/SystemServices.h"
 #include "wakecup/AppDelegate.h"
 
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
     // The program lives in the tray; closing an alert or the settings panel does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    lb::SettingsWindow settingsWindow;
+    const auto wording = lb::linuxWording(lb::installedHelperPath());
+    lb::SettingsWindow settingsWindow(wakecup::ContentView::body(wording));
     auto claim = lb::SingleInstance::claim([&settingsWindow] { settingsWindow.show(); });
     switch (claim.outcome) {
         case lb::SingleInstance::Outcome::askedRunningInstance:
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     platform.statusBar =
         std::make_shared<lb::TrayStatusBar>(application, lb::TrayRoute::automatic, noTrayNotice);
     platform.application = application;
+    platform.wording = wording;
     platform.environment = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         return value != nullptr ? std::optional<std::string>(value) : std::nullopt;

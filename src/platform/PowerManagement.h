@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace wakecup::platform {
@@ -25,6 +26,10 @@ class PowerManagement {
     virtual PowerReturn createAssertion(std::string_view type, std::uint32_t level,
                                         std::string_view name, AssertionID& assertionID) = 0;
     virtual PowerReturn releaseAssertion(AssertionID assertionID) = 0;
+    // Where the power manager can lose an assertion by itself (a lock held by a service that has
+    // gone away and that nothing could replace), `onLost` is called on the main thread with its
+    // identifier, which is unknown from then on. The default never loses one.
+    virtual void setOnAssertionLost(std::function<void(AssertionID)> onLost) { (void)onLost; }
     // Tells the power manager a person is active, which turns the displays on.
     virtual PowerReturn declareUserActivity(std::string_view name, UserActivityType type,
                                             AssertionID& assertionID) = 0;

@@ -25,8 +25,8 @@ AppDelegate::AppDelegate(AppPlatform platform) : platform_(std::move(platform)) 
         std::move(softwareUpdates), std::move(clamshell), std::move(displaySleeper),
         kDisplaySleepDelay, platform_.defaults,
         ControllerPlatform{platform_.mainQueue, platform_.notificationCenter, platform_.alerts,
-                           platform_.userNotifications, platform_.statusBar,
-                           platform_.application});
+                           platform_.userNotifications, platform_.statusBar, platform_.application,
+                           platform_.wording});
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

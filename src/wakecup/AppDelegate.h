@@ -33,6 +33,8 @@ struct AppPlatform {
     std::shared_ptr<platform::UserNotifications> userNotifications;
     std::shared_ptr<platform::StatusBar> statusBar;
     std::shared_ptr<platform::Application> application;
+    // The texts that name the machine and its tools.
+    Wording wording = Wording::macOS();
     // Reads the process environment.
     std::function<std::optional<std::string>(const std::string& name)> environment;
 };

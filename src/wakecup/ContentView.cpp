@@ -4,7 +4,7 @@
 
 namespace wakecup {
 
-VerticalStack ContentView::body() {
+VerticalStack ContentView::body(const Wording& wording) {
     SymbolImage symbol;
     symbol.systemName = symbolName;
     symbol.pointSize = 42;
@@ -18,7 +18,7 @@ VerticalStack ContentView::body() {
     name.weight = FontWeight::semibold;
 
     Text help;
-    help.key = helpText;
+    help.key = wording.helpText;
     help.style = TextStyle::callout;
     help.foreground = ForegroundStyle::secondary;
     help.multilineAlignment = HorizontalAlignment::center;

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "wakecup/Wording.h"
+
 namespace wakecup {
 
 // The settings panel: a short about-and-help panel, described as plain layout data that the
@@ -55,8 +57,8 @@ class ContentView {
     static constexpr const char* helpText =
         "Tap the menu-bar icon to keep this Mac awake. Press and hold for timer presets.";
 
-    // Symbol, title and help text, top to bottom.
-    static VerticalStack body();
+    // Symbol, title and the platform's help text, top to bottom.
+    static VerticalStack body(const Wording& wording);
 };
 
 // The platform's default size in points of a text style.

@@ -7,32 +7,26 @@ namespace wakecup::alerts {
 using platform::Alert;
 using platform::AlertStyle;
 
-Alert assertionError() {
+Alert assertionError(const Wording& wording) {
     return {AlertStyle::warning,
-            "Could not keep this Mac awake",
-            "wakecup could not create a macOS power assertion.",
+            wording.assertionErrorTitle,
+            wording.assertionErrorText,
             {"OK"},
             std::nullopt};
 }
 
-Alert thermalStateError() {
+Alert thermalStateError(const Wording& wording) {
     return {AlertStyle::warning,
-            "Mac is too hot for closed-lid Keep Awake",
-            "wakecup did not enable lid-close prevention because macOS reports a serious thermal "
-            "state. "
-            "Try again after the Mac cools down.",
+            wording.thermalStateErrorTitle,
+            wording.thermalStateErrorText,
             {"OK"},
             std::nullopt};
 }
 
-Alert thermalWarning() {
+Alert thermalWarning(const Wording& wording) {
     return {AlertStyle::warning,
             "Keep Awake with the lid closed?",
-            "Running your Mac with the lid closed can cause it to overheat, especially under heavy "
-            "load.\n\n"
-            "wakecup will monitor your Mac's temperature and automatically turn off Keep Awake if "
-            "it gets "
-            "too hot.",
+            wording.thermalWarningText,
             {"Enable", "Cancel"},
             380.0};
 }
@@ -47,22 +41,18 @@ Alert installError() {
             std::nullopt};
 }
 
-Alert lidSleepEnableError() {
+Alert lidSleepEnableError(const Wording& wording) {
     return {AlertStyle::warning,
             "Could not prevent lid-close sleep",
-            "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid "
-            "may put "
-            "this Mac to sleep.",
+            wording.lidSleepEnableErrorText,
             {"OK"},
             std::nullopt};
 }
 
-Alert lidSleepDisableError() {
+Alert lidSleepDisableError(const Wording& wording) {
     return {AlertStyle::critical,
             "Could not restore lid-close sleep",
-            "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
-            "pmset -a "
-            "disablesleep 0",
+            wording.lidSleepDisableErrorText,
             {"OK"},
             std::nullopt};
 }

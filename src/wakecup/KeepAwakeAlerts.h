@@ -2,17 +2,35 @@
 
 #include "platform/AlertPresenter.h"
 #include "platform/UserNotifications.h"
+#include "wakecup/Wording.h"
 
 namespace wakecup::alerts {
 
-// The alerts the controller shows, each built afresh for one showing.
-platform::Alert assertionError();
-platform::Alert thermalStateError();
+// The alerts the controller shows, each built afresh for one showing, in the platform's wording.
+platform::Alert assertionError(const Wording& wording);
+platform::Alert thermalStateError(const Wording& wording);
 // Asks before the closed-lid mode is first used; the first button ("Enable") consents.
-platform::Alert thermalWarning();
+platform::Alert thermalWarning(const Wording& wording);
 platform::Alert installError();
-platform::Alert lidSleepEnableError();
-platform::Alert lidSleepDisableError();
+platform::Alert lidSleepEnableError(const Wording& wording);
+platform::Alert lidSleepDisableError(const Wording& wording);
+
+// The same alerts in the macOS wording.
+inline platform::Alert assertionError() {
+    return assertionError(Wording::macOS());
+}
+inline platform::Alert thermalStateError() {
+    return thermalStateError(Wording::macOS());
+}
+inline platform::Alert thermalWarning() {
+    return thermalWarning(Wording::macOS());
+}
+inline platform::Alert lidSleepEnableError() {
+    return lidSleepEnableError(Wording::macOS());
+}
+inline platform::Alert lidSleepDisableError() {
+    return lidSleepDisableError(Wording::macOS());
+}
 
 // A notification request with a fresh random identifier.
 platform::NotificationRequest notification(const std::string& title, const std::string& body);

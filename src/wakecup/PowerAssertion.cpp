@@ -5,6 +5,12 @@ namespace wakecup {
 PowerAssertion::PowerAssertion(std::shared_ptr<platform::PowerManagement> powerManagement)
     : powerManagement_(std::move(powerManagement)) {}
 
+PowerAssertion::~PowerAssertion() {
+    if (onLost_) {
+        powerManagement_->setOnAssertionLost({});  // it must not call into a destroyed object
+    }
+}
+
 bool PowerAssertion::acquire(const std::string& reason) {
     if (assertionID_ != 0) {
         return true;  // already held; it keeps the name it was created with
@@ -25,6 +31,19 @@ void PowerAssertion::release() {
     }
     powerManagement_->releaseAssertion(assertionID_);
     assertionID_ = 0;
+}
+
+void PowerAssertion::setOnLost(std::function<void()> onLost) {
+    onLost_ = std::move(onLost);
+    powerManagement_->setOnAssertionLost([this](platform::AssertionID lost) {
+        if (lost == 0 || lost != assertionID_) {
+            return;  // not ours, or already given back
+        }
+        assertionID_ = 0;
+        if (onLost_) {
+            onLost_();
+        }
+    });
 }
 
 }  // namespace wakecup

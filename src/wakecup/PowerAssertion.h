@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,20 +16,27 @@ class PowerAsserting {
     virtual bool acquire(const std::string& reason) = 0;
     // Gives back the held assertion, if any.
     virtual void release() = 0;
+    // Called when the held assertion is lost without release(); nothing is held afterwards.
+    virtual void setOnLost(std::function<void()> onLost) = 0;
 };
 
 class PowerAssertion final : public PowerAsserting {
   public:
     explicit PowerAssertion(std::shared_ptr<platform::PowerManagement> powerManagement);
+    ~PowerAssertion() override;
+    PowerAssertion(const PowerAssertion&) = delete;
+    PowerAssertion& operator=(const PowerAssertion&) = delete;
 
     bool acquire(const std::string& reason) override;
     void release() override;
+    void setOnLost(std::function<void()> onLost) override;
 
     platform::AssertionID assertionID() const { return assertionID_; }
 
   private:
     std::shared_ptr<platform::PowerManagement> powerManagement_;
     platform::AssertionID assertionID_ = 0;
+    std::function<void()> onLost_;
 };
 
 }  // namespace wakecup

@@ -17,6 +17,8 @@ std::shared_ptr<SleepToggleController> SleepToggleController::create(
         displaySleepDelay, std::move(defaults), std::move(platform)));
     controller->clamshell_->setOnLidStateChange(controller->weakly<bool>(
         [](SleepToggleController& self, bool isClosed) { self.handleLidStateChange(isClosed); }));
+    controller->powerAssertion_->setOnLost(
+        controller->weakly<>([](SleepToggleController& self) { self.handleAssertionLost(); }));
     return controller;
 }
 
@@ -185,7 +187,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
 
 void SleepToggleController::applyState() {
     if (state_.isKeepingAwake()) {
-        if (!powerAssertion_->acquire(std::string(kAssertionReason))) {
+        if (!powerAssertion_->acquire(platform_.wording.assertionReason)) {
             state_.mode = Mode::off;
             showAssertionError();
         }
@@ -198,6 +200,17 @@ void SleepToggleController::applyState() {
     }
     applyLidSleepState();
     refresh();
+}
+
+void SleepToggleController::handleAssertionLost() {
+    if (!state_.isKeepingAwake()) {
+        return;
+    }
+    // Nothing holds the machine awake any more: the same outcome as an assertion that could not
+    // be taken, with the status item showing it before the alert waits for an answer.
+    state_.mode = Mode::off;
+    applyState();
+    showAssertionError();
 }
 
 }  // namespace wakecup

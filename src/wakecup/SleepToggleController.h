@@ -20,6 +20,7 @@
 #include "wakecup/SleepState.h"
 #include "wakecup/SparkleUpdateController.h"
 #include "wakecup/ThermalMonitor.h"
+#include "wakecup/Wording.h"
 #include "wakecup/icon/StatusIconModel.h"
 
 namespace wakecup {
@@ -32,14 +33,13 @@ struct ControllerPlatform {
     std::shared_ptr<platform::UserNotifications> userNotifications;
     std::shared_ptr<platform::StatusBar> statusBar;
     std::shared_ptr<platform::Application> application;
+    Wording wording = Wording::macOS();
 };
 
 // Defaults keys of the two availability settings.
 inline constexpr std::string_view kKeepAwakeAvailableKey = "ModeAvailable.keepAwake";
 inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey =
     "ModeAvailable.keepAwakeClosedLid";
-// The power assertion's name.
-inline constexpr std::string_view kAssertionReason = "wakecup is keeping this Mac awake";
 inline constexpr double kLongPressDelay = 0.45;
 inline constexpr double kIconHostSize = 26;
 
@@ -116,6 +116,7 @@ class SleepToggleController final : public platform::ActionTarget,
     void scheduleDisplaySleepIfNeeded();
     void sleepDisplaysIfStillWanted();
     void handleOverheat();
+    void handleAssertionLost();
 
     // Timed keep-awake.
     void scheduleAutoOffTimer();
@@ -173,6 +174,6 @@ class SleepToggleController final : public platform::ActionTarget,
 // The status item's tooltip and accessibility label for a state.
 std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
                               const std::optional<platform::Date>& keepAwakeUntil,
-                              platform::Date now);
+                              platform::Date now, const Wording& wording);
 
 }  // namespace wakecup

@@ -5,15 +5,15 @@
 namespace wakecup {
 
 void SleepToggleController::showAssertionError() {
-    platform_.alerts->runModal(alerts::assertionError());
+    platform_.alerts->runModal(alerts::assertionError(platform_.wording));
 }
 
 void SleepToggleController::showThermalStateError() {
-    platform_.alerts->runModal(alerts::thermalStateError());
+    platform_.alerts->runModal(alerts::thermalStateError(platform_.wording));
 }
 
 bool SleepToggleController::showThermalWarning() {
-    return platform_.alerts->runModal(alerts::thermalWarning()) ==
+    return platform_.alerts->runModal(alerts::thermalWarning(platform_.wording)) ==
            platform::kAlertFirstButtonReturn;
 }
 
@@ -22,11 +22,11 @@ void SleepToggleController::showInstallError() {
 }
 
 void SleepToggleController::showLidSleepEnableError() {
-    platform_.alerts->runModal(alerts::lidSleepEnableError());
+    platform_.alerts->runModal(alerts::lidSleepEnableError(platform_.wording));
 }
 
 void SleepToggleController::showLidSleepDisableError() {
-    platform_.alerts->runModal(alerts::lidSleepDisableError());
+    platform_.alerts->runModal(alerts::lidSleepDisableError(platform_.wording));
 }
 
 void SleepToggleController::sendNotification(const std::string& title, const std::string& body) {

@@ -99,10 +99,7 @@ void SleepToggleController::handleOverheat() {
     }
     state_.thermalShutdown();
     applyState();
-    sendNotification(
-        "wakecup turned off",
-        "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it "
-        "when ready.");
+    sendNotification("wakecup turned off", platform_.wording.overheatNotificationBody);
 }
 
 }  // namespace wakecup

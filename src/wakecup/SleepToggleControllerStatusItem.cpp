@@ -9,18 +9,18 @@ using Mode = SleepState::Mode;
 
 std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
                               const std::optional<platform::Date>& keepAwakeUntil,
-                              platform::Date now) {
+                              platform::Date now, const Wording& wording) {
     if (state.lidSleepActive()) {
-        return "Keeping Mac awake (lid-close sleep prevented)";
+        return wording.keepingAwakeLidSleepPrevented;
     }
     if (state.mode == Mode::keepAwakeClosedLid && lidSleepCommandInFlight) {
         return "Enabling lid-close sleep prevention";
     }
     if (state.mode != Mode::off && keepAwakeUntil) {
-        return "Keeping Mac awake for " + StatusItemMenu::remainingText(*keepAwakeUntil, now);
+        return wording.keepingAwakeFor + StatusItemMenu::remainingText(*keepAwakeUntil, now);
     }
     if (state.mode != Mode::off) {
-        return "Keeping Mac awake";
+        return wording.keepingAwake;
     }
     return "Sleep allowed";
 }
@@ -98,7 +98,7 @@ void SleepToggleController::refresh() {
 
 void SleepToggleController::updateIcon() {
     const auto text = statusItemToolTip(state_, lidSleepCommandInFlight_, keepAwakeUntil_,
-                                        platform_.mainQueue->now());
+                                        platform_.mainQueue->now(), platform_.wording);
     iconModel_->update(state_.mode, state_.lidSleepActive(), keepAwakeUntil_.has_value());
     if (auto* button = statusItem_ ? statusItem_->button() : nullptr) {
         button->setToolTip(text);

@@ -21,7 +21,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REASON = "wakecup is keeping this Mac awake"
+REASON = "wakecup is keeping this computer awake"
 # Hold times stay well away from the 0.45 s press-and-hold delay.
 HOLD_SECONDS = 0.6
 CLICK_SECONDS = 0.1

@@ -3,6 +3,7 @@
 // Recording fakes of the platform interfaces and of the controller's services.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ class FakePowerManagement final : public platform::PowerManagement {
         activities.push_back({std::string(name), static_cast<std::uint32_t>(type), assertionID});
         return platform::kPowerSuccess;
     }
+    void setOnAssertionLost(std::function<void(platform::AssertionID)> handler) override {
+        onLost = std::move(handler);
+    }
 
     struct Create {
         std::string type;
@@ -65,6 +69,7 @@ class FakePowerManagement final : public platform::PowerManagement {
     std::vector<Create> creates;
     std::vector<platform::AssertionID> releases;
     std::vector<Activity> activities;
+    std::function<void(platform::AssertionID)> onLost;
 };
 
 class FakeDefaults final : public platform::Defaults {
@@ -90,6 +95,9 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
         if (log_) {
             log_->push_back("alert:" + alert.messageText);
         }
+        if (onShow) {
+            onShow();
+        }
         if (!responses.empty()) {
             int response = responses.front();
             responses.pop_front();
@@ -106,6 +114,8 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
     }
     std::vector<platform::Alert> shown;
     std::deque<int> responses;
+    // Runs while an alert is up.
+    std::function<void()> onShow;
 
   private:
     std::shared_ptr<CallLog> log_;
@@ -228,9 +238,18 @@ class FakePowerAssertion final : public PowerAsserting {
         record("release");
         held = false;
     }
+    void setOnLost(std::function<void()> handler) override { onLost = std::move(handler); }
+    // The platform lost the held assertion.
+    void lose() {
+        held = false;
+        if (onLost) {
+            onLost();
+        }
+    }
     bool refuse = false;
     bool held = false;
     std::vector<std::string> reasons;
+    std::function<void()> onLost;
 
   private:
     void record(const std::string& call) {

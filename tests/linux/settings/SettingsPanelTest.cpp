@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/linux/settings/CupSymbolWidget.h"
+#include "platform/linux/system/LinuxWording.h"
 #include "wakecup/ContentView.h"
 
 namespace wakecup::linux_backend {
@@ -16,6 +17,11 @@ namespace {
 constexpr int padding = 28;
 constexpr int spacing = 12;
 constexpr int helpWidth = 260;
+
+const Wording& wording() {
+    static const Wording onLinux = linuxWording("/usr/libexec/wakecup/pmset");
+    return onLinux;
+}
 
 // Lines of `label`'s text as its own wrapping lays them out in its width.
 std::vector<double> lineWidths(const QLabel& label) {
@@ -40,7 +46,7 @@ class SettingsPanelTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
-    SettingsPanel panel;
+    SettingsPanel panel{ContentView::body(wording())};
 };
 
 TEST_F(SettingsPanelTest, ShowsSymbolTitleAndHelpInOneColumn) {
@@ -52,8 +58,7 @@ TEST_F(SettingsPanelTest, ShowsSymbolTitleAndHelpInOneColumn) {
     ASSERT_NE(title, nullptr);
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(title->text(), "wakecup");
-    EXPECT_EQ(help->text(),
-              "Tap the menu-bar icon to keep this Mac awake. Press and hold for timer presets.");
+    EXPECT_EQ(help->text().toStdString(), wording().helpText);
 
     // Top to bottom with 12 points between children and 28 around the column.
     EXPECT_EQ(elements[0]->y(), padding);
@@ -141,7 +146,7 @@ TEST(CupSymbolWidget, ScalesWithTheFontSizeAndStaysInItsBox) {
 }
 
 TEST(SettingsWindow, OpensOnceAndComesBackWithoutEndingTheProgram) {
-    SettingsWindow window;
+    SettingsWindow window(ContentView::body(wording()));
     EXPECT_EQ(window.panel(), nullptr);
     window.show();
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <tuple>
@@ -234,6 +235,116 @@ TEST_F(PowerManagementTest, EachAssertionHasItsOwnLocksAndDestructionGivesThemBa
     EXPECT_TRUE(runUntil([&] { return inhibitors().size() == 1u; }));
     EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/b/block"});
     power.reset();
+    EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
+}
+
+// ---- locks that follow their service ----------------------------------------------------------
+
+class LockFollowsServiceTest : public PowerManagementTest {
+  protected:
+    const QString pm = QStringLiteral("org.freedesktop.PowerManagement");
+
+    platform::AssertionID take(DBusPowerManagement& power) {
+        platform::AssertionID id = 0;
+        EXPECT_EQ(power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255,
+                                        kReason.toStdString(), id),
+                  platform::kPowerSuccess);
+        return id;
+    }
+    // A power manager coming back with its own cookies. Its name is on the bus a moment before
+    // its methods are, as with services that own their name before they are ready.
+    void restartPowerManagement(const QString& cookie) {
+        ASSERT_TRUE(session.startGenericMock(pm, kPmPath, kPmInterface));
+        ASSERT_TRUE(session.addMethod(pm, kPmPath, kPmInterface, "Inhibit", "ss", "u", cookie));
+        ASSERT_TRUE(session.addMethod(pm, kPmPath, kPmInterface, "UnInhibit", "u", "", ""));
+    }
+    std::vector<platform::AssertionID> lost;
+};
+
+TEST_F(LockFollowsServiceTest, ARestartedPowerManagerIsAskedAgainWhileLogindStandsIn) {
+    startPowerManagement(pm);
+    startLogind();
+    auto power = makePower();
+    power->setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
+    const auto id = take(*power);
+    ASSERT_EQ(power->locksOf(id)->powerManagementCookie, 7u);
+
+    ASSERT_TRUE(session.killMock(pm));
+    ASSERT_TRUE(runUntil([&] { return !inhibitors().empty(); }));
+    EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
+    EXPECT_FALSE(power->locksOf(id)->powerManagementCookie.has_value());
+
+    restartPowerManagement(QStringLiteral("ret = 8"));
+    ASSERT_TRUE(runUntil([&] { return power->locksOf(id)->powerManagementCookie == 8u; }));
+    EXPECT_EQ(session.methodCalls(pm, kPmPath, "Inhibit"),
+              (std::vector<QVariantList>{{QStringLiteral("wakecup"), kReason}}));
+    EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));  // the stand-in is given back
+    EXPECT_TRUE(lost.empty());
+
+    // The old cookie is never sent to the new owner, which may have given it to someone else.
+    power->releaseAssertion(id);
+    EXPECT_EQ(session.methodCalls(pm, kPmPath, "UnInhibit"), (std::vector<QVariantList>{{8u}}));
+}
+
+TEST_F(LockFollowsServiceTest, APowerManagerStillStartingIsAskedAgainShortly) {
+    ASSERT_TRUE(session.startGenericMock(pm, kPmPath, kPmInterface));  // not answering yet
+    startLogind();
+    auto power = makePower();
+    const auto id = take(*power);
+    ASSERT_EQ(inhibitors().size(), 1u);
+
+    ASSERT_TRUE(session.addMethod(pm, kPmPath, kPmInterface, "Inhibit", "ss", "u", "ret = 9"));
+    ASSERT_TRUE(runUntil([&] { return power->locksOf(id)->powerManagementCookie == 9u; }));
+    EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
+    EXPECT_EQ(session.methodCalls(pm, kPmPath, "Inhibit").size(), 1u);
+}
+
+TEST_F(LockFollowsServiceTest, WithNothingLeftToAskTheAssertionIsReportedLostOnce) {
+    startPowerManagement(pm);  // and no logind
+    auto power = makePower();
+    power->setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
+    const auto id = take(*power);
+    const auto other = take(*power);
+
+    ASSERT_TRUE(session.killMock(pm));
+    ASSERT_TRUE(runUntil([&] { return lost.size() == 2u; }));
+    EXPECT_EQ(lost, (std::vector<platform::AssertionID>{id, other}));
+    EXPECT_EQ(power->locksOf(id), nullptr);
+    EXPECT_EQ(power->releaseAssertion(id), platform::kPowerError);
+
+    // A forgotten assertion is not taken again when the service returns.
+    restartPowerManagement(QStringLiteral("ret = 8"));
+    runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(session.methodCalls(pm, kPmPath, "Inhibit").empty());
+    EXPECT_EQ(lost.size(), 2u);
+}
+
+TEST_F(LockFollowsServiceTest, ADesktopThatStartsLaterIsAskedTooAndLogindsLockGoes) {
+    startLogind();
+    auto power = makePower();
+    const auto id = take(*power);
+    ASSERT_EQ(inhibitors().size(), 1u);
+
+    startGnome();
+    ASSERT_TRUE(runUntil([&] { return power->locksOf(id)->gnomeCookie == 42u; }));
+    EXPECT_EQ(session.methodCalls(kGnome, kGnomePath, "Inhibit"),
+              (std::vector<QVariantList>{{QStringLiteral("wakecup"), 0u, kReason, 4u}}));
+    EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
+}
+
+TEST_F(LockFollowsServiceTest, ARestartedLogindGetsAFreshLockWithTheSameReason) {
+    startLogind();
+    auto power = makePower();
+    const auto id = take(*power);
+    const QString firstOwner = power->locksOf(id)->logindOwner;
+    EXPECT_TRUE(firstOwner.startsWith(':'));
+
+    ASSERT_TRUE(system.killMock(kLogind));
+    startLogind();
+    ASSERT_TRUE(runUntil([&] { return !inhibitors().empty(); }));
+    EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
+    EXPECT_NE(power->locksOf(id)->logindOwner, firstOwner);
+    power->releaseAssertion(id);
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
 

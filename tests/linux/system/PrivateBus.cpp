@@ -65,10 +65,10 @@ PrivateBus::PrivateBus() {
 
 PrivateBus::~PrivateBus() {
     for (auto& mock : mocks_) {
-        mock->terminate();
-        if (!mock->waitForFinished(5000)) {
-            mock->kill();
-            mock->waitForFinished(5000);
+        mock.process->terminate();
+        if (!mock.process->waitForFinished(5000)) {
+            mock.process->kill();
+            mock.process->waitForFinished(5000);
         }
     }
     if (!connectionName_.isEmpty()) {
@@ -106,12 +106,26 @@ bool PrivateBus::startMock(const QString& name, const QStringList& arguments, bo
         return false;
     }
     auto* process = mock.get();
-    mocks_.push_back(std::move(mock));
+    mocks_.push_back({name, std::move(mock)});
     return runUntil([&] {
                return process->state() != QProcess::Running ||
                       connection_.interface()->isServiceRegistered(name).value();
            }) &&
            process->state() == QProcess::Running;
+}
+
+bool PrivateBus::killMock(const QString& name) {
+    for (auto it = mocks_.begin(); it != mocks_.end(); ++it) {
+        if (it->name != name) {
+            continue;
+        }
+        it->process->kill();
+        it->process->waitForFinished(5000);
+        mocks_.erase(it);
+        return runUntil(
+            [&] { return !connection_.interface()->isServiceRegistered(name).value(); });
+    }
+    return false;
 }
 
 bool PrivateBus::startGenericMock(const QString& name, const QString& path,

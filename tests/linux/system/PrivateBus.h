@@ -36,6 +36,8 @@ class PrivateBus {
     bool startMock(const QString& name, const QStringList& arguments, bool system = false);
     // A generic mock: `name` owning `path` with the main interface `interface`.
     bool startGenericMock(const QString& name, const QString& path, const QString& interface);
+    // Kills the mock that owns `name`, as a crash would, and waits until the name is free.
+    bool killMock(const QString& name);
 
     // org.freedesktop.DBus.Mock calls on a mock object.
     bool addMethod(const QString& name, const QString& path, const QString& interface,
@@ -50,7 +52,11 @@ class PrivateBus {
   private:
     TempDirectory directory_;
     QProcess daemon_;
-    std::vector<std::unique_ptr<QProcess>> mocks_;
+    struct Mock {
+        QString name;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Mock> mocks_;
     QString address_;
     QString connectionName_;
     QDBusConnection connection_{QString()};

@@ -49,3 +49,10 @@ add_test(NAME system_pmset_two_users
     COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/two_users_test.sh $<TARGET_FILE:wakecup_pmset>
             $<TARGET_FILE:wakecup_rule_probe>)
 set_tests_properties(system_pmset_two_users PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# The idle lock against the real xfce4-power-manager under Xvfb, on private buses.
+wakecup_add_test(system_real_power_manager_test
+    ${WAKECUP_SYSTEM_TESTS}/RealPowerManagerTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
+)
+target_link_libraries(system_real_power_manager_test PRIVATE wakecup_linux)

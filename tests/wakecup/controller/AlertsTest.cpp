@@ -10,54 +10,44 @@ namespace {
 
 using platform::AlertStyle;
 
-struct AlertCase {
-    platform::Alert (*make)();
-    AlertStyle style;
-    const char* title;
-    const char* text;
-};
-
-TEST(AlertsTest, EachAlertHasItsExactTextsStyleAndSingleOkButton) {
-    const AlertCase cases[] = {
-        {alerts::assertionError, AlertStyle::warning, "Could not keep this Mac awake",
-         "wakecup could not create a macOS power assertion."},
-        {alerts::thermalStateError, AlertStyle::warning, "Mac is too hot for closed-lid Keep Awake",
-         "wakecup did not enable lid-close prevention because macOS reports a serious thermal "
-         "state. Try again "
-         "after the Mac cools down."},
-        {alerts::installError, AlertStyle::warning, "Could not set up lid-close prevention",
+// The texts that name the machine come from the platform's wording (checked on their own); the
+// rest are the same everywhere.
+TEST(AlertsTest, EachAlertHasItsStyleTextsAndSingleOkButton) {
+    const auto w = Wording::macOS();
+    struct Case {
+        platform::Alert alert;
+        AlertStyle style;
+        std::string title;
+        std::string text;
+    };
+    const Case cases[] = {
+        {alerts::assertionError(w), AlertStyle::warning, w.assertionErrorTitle,
+         w.assertionErrorText},
+        {alerts::thermalStateError(w), AlertStyle::warning, w.thermalStateErrorTitle,
+         w.thermalStateErrorText},
+        {alerts::installError(), AlertStyle::warning, "Could not set up lid-close prevention",
          "wakecup needs administrator access to prevent sleep when the lid is closed. Please try "
-         "again and enter "
-         "your password when prompted."},
-        {alerts::lidSleepEnableError, AlertStyle::warning, "Could not prevent lid-close sleep",
-         "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid "
-         "may put this Mac "
-         "to sleep."},
-        {alerts::lidSleepDisableError, AlertStyle::critical, "Could not restore lid-close sleep",
-         "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
-         "pmset -a "
-         "disablesleep 0"},
+         "again and enter your password when prompted."},
+        {alerts::lidSleepEnableError(w), AlertStyle::warning, "Could not prevent lid-close sleep",
+         w.lidSleepEnableErrorText},
+        {alerts::lidSleepDisableError(w), AlertStyle::critical, "Could not restore lid-close sleep",
+         w.lidSleepDisableErrorText},
     };
     for (const auto& c : cases) {
-        const auto alert = c.make();
-        EXPECT_EQ(alert.style, c.style) << c.title;
-        EXPECT_EQ(alert.messageText, c.title);
-        EXPECT_EQ(alert.informativeText, c.text);
-        EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"}) << c.title;
-        EXPECT_FALSE(alert.accessoryWidth.has_value()) << c.title;
+        EXPECT_EQ(c.alert.style, c.style) << c.title;
+        EXPECT_EQ(c.alert.messageText, c.title);
+        EXPECT_EQ(c.alert.informativeText, c.text);
+        EXPECT_EQ(c.alert.buttons, std::vector<std::string>{"OK"}) << c.title;
+        EXPECT_FALSE(c.alert.accessoryWidth.has_value()) << c.title;
     }
 }
 
 TEST(AlertsTest, ThermalWarningAsksWithEnableFirstAndIsWidened) {
-    const auto alert = alerts::thermalWarning();
+    const auto w = Wording::macOS();
+    const auto alert = alerts::thermalWarning(w);
     EXPECT_EQ(alert.style, AlertStyle::warning);
     EXPECT_EQ(alert.messageText, "Keep Awake with the lid closed?");
-    EXPECT_EQ(alert.informativeText,
-              "Running your Mac with the lid closed can cause it to overheat, especially under "
-              "heavy load.\n\n"
-              "wakecup will monitor your Mac's temperature and automatically turn off Keep Awake "
-              "if it gets too "
-              "hot.");
+    EXPECT_EQ(alert.informativeText, w.thermalWarningText);
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Enable", "Cancel"}));
     EXPECT_EQ(alert.accessoryWidth, 380.0);
 }

@@ -23,6 +23,7 @@ struct AppFixture {
         std::make_shared<FakeUserNotifications>();
     std::shared_ptr<FakeStatusBar> statusBar = std::make_shared<FakeStatusBar>();
     std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
+    std::shared_ptr<FakeAlertPresenter> alerts = std::make_shared<FakeAlertPresenter>();
     std::map<std::string, std::string> environment;
     int updateServicesBuilt = 0;
 
@@ -42,7 +43,7 @@ struct AppFixture {
         p.powerRegistry = std::make_shared<FakePowerRegistry>();
         p.displayList = std::make_shared<FakeDisplayList>();
         p.defaults = std::make_shared<FakeDefaults>();
-        p.alerts = std::make_shared<FakeAlertPresenter>();
+        p.alerts = alerts;
         p.userNotifications = notifications;
         p.statusBar = statusBar;
         p.application = application;
@@ -79,6 +80,30 @@ TEST(AppDelegateTest, ANormalLaunchBecomesAnAccessoryAsksForNotificationsAndStar
     delegate.applicationWillTerminate();
     EXPECT_EQ(f.power->releases.size(), 1u);
     EXPECT_EQ(delegate.sleepToggle()->state().mode, SleepState::Mode::off);
+}
+
+TEST(AppDelegateTest, ThePlatformsWordingReachesTheLockTheStatusItemAndTheAlerts) {
+    AppFixture f;
+    auto platform = f.platform();
+    platform.wording.assertionReason = "kept awake by the cup";
+    platform.wording.keepingAwake = "Cup holds it";
+    platform.wording.assertionErrorTitle = "The cup let go";
+    AppDelegate delegate(std::move(platform));
+    delegate.applicationDidFinishLaunching();
+    delegate.sleepToggle()->cycleMode();
+    ASSERT_EQ(f.power->creates.size(), 1u);
+    EXPECT_EQ(f.power->creates[0].name, "kept awake by the cup");
+    EXPECT_EQ(f.statusBar->last->fakeButton()->toolTip, "Cup holds it");
+
+    // The power manager loses the lock: Keep Awake ends with the same alert as a refused lock,
+    // and nothing is given back that is no longer held.
+    ASSERT_TRUE(f.power->onLost);
+    f.power->onLost(1);
+    EXPECT_EQ(delegate.sleepToggle()->state().mode, SleepState::Mode::off);
+    EXPECT_EQ(f.alerts->titles(), std::vector<std::string>{"The cup let go"});
+    EXPECT_TRUE(f.power->releases.empty());
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(f.power->releases.empty());
 }
 
 TEST(AppDelegateTest, InsideATestHostOnlyTheActivationPolicyChanges) {

@@ -49,5 +49,38 @@ TEST(PowerAssertionTest, RefusalHoldsNothingAndTheNextAcquireTriesAgain) {
     EXPECT_EQ(pm->creates.size(), 2u);
 }
 
+TEST(PowerAssertionTest, OnlyTheLossOfTheHeldAssertionIsReportedAndItIsNotGivenBackAgain) {
+    auto pm = std::make_shared<FakePowerManagement>();
+    int reported = 0;
+    {
+        PowerAssertion assertion(pm);
+        assertion.setOnLost([&] { ++reported; });
+        ASSERT_TRUE(pm->onLost);
+        ASSERT_TRUE(assertion.acquire("r"));
+        const auto first = assertion.assertionID();
+        assertion.release();
+        ASSERT_TRUE(assertion.acquire("r"));
+        const auto second = assertion.assertionID();
+
+        pm->onLost(first);  // given back already
+        pm->onLost(0);
+        EXPECT_EQ(reported, 0);
+        EXPECT_EQ(assertion.assertionID(), second);
+
+        pm->onLost(second);
+        EXPECT_EQ(reported, 1);
+        EXPECT_EQ(assertion.assertionID(), 0u);
+        assertion.release();
+        EXPECT_EQ(pm->releases, std::vector<platform::AssertionID>{first});
+        pm->onLost(second);
+        EXPECT_EQ(reported, 1);
+
+        EXPECT_TRUE(assertion.acquire("r"));
+        EXPECT_EQ(pm->creates.size(), 3u);
+    }
+    // Once the assertion object is gone the platform has nobody to call.
+    EXPECT_FALSE(pm->onLost);
+}
+
 }  // namespace
 }  // namespace wakecup

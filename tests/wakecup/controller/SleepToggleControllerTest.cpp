@@ -178,6 +178,33 @@ TEST(SleepToggleControllerTest, RefusedAssertionEndsOffWithTheAlertAndTheOffLook
     EXPECT_EQ(h.power->reasons, std::vector<std::string>{"wakecup is keeping this Mac awake"});
 }
 
+TEST(SleepToggleControllerTest, AnAssertionLostWhileOnEndsOffLikeARefusedOne) {
+    ControllerHarness h;
+    h.started();
+    h.click();
+    h.send("keepAwakeForPreset:", 3600.0);
+    ASSERT_TRUE(h.power->held);
+    std::string toolTipDuringAlert;
+    h.alerts->onShow = [&] { toolTipDuringAlert = h.button().toolTip; };
+
+    h.power->lose();
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_EQ(h.alerts->titles(), std::vector<std::string>{"Could not keep this Mac awake"});
+    // The status item shows the loss before the alert waits for an answer.
+    EXPECT_EQ(toolTipDuringAlert, "Sleep allowed");
+    EXPECT_FALSE(h.controller->hasAutoOffTimer());
+    EXPECT_EQ(h.controller->iconModel()->fillProgress(), 0);
+    h.event(platform::EventType::rightMouseUp);
+    EXPECT_EQ(h.item().openedMenus.back().items[0].title, "Sleeping normally");
+
+    // Reported again while off, it changes nothing; the next click takes a new assertion.
+    h.power->lose();
+    EXPECT_EQ(h.alerts->shown.size(), 1u);
+    h.click();
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    EXPECT_TRUE(h.power->held);
+}
+
 TEST(SleepToggleControllerTest, StartRestoresLidSleepOnlyWhenTheRuleIsInstalled) {
     {
         ControllerHarness h;

@@ -255,6 +255,19 @@ TEST(LidFlowTest, AFailedRestoreIsReportedAndIssuedAgainAtTheNextModeChange) {
     EXPECT_THAT(h.alerts->titles(), ElementsAre(kDisableError));
 }
 
+TEST(LidFlowTest, AnAssertionLostWithTheLidPreventedRestoresLidSleep) {
+    LidFlow f;
+    auto& h = f.h;
+    f.enterPrevented();
+    h.power->lose();
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_THAT(h.alerts->titles(), ElementsAre("Could not keep this Mac awake"));
+    EXPECT_THAT(h.lidSleep->commands, ElementsAre("enable", "disable"));
+    h.lidSleep->complete(true);
+    EXPECT_FALSE(h.lidSleep->isEnabled());
+    EXPECT_EQ(f.toolTip(), "Sleep allowed");
+}
+
 TEST(LidFlowTest, LeavingTheModeLeavesSleptDisplaysForTheNextLidOpening) {
     LidFlow f;
     auto& h = f.h;

@@ -132,7 +132,7 @@ TEST(StatusItemTest, ToolTipFollowsTheFirstMatchingRow) {
         if (c.secondsLeft) {
             until = now + platform::Seconds(*c.secondsLeft);
         }
-        EXPECT_EQ(statusItemToolTip(state, c.inFlight, until, now), c.text);
+        EXPECT_EQ(statusItemToolTip(state, c.inFlight, until, now, Wording::macOS()), c.text);
     }
 }
 

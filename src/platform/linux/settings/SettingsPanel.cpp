@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "platform/linux/settings/CupSymbolWidget.h"
 
@@ -120,12 +121,12 @@ void SettingsPanel::applyColors() {
     }
 }
 
-SettingsWindow::SettingsWindow() = default;
+SettingsWindow::SettingsWindow(VerticalStack content) : content_(std::move(content)) {}
 SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::show() {
     if (!panel_) {
-        panel_ = std::make_unique<SettingsPanel>();
+        panel_ = std::make_unique<SettingsPanel>(content_);
         panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         panel_->setWindowTitle(QCoreApplication::translate("ContentView", "wakecup Settings"));
         // Closing the panel must not end the program, which lives on in the status area.

@@ -27,8 +27,7 @@ class WrappingLabel final : public QLabel {
 // pixels.
 class SettingsPanel final : public QWidget {
   public:
-    explicit SettingsPanel(const VerticalStack& content = ContentView::body(),
-                           QWidget* parent = nullptr);
+    explicit SettingsPanel(const VerticalStack& content, QWidget* parent = nullptr);
 
     // The widgets of the elements, in order.
     const std::vector<QWidget*>& elements() const { return elements_; }
@@ -47,7 +46,7 @@ class SettingsPanel final : public QWidget {
 class SettingsWindow {
   public:
     // Needs a running QApplication.
-    SettingsWindow();
+    explicit SettingsWindow(VerticalStack content);
     ~SettingsWindow();
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
@@ -59,6 +58,7 @@ class SettingsWindow {
     SettingsPanel* panel() const { return panel_.get(); }
 
   private:
+    VerticalStack content_;
     std::unique_ptr<SettingsPanel> panel_;
 };
 

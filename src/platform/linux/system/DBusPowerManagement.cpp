@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 
@@ -85,39 +86,11 @@ platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type
     if (type != platform::kAssertionTypePreventUserIdleSystemSleep) {
         return platform::kPowerError;
     }
-    const auto reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    // Watching starts before the first lock, so that no departure can slip between the two.
+    watchServices();
     Locks locks;
-    if (isRegistered(session_, kGnomeSessionService)) {
-        locks.gnomeCookie = cookieOf(call(session_, kGnomeSessionService, kGnomeSessionPath,
-                                          kGnomeSessionService, QStringLiteral("Inhibit"),
-                                          {applicationId_, 0u, reason, kGnomeInhibitIdleSuspend}));
-    }
-    for (const auto& service :
-         {kPowerManagementInterface, QStringLiteral("org.freedesktop.PowerManagement")}) {
-        if (!isRegistered(session_, service)) {
-            continue;
-        }
-        locks.powerManagementCookie =
-            cookieOf(call(session_, service, kPowerManagementPath, kPowerManagementInterface,
-                          QStringLiteral("Inhibit"), {applicationId_, reason}));
-        if (locks.powerManagementCookie) {
-            locks.powerManagementService = service;
-        }
-        break;
-    }
-    if (!locks.gnomeCookie && !locks.powerManagementCookie && system_.isConnected()) {
-        const auto reply =
-            call(system_, kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
-                 {QStringLiteral("idle"), applicationId_, reason, QStringLiteral("block")});
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
-            const auto descriptor =
-                qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().front());
-            if (descriptor.isValid()) {
-                // Our own copy, not inherited by the programs we start.
-                locks.logindLock.reset(fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
-            }
-        }
-    }
+    locks.reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    takeLocks(locks);
     if (!locks.any()) {
         return platform::kPowerError;
     }
@@ -125,8 +98,171 @@ platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type
         ++nextId_;
     }
     assertionID = nextId_++;
-    assertions_.emplace(assertionID, std::move(locks));
+    const auto& held = assertions_.emplace(assertionID, std::move(locks)).first->second;
+    if (lacksDesktopLock(held)) {
+        // The desktop's service may be starting beside us: it owns its name before it answers.
+        retakeAttemptsLeft_ = kRetakeAttempts;
+        retakeTimer_->start();
+    }
     return platform::kPowerSuccess;
+}
+
+void DBusPowerManagement::takeLocks(Locks& locks) {
+    if (!locks.gnomeCookie && isRegistered(session_, kGnomeSessionService)) {
+        const auto reply = call(session_, kGnomeSessionService, kGnomeSessionPath,
+                                kGnomeSessionService, QStringLiteral("Inhibit"),
+                                {applicationId_, 0u, locks.reason, kGnomeInhibitIdleSuspend});
+        locks.gnomeCookie = cookieOf(reply);
+        locks.gnomeOwner = reply.service();
+    }
+    if (!locks.powerManagementCookie) {
+        for (const auto& service :
+             {kPowerManagementInterface, QStringLiteral("org.freedesktop.PowerManagement")}) {
+            if (!isRegistered(session_, service)) {
+                continue;
+            }
+            const auto reply =
+                call(session_, service, kPowerManagementPath, kPowerManagementInterface,
+                     QStringLiteral("Inhibit"), {applicationId_, locks.reason});
+            locks.powerManagementCookie = cookieOf(reply);
+            if (locks.powerManagementCookie) {
+                locks.powerManagementService = service;
+                locks.powerManagementOwner = reply.service();
+            }
+            break;
+        }
+    }
+    if (!locks.hasDesktopLock() && !locks.logindLock.valid()) {
+        locks.logindLock = takeLogindLock(locks.reason, locks.logindOwner);
+    }
+}
+
+UniqueFd DBusPowerManagement::takeLogindLock(const QString& reason, QString& owner) {
+    if (!system_.isConnected()) {
+        return {};
+    }
+    const auto reply =
+        call(system_, kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
+             {QStringLiteral("idle"), applicationId_, reason, QStringLiteral("block")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+        return {};
+    }
+    const auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().front());
+    if (!descriptor.isValid()) {
+        return {};
+    }
+    owner = reply.service();
+    // Our own copy, not inherited by the programs we start.
+    return UniqueFd(fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+}
+
+void DBusPowerManagement::setOnAssertionLost(std::function<void(platform::AssertionID)> onLost) {
+    onAssertionLost_ = std::move(onLost);
+}
+
+void DBusPowerManagement::watchServices() {
+    if (watchers_) {
+        return;
+    }
+    watchers_ = std::make_unique<QObject>();
+    retakeTimer_ = new QTimer(watchers_.get());
+    retakeTimer_->setSingleShot(true);
+    retakeTimer_->setInterval(kRetakeIntervalMs);
+    QObject::connect(retakeTimer_, &QTimer::timeout, watchers_.get(), [this] { reconcile(); });
+    if (session_.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(watchers_.get());
+        watcher->setConnection(session_);
+        watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        watcher->setWatchedServices({kGnomeSessionService, kPowerManagementInterface,
+                                     QStringLiteral("org.freedesktop.PowerManagement")});
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watchers_.get(),
+                         [this](const QString& name, const QString&, const QString& newOwner) {
+                             sessionServiceChanged(name, newOwner);
+                         });
+    }
+    if (system_.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(
+            kLogindService, system_, QDBusServiceWatcher::WatchForOwnerChange, watchers_.get());
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watchers_.get(),
+                         [this](const QString&, const QString&, const QString& newOwner) {
+                             logindChanged(newOwner);
+                         });
+    }
+}
+
+void DBusPowerManagement::sessionServiceChanged(const QString& name, const QString& newOwner) {
+    for (auto& [id, locks] : assertions_) {
+        // A cookie means something only to the connection that gave it.
+        if (name == kGnomeSessionService && locks.gnomeCookie && locks.gnomeOwner != newOwner) {
+            locks.gnomeCookie.reset();
+        }
+        if (name == locks.powerManagementService && locks.powerManagementCookie &&
+            locks.powerManagementOwner != newOwner) {
+            locks.powerManagementCookie.reset();
+        }
+    }
+    retakeAttemptsLeft_ = kRetakeAttempts;
+    reconcile();
+}
+
+void DBusPowerManagement::reconcile() {
+    bool lacking = false;
+    for (auto& [id, locks] : assertions_) {
+        takeLocks(locks);
+        if (locks.hasDesktopLock() && locks.logindLock.valid()) {
+            locks.logindLock.reset();  // it only stood in while the desktop had none
+        }
+        lacking = lacking || lacksDesktopLock(locks);
+    }
+    dropLost();
+    if (lacking && retakeAttemptsLeft_ > 0) {
+        --retakeAttemptsLeft_;
+        retakeTimer_->start();
+    }
+}
+
+bool DBusPowerManagement::lacksDesktopLock(const Locks& locks) const {
+    if (!locks.gnomeCookie && isRegistered(session_, kGnomeSessionService)) {
+        return true;
+    }
+    return !locks.powerManagementCookie &&
+           (isRegistered(session_, kPowerManagementInterface) ||
+            isRegistered(session_, QStringLiteral("org.freedesktop.PowerManagement")));
+}
+
+void DBusPowerManagement::logindChanged(const QString& newOwner) {
+    if (newOwner.isEmpty()) {
+        // logind keeps its inhibitors across a restart; a fresh lock is taken once it is back.
+        return;
+    }
+    for (auto& [id, locks] : assertions_) {
+        if (!locks.logindLock.valid() || locks.logindOwner == newOwner) {
+            continue;
+        }
+        // The new lock is taken before the old one is closed, so nothing is left unheld between.
+        locks.logindLock = takeLogindLock(locks.reason, locks.logindOwner);
+    }
+    dropLost();
+}
+
+void DBusPowerManagement::dropLost() {
+    for (auto it = assertions_.begin(); it != assertions_.end();) {
+        if (it->second.any()) {
+            ++it;
+            continue;
+        }
+        const auto id = it->first;
+        it = assertions_.erase(it);
+        // Reported after this event, so the receiver may show an alert or call back in.
+        QMetaObject::invokeMethod(
+            watchers_.get(),
+            [this, id] {
+                if (onAssertionLost_) {
+                    onAssertionLost_(id);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 platform::PowerReturn DBusPowerManagement::releaseAssertion(platform::AssertionID assertionID) {

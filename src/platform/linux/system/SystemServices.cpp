@@ -20,6 +20,10 @@
 
 namespace wakecup::linux_backend {
 
+std::string installedHelperPath() {
+    return WAKECUP_HELPER_PATH;
+}
+
 SystemServices makeSystemServices(
     std::shared_ptr<platform::MainQueue>,
     std::shared_ptr<platform::NotificationCenter> notificationCenter) {
@@ -35,8 +39,7 @@ SystemServices makeSystemServices(
     services.adminShell = std::make_shared<PkexecAdminShell>();
     services.userNotifications = std::make_shared<DesktopNotifications>(session);
     services.toolPaths = platform::linuxToolPaths(WAKECUP_INSTALL_PREFIX);
-    // The root-owned installed helper, never a build-tree copy: the sudoers rule names it.
-    services.toolPaths.pmset = WAKECUP_HELPER_PATH;
+    services.toolPaths.pmset = installedHelperPath();
 
     // Owned by the application object, which outlives every observer of the centre.
     new ScreenChangeNotifier(notificationCenter, QCoreApplication::instance());

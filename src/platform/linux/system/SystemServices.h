@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/AdminShell.h"
 #include "platform/DisplayList.h"
@@ -24,6 +25,9 @@ struct SystemServices {
     std::shared_ptr<platform::UserNotifications> userNotifications;
     platform::ToolPaths toolPaths;  // linuxToolPaths(<install prefix>)
 };
+
+// Where the lid helper is installed; the sudoers rule names it, never a build-tree copy.
+std::string installedHelperPath();
 
 // Main thread, after the Qt application object exists. Uses the session and system buses, sysfs
 // and the installed helper. When the application object is a QGuiApplication, it also starts

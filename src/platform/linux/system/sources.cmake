@@ -8,6 +8,7 @@ target_sources(wakecup_linux PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/DBusPowerManagement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesktopNotifications.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FixedEnvironmentProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LinuxWording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PkexecAdminShell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScreenChangeNotifier.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SysfsDisplayList.cpp
