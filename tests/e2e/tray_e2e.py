@@ -403,6 +403,14 @@ def scenario(session):
         raise Failure(f"without a display: status {result.returncode}, stderr {result.stderr!r}")
     ok(f"without a display it says so and fails: {lines[0]}")
 
+    # A display that does not answer: one plain line and status 1, not the toolkit's abort.
+    dead = dict(bare, DISPLAY=":65000")
+    result = session.run([session.wakecup], env=dead, timeout=15)
+    lines = result.stderr.strip().splitlines()
+    if result.returncode != 1 or not lines or "cannot connect" not in lines[-1]:
+        raise Failure(f"with no X server: status {result.returncode}, stderr {result.stderr!r}")
+    ok(f"with a display that does not answer it says so and fails: {lines[-1]}")
+
 
 def registered_items(log):
     """The names under which items registered with the mock watcher, in order."""

@@ -1,7 +1,5 @@
 #include "platform/linux/desktop/GraphicalSession.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 
 namespace wakecup::linux_backend {
@@ -14,15 +12,8 @@ std::optional<std::string> graphicalSessionProblem() {
     if (!hasDisplay && !hasWayland) {
         return "no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
-    if (hasDisplay && !hasWayland) {
-        // Checked here: the toolkit would abort without saying why in plain words.
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        const bool failed = xcb_connection_has_error(connection) != 0;
-        xcb_disconnect(connection);
-        if (failed) {
-            return std::string("cannot connect to the X display ") + display;
-        }
-    }
+    // A display that does not answer is found by the toolkit's own connection; a second one just
+    // to check would cost every start a round trip.
     return std::nullopt;
 }
 
