@@ -6,7 +6,6 @@
 #include "platform/linux/desktop/QtMenu.h"
 #include "platform/linux/desktop/SniTray.h"
 #include "platform/linux/desktop/XEmbedTray.h"
-#include "platform/linux/icon/DrawListPainter.h"
 
 namespace wakecup::linux_backend {
 
@@ -141,7 +140,7 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
     const platform::Size size =
         box.isEmpty() ? viewSize_ : platform::Size{box.width(), box.height()};
     const auto list = view_->render(size, platform::systemNow(), appearance_->current());
-    return paintDrawList(list, pixelsPerPoint);
+    return painter_.paint(list, pixelsPerPoint);
 }
 
 void TrayStatusItem::scheduleFrame() {

@@ -11,6 +11,7 @@
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/TraySurface.h"
+#include "platform/linux/icon/DrawListPainter.h"
 
 namespace wakecup::linux_backend {
 
@@ -68,6 +69,7 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     platform::Size viewSize_{};
     std::unique_ptr<DesktopAppearance> appearance_;
     std::unique_ptr<TraySurface> surface_;
+    DrawListPainter painter_;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     // Guards the callbacks against an item that is being destroyed.
