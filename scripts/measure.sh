@@ -6,7 +6,8 @@
 #   2. resident memory two seconds after the icon docked,
 #   3. wake-ups (context switches) and system calls over 10 idle seconds,
 #   4. CPU time of all threads in the 1.5 s after a click on the icon (median of 5 clicks;
-#      wakecup animates each change of mode, the probe shows one new picture),
+#      wakecup animates each change of mode; the probe shows one new picture, then, in a second
+#      run, 29 pictures at 60 per second as wakecup's animation does),
 #   5. time from SIGTERM to the process gone (median of several quits).
 # CPU time is read from /proc/<pid>/task/*/schedstat (nanoseconds on a CPU).
 #
@@ -135,6 +136,25 @@ for run in $(seq "$starts"); do
     done
 done
 
+# The median CPU time (ms) of $1 over 5 clicks on its icon (window class $2), each followed by
+# 1.5 s of whatever the click starts.
+click_cost() {
+    local icon before costs=()
+    icon=$(docked_icon "$2")
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove --window "$icon" 13 13
+        sleep 0.3
+        before=$(cpu_ns "$1")
+        xdotool click 1
+        sleep 1.5
+        costs+=($(($(cpu_ns "$1") - before)))
+        xdotool mousemove 600 500
+        sleep 0.5
+    done
+    echo "   $2: CPU per click (ns): ${costs[*]}" >&2
+    awk -v n="$(median "${costs[@]}")" 'BEGIN { printf "%.2f", n / 1e6 }'
+}
+
 declare -A rss wake calls transition
 for name in tray_probe wakecup; do
     program=$probe; [[ $name == wakecup ]] && program=$wakecup
@@ -154,24 +174,17 @@ for name in tray_probe wakecup; do
     calls[$name]=$(awk '/total$/ { print $4 }' "$work/strace.$name" 2>/dev/null)
     calls[$name]=${calls[$name]:-0}
 
-    # A click on the icon, then 1.5 s of whatever follows.
-    icon=$(docked_icon "$name")
-    costs=()
-    for click in 1 2 3 4 5; do
-        eval "$(xdotool getwindowgeometry --shell "$icon")"
-        xdotool mousemove --window "$icon" 13 13
-        sleep 0.3
-        before=$(cpu_ns "$pid")
-        xdotool click 1
-        sleep 1.5
-        costs+=($(($(cpu_ns "$pid") - before)))
-        xdotool mousemove 600 500
-        sleep 0.5
-    done
-    transition[$name]=$(awk -v n="$(median "${costs[@]}")" 'BEGIN { printf "%.2f", n / 1e6 }')
-    echo "$name: click costs (ns): ${costs[*]}"
+    transition[$name]=$(click_cost "$pid" "$name")
     quit_timed "$pid"
 done
+# The probe again, animating as many pictures per click as wakecup's fill animation shows.
+"$probe" 29 >>"$work/tray_probe.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+for _ in $(seq 4000); do docked_icon tray_probe >/dev/null && break; sleep 0.002; done
+sleep 1
+animated=$(click_cost "$pid" tray_probe)
+quit_timed "$pid"
 echo
 
 printf '%-44s %12s %12s %8s\n' "" "wakecup" "bare probe" "ratio"
@@ -183,6 +196,7 @@ row "context switches in 10 idle s" "${wake[wakecup]}" "${wake[tray_probe]}"
 row "system calls in 10 idle s (strace -c -f)" "${calls[wakecup]}" "${calls[tray_probe]}"
 row "CPU in 1.5 s after a click, median of 5 (ms)" "${transition[wakecup]}" \
     "${transition[tray_probe]}"
+row "  the same, probe showing 29 pictures (ms)" "${transition[wakecup]}" "$animated"
 row "SIGTERM to exit, median of $starts (ms)" "$(median ${quit_times[wakecup]})" \
     "$(median ${quit_times[tray_probe]})"
 echo
