@@ -14,6 +14,7 @@
 #   scripts/measure.sh [build directory]      (default: build/default)
 set -euo pipefail
 exec </dev/null
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 
 build="$(realpath "${1:-build/default}")"
@@ -97,26 +98,29 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int(
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
+# Milliseconds from $1 to $2 (bash's $EPOCHREALTIME: no process is started to read the clock).
+milliseconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; }
+
 # Starts program $1 (WM_CLASS $2), waits until its icon docked; sets started_pid and start_ms.
 start_docked() {
     local begin end
-    begin=$(date +%s%N)
+    begin=$EPOCHREALTIME
     "$1" >>"$work/$2.log" 2>&1 &
     started_pid=$!
     for _ in $(seq 4000); do docked_icon "$2" >/dev/null && break; sleep 0.002; done
-    end=$(date +%s%N)
+    end=$EPOCHREALTIME
     docked_icon "$2" >/dev/null || { echo "measure.sh: $2 did not dock" >&2; exit 1; }
-    start_ms=$(awk -v d=$((end - begin)) 'BEGIN { printf "%.1f", d / 1e6 }')
+    start_ms=$(milliseconds "$begin" "$end")
 }
 
 # Sends SIGTERM to $1 and waits for it; sets quit_ms.
 quit_timed() {
     local begin end
-    begin=$(date +%s%N)
+    begin=$EPOCHREALTIME
     kill -TERM "$1"
     wait "$1" || true
-    end=$(date +%s%N)
-    quit_ms=$(awk -v d=$((end - begin)) 'BEGIN { printf "%.1f", d / 1e6 }')
+    end=$EPOCHREALTIME
+    quit_ms=$(milliseconds "$begin" "$end")
 }
 
 declare -A start_times quit_times
