@@ -15,6 +15,14 @@
 #define WAKECUP_LEAK_CHECK 1
 #endif
 #endif
+// ThreadSanitizer sets the exit status from its reports at exit; it must see a normal exit.
+#if defined(__SANITIZE_THREAD__)
+#define WAKECUP_NORMAL_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WAKECUP_NORMAL_EXIT 1
+#endif
+#endif
 #ifdef WAKECUP_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -54,10 +62,17 @@ void runPendingTermination() {
 // lid handling is restored and settings are written as they change. What the toolkit would still
 // do on the way out (unload its font database among other things) can take a second on a full
 // desktop and changes nothing, so the process ends here.
-[[noreturn]] void endProcess(int status) {
+[[noreturn]] void endProcess(int status, bool insideExit) {
     std::fflush(nullptr);
 #ifdef WAKECUP_LEAK_CHECK
     __lsan_do_leak_check();
+#endif
+#ifdef WAKECUP_NORMAL_EXIT
+    if (!insideExit) {
+        std::exit(status);
+    }
+#else
+    (void)insideExit;
 #endif
     ::_exit(status);
 }
@@ -67,7 +82,11 @@ void terminateOnExit(int status, void*) {
         return;  // exit() before start-up finished: nothing to give back
     }
     runPendingTermination();
-    endProcess(status);
+#ifdef WAKECUP_NORMAL_EXIT
+    (void)status;  // the exit that is running goes on
+#else
+    endProcess(status, true);
+#endif
 }
 
 // Qt ends the process from inside its constructor when no display answers; say why in one line.
@@ -161,5 +180,5 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
     runPendingTermination();
-    endProcess(0);
+    endProcess(0, false);
 }
