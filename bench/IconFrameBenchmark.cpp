@@ -62,21 +62,21 @@ void BM_IconFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IconFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The same frames in order through a painter that keeps the parts that hold still.
-void BM_IconFrameKeepingStillParts(benchmark::State& state) {
+// A frame whose picture holds still (the steam waiting to rise): the painter that production uses
+// compares the draw list with the last one and paints nothing.
+void BM_IconFrameUnchanged(benchmark::State& state) {
     const double scale = static_cast<double>(state.range(0));
     AnimatingIcon icon;
     wakecup::linux_backend::DrawListPainter painter;
-    std::int64_t frame = 0;
+    const auto date = icon.frameDate(10);
     for (auto _ : state) {
-        auto list =
-            icon.view->render(kHostSize, icon.frameDate(frame++), platform::Appearance::dark());
+        auto list = icon.view->render(kHostSize, date, platform::Appearance::dark());
         QImage image = painter.paint(list, scale);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetLabel(std::to_string(static_cast<int>(kHostSize.width * scale)) + " px square");
+    state.SetLabel(std::to_string(painter.paintedCount()) + " painted");
 }
-BENCHMARK(BM_IconFrameKeepingStillParts)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconFrameUnchanged)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

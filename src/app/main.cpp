@@ -1,4 +1,6 @@
 // wakecup: the keep-awake cup in the desktop's tray.
+#include <unistd.h>
+
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -6,6 +8,25 @@
 #include <functional>
 #include <memory>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WAKECUP_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WAKECUP_LEAK_CHECK 1
+#endif
+#endif
+// ThreadSanitizer sets the exit status from its reports at exit; it must see a normal exit.
+#if defined(__SANITIZE_THREAD__)
+#define WAKECUP_NORMAL_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WAKECUP_NORMAL_EXIT 1
+#endif
+#endif
+#ifdef WAKECUP_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
@@ -39,6 +60,60 @@ void runPendingTermination() {
     }
 }
 
+// Once the stop sequence has run, everything the user could lose is back: the locks are released,
+// lid handling is restored and settings are written as they change. What the toolkit would still
+// do on the way out (unload its font database among other things) can take a second on a full
+// desktop and changes nothing, so the process ends here.
+[[noreturn]] void endProcess(int status, bool insideExit) {
+    std::fflush(nullptr);
+#ifdef WAKECUP_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+#ifdef WAKECUP_NORMAL_EXIT
+    if (!insideExit) {
+        std::exit(status);
+    }
+#else
+    (void)insideExit;
+#endif
+    ::_exit(status);
+}
+
+void terminateOnExit(int status, void*) {
+    if (pendingTermination == nullptr) {
+        return;  // exit() before start-up finished: nothing to give back
+    }
+    runPendingTermination();
+#ifdef WAKECUP_NORMAL_EXIT
+    (void)status;  // the exit that is running goes on
+#else
+    endProcess(status, true);
+#endif
+}
+
+// Qt ends the process from inside its constructor when no display answers; say why in one line.
+QtMessageHandler toolkitMessages = nullptr;
+
+void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type != QtFatalMsg) {
+        if (toolkitMessages != nullptr) {
+            toolkitMessages(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        }
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(
+        stderr,
+        "wakecup: cannot connect to the graphical session (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+        display != nullptr ? display : "", wayland != nullptr ? wayland : "");
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +123,9 @@ int main(int argc, char** argv) {
     }
     lb::choosePlatformPlugin();
 
+    toolkitMessages = qInstallMessageHandler(reportUnreachableDisplay);
     QApplication qtApplication(argc, argv);
+    qInstallMessageHandler(toolkitMessages);
     QApplication::setApplicationName(QStringLiteral("wakecup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.wakecup"));
     // The program lives in the tray; closing an alert or the settings panel does not end it.
@@ -115,11 +192,10 @@ int main(int argc, char** argv) {
 
     std::function<void()> termination = [&delegate] { delegate.applicationWillTerminate(); };
     pendingTermination = &termination;
-    std::atexit(runPendingTermination);
+    ::on_exit(terminateOnExit, nullptr);
 
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
     runPendingTermination();
-    pendingTermination = nullptr;
-    return 0;
+    endProcess(0, false);
 }

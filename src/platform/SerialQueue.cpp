@@ -4,22 +4,30 @@
 
 namespace wakecup::platform {
 
-SerialQueue::SerialQueue(std::string label)
-    : label_(std::move(label)), worker_([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue() {
+    bool started = false;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        started = started_;
     }
-    wake_.notify_one();
-    worker_.join();
+    if (started) {
+        wake_.notify_one();
+        worker_.join();
+    }
 }
 
 void SerialQueue::async(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(work));
+        if (!started_) {
+            // The worker waits for this lock before it looks at the items.
+            worker_ = std::thread([this] { run(); });
+            started_ = true;
+        }
     }
     wake_.notify_one();
 }

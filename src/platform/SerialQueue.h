@@ -9,7 +9,8 @@
 
 namespace wakecup::platform {
 
-// Runs work items one at a time, in submission order, on one worker thread of its own.
+// Runs work items one at a time, in submission order, on one worker thread of its own. The worker
+// starts with the first item, so a queue that is never used costs no thread.
 // Destroying the queue runs what was already submitted, then joins the worker.
 class SerialQueue {
   public:
@@ -33,6 +34,8 @@ class SerialQueue {
     std::condition_variable wake_;
     std::deque<std::function<void()>> items_;
     bool stopping_ = false;
+    bool started_ = false;
+    // Set once, under the mutex, by the first item; only the destructor joins it.
     std::thread worker_;
 };
 

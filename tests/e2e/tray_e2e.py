@@ -172,6 +172,13 @@ class Session:
                                 "request", "--height", "26"],
                                "trayer.out")
 
+    def expose_tray(self):
+        """Hides the tray's windows and shows them again, which makes every icon repaint."""
+        found = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.tray.pid)])
+        for window in found.stdout.split():
+            self.run(["xdotool", "windowunmap", "--sync", window])
+            self.run(["xdotool", "windowmap", "--sync", window])
+
     def stop_tray(self):
         if self.tray is not None:
             self.tray.terminate()
@@ -313,6 +320,14 @@ def scenario(session):
     if changed < 10:
         raise Failure(f"the icon did not change after the click ({changed} pixels)")
     ok(f"the icon changes after the click ({changed} pixels)")
+
+    # Frames go straight to the window; an expose must show the latest, not an older picture.
+    session.expose_tray()
+    time.sleep(0.5)
+    exposed = session.snapshot(icon, "exposed")
+    if session.difference(on, exposed) > 5:
+        raise Failure("after an expose the icon shows another picture")
+    ok("after an expose the icon shows the same picture")
     before = session.inhibitor_calls()
 
     # Holding opens the menu and changes no mode.
@@ -402,6 +417,14 @@ def scenario(session):
     if result.returncode == 0 or len(lines) != 1 or "graphical session" not in lines[0]:
         raise Failure(f"without a display: status {result.returncode}, stderr {result.stderr!r}")
     ok(f"without a display it says so and fails: {lines[0]}")
+
+    # A display that does not answer: one plain line and status 1, not the toolkit's abort.
+    dead = dict(bare, DISPLAY=":65000")
+    result = session.run([session.wakecup], env=dead, timeout=15)
+    lines = result.stderr.strip().splitlines()
+    if result.returncode != 1 or not lines or "cannot connect" not in lines[-1]:
+        raise Failure(f"with no X server: status {result.returncode}, stderr {result.stderr!r}")
+    ok(f"with a display that does not answer it says so and fails: {lines[-1]}")
 
 
 def registered_items(log):

@@ -269,32 +269,33 @@ TEST_F(IconViewRenderTest, NothingIsDrawnOutsideTheSymbolsSquare) {
     EXPECT_GT(topRow, 0);
 }
 
-TEST_F(IconViewRenderTest, ThePainterThatKeepsStillPartsDrawsTheSameFrames) {
+TEST_F(IconViewRenderTest, TheFramePainterPaintsOnlyChangedPicturesAndTheSamePixels) {
     linux_backend::DrawListPainter painter;
     model->update(SleepState::Mode::keepAwakeClosedLid, true, true);
-    // Frames through the fill, the steam's wait and its rise, twice at some moments.
-    for (double seconds : {0.0, 0.1, 0.2, 0.2, 0.3, 0.5, 0.55, 0.65, 0.7, 0.8, 1.0, 1.0}) {
-        SCOPED_TRACE(seconds);
-        const auto date = testing::ManualMainQueue::startDate() + platform::Seconds(seconds);
-        const DrawList list = view->render({26, 26}, date, platform::Appearance::light());
-        const QImage expected = paintDrawList(list, 2);
-        const QImage drawn = painter.paint(list, 2);
-        ASSERT_EQ(drawn.size(), expected.size());
-        EXPECT_EQ(drawn.devicePixelRatio(), 2);
-        int largest = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QRgb a = drawn.pixel(x, y);
-                const QRgb b = expected.pixel(x, y);
-                largest =
-                    std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            }
-        }
-        EXPECT_LE(largest, 2);
+    // Frames through the fill, the steam's wait and its rise, twice at some moments, then the
+    // same moment at another ratio and in the other appearance.
+    struct Step {
+        double seconds;
+        double ratio;
+        bool dark;
+        bool paints;
+    };
+    const Step steps[] = {{0.0, 2, false, true}, {0.1, 2, false, true},  {0.1, 2, false, false},
+                          {0.5, 2, false, true}, {0.5, 2, false, false}, {0.5, 1, false, true},
+                          {0.5, 1, true, true},  {1.0, 1, true, true},   {1.0, 1, true, false}};
+    std::size_t painted = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        const auto date = testing::ManualMainQueue::startDate() + platform::Seconds(step.seconds);
+        const DrawList list =
+            view->render({26, 26}, date,
+                         step.dark ? platform::Appearance::dark() : platform::Appearance::light());
+        const QImage drawn = painter.paint(list, step.ratio);
+        painted += step.paints ? 1 : 0;
+        EXPECT_EQ(painter.paintedCount(), painted);
+        EXPECT_EQ(drawn.devicePixelRatio(), step.ratio);
+        EXPECT_EQ(drawn, paintDrawList(list, step.ratio));
     }
-    // By now the saucer, the badge and the clock hold still and come from the cache.
-    EXPECT_GE(painter.cachedFillCount(), 3u);
 }
 
 }  // namespace

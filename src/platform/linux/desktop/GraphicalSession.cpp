@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -71,14 +70,8 @@ std::optional<std::string> graphicalSessionProblem() {
                    "(install the qt6-wayland package)";
         }
     }
-    if (hasDisplay && !hasWayland) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        const bool failed = xcb_connection_has_error(connection) != 0;
-        xcb_disconnect(connection);
-        if (failed) {
-            return std::string("cannot connect to the X display ") + display;
-        }
-    }
+    // An X display that does not answer is found by the toolkit's own connection (see main); a
+    // second one just to check would cost every start a round trip.
     return std::nullopt;
 }
 

@@ -5,9 +5,10 @@
 
 namespace wakecup::linux_backend {
 
-// Why the program cannot show anything here, or nothing when a graphical session is reachable:
-// neither DISPLAY nor WAYLAND_DISPLAY set, a Wayland compositor or an X display that does not
-// answer, or a Wayland-only session without the toolkit's Wayland support.
+// Why the program cannot show anything here, or nothing when a graphical session may be
+// reachable: neither DISPLAY nor WAYLAND_DISPLAY set, a Wayland compositor that does not answer,
+// or a Wayland-only session without the toolkit's Wayland support. Whether an X display answers
+// shows when the toolkit connects (see main).
 std::optional<std::string> graphicalSessionProblem();
 
 // The toolkit's platform for this session, unless the person chose one (QT_QPA_PLATFORM): Wayland

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 
 #include "platform/linux/desktop/TraySurface.h"
 
@@ -18,6 +20,8 @@ class TrayIconWidget final : public QWidget {
 
     TrayIconWidget(const TraySurfaceCallbacks& callbacks, bool translucent);
 
+    ~TrayIconWidget() override;
+
     // Where the icon goes in a window of `area` points: the hosting square centred, at `scale`
     // times its own size, laid out in a box of `box` points.
     struct Placement {
@@ -30,16 +34,35 @@ class TrayIconWidget final : public QWidget {
     // What the tray shows behind the icon when the window cannot be translucent.
     void setBackground(QImage background);
 
+    // Shows the current frame now. On X11 the finished image goes straight to the window in one
+    // request, with no reply to wait for; a picture that has not changed is not sent again.
+    void present();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    struct Target;
+
+    // Paints the whole window: the background, then the icon.
+    void paintFrame(QPainter& painter);
+    // The window's picture in device pixels, as painting it would leave it.
+    QImage composeFrame();
+    // Sends `frame` to the window; false when the display cannot take it as it is.
+    bool pushToWindow(const QImage& frame);
+
     const TraySurfaceCallbacks& callbacks_;
     bool translucent_;
     QImage background_;
+    QImage shown_;  // what the window shows now, when it came from present()
+    // The toolkit's own copy of the window is older than what it shows: an expose must repaint.
+    bool backingStoreBehind_ = false;
+    bool watchesWindow_ = false;
+    std::unique_ptr<Target> target_;
 };
 
 }  // namespace wakecup::linux_backend

@@ -6,7 +6,6 @@
 #include "platform/linux/desktop/QtMenu.h"
 #include "platform/linux/desktop/SniTray.h"
 #include "platform/linux/desktop/XEmbedTray.h"
-#include "platform/linux/icon/DrawListPainter.h"
 
 namespace wakecup::linux_backend {
 
@@ -233,7 +232,7 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
     const platform::Size size =
         box.isEmpty() ? viewSize_ : platform::Size{box.width(), box.height()};
     const auto list = view_->render(size, platform::systemNow(), appearance());
-    return paintDrawList(list, pixelsPerPoint);
+    return painter_.paint(list, pixelsPerPoint);
 }
 
 platform::Appearance TrayStatusItem::appearance() const {

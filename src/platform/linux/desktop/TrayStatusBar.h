@@ -12,6 +12,7 @@
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TraySurface.h"
+#include "platform/linux/icon/DrawListPainter.h"
 
 namespace wakecup::linux_backend {
 
@@ -103,6 +104,7 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     QTimer noticeTimer_;
     QTimer xembedGrace_;
     bool xembedGraceOver_ = false;
+    DrawListPainter painter_;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     // Guards the callbacks against an item that is being destroyed.

@@ -377,7 +377,7 @@ void XEmbedTray::applyTexts() {
 
 void XEmbedTray::redraw() {
     if (widget_) {
-        widget_->update();
+        widget_->present();
     }
 }
 

@@ -128,40 +128,7 @@ void fillPath(QPainter& painter, const QPainterPath& path, const platform::FillP
     painter.fillPath(path, toColor(fill.color));
 }
 
-// Draws `fill` from the cache when it showed in the last frame too, otherwise fills its path and
-// remembers it.
-void drawFill(QPainter& painter, const QPainterPath& path, const platform::FillPath& fill,
-              const QSize& pixels, double scale, std::vector<DrawListPainter::CachedFill>* cache) {
-    if (cache == nullptr) {
-        fillPath(painter, path, fill);
-        return;
-    }
-    auto entry = std::find_if(cache->begin(), cache->end(), [&](const auto& cached) {
-        return !cached.isUsed && cached.scale == scale && cached.pixels == pixels &&
-               cached.fill == fill;
-    });
-    if (entry == cache->end()) {
-        cache->push_back({fill, pixels, scale, {}, true});
-        fillPath(painter, path, fill);
-        return;
-    }
-    entry->isUsed = true;
-    if (entry->image.isNull()) {
-        entry->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        entry->image.fill(Qt::transparent);
-        QPainter imagePainter(&entry->image);
-        platform::FillPath alone = fill;
-        alone.blend = platform::BlendMode::normal;
-        fillPath(imagePainter, path, alone);
-    }
-    // The image holds the colour times the coverage: drawn with the fill's own blend it has the
-    // fill's effect.
-    painter.setCompositionMode(compositionMode(fill.blend));
-    painter.drawImage(0, 0, entry->image);
-}
-
-QImage paint(const platform::DrawList& list, double devicePixelRatio,
-             std::vector<DrawListPainter::CachedFill>* cache) {
+QImage paint(const platform::DrawList& list, double devicePixelRatio) {
     const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize pixels(static_cast<int>(std::ceil(list.size.width * scale)),
                        static_cast<int>(std::ceil(list.size.height * scale)));
@@ -187,7 +154,7 @@ QImage paint(const platform::DrawList& list, double devicePixelRatio,
     auto fill = [&](const platform::FillPath& fill) {
         Frame& frame = frames.back();
         const QPainterPath path = toPainterPath(fill.path, fill.rule, scale);
-        drawFill(*frame.target->painter, path, fill, pixels, scale, cache);
+        fillPath(*frame.target->painter, path, fill);
         frame.target->isEmpty = false;
         frame.contentBounds |= path.controlPointRect();
     };
@@ -245,22 +212,20 @@ QImage paint(const platform::DrawList& list, double devicePixelRatio,
 }  // namespace
 
 QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
-    return paint(list, devicePixelRatio, nullptr);
+    return paint(list, devicePixelRatio);
 }
 
 QImage DrawListPainter::paint(const platform::DrawList& list, double devicePixelRatio) {
-    for (CachedFill& entry : cache_) {
-        entry.isUsed = false;
+    const bool same = !image_.isNull() && devicePixelRatio == devicePixelRatio_ &&
+                      list.size.width == list_.size.width &&
+                      list.size.height == list_.size.height && list.commands == list_.commands;
+    if (!same) {
+        image_ = paintDrawList(list, devicePixelRatio);
+        list_ = list;
+        devicePixelRatio_ = devicePixelRatio;
+        ++paintedCount_;
     }
-    QImage image = linux_backend::paint(list, devicePixelRatio, &cache_);
-    std::erase_if(cache_, [](const CachedFill& entry) { return !entry.isUsed; });
-    return image;
-}
-
-std::size_t DrawListPainter::cachedFillCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(cache_.begin(), cache_.end(),
-                      [](const CachedFill& entry) { return !entry.image.isNull(); }));
+    return image_;
 }
 
 }  // namespace wakecup::linux_backend

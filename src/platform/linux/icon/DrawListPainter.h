@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <cstddef>
-#include <vector>
 
 #include "platform/Drawing.h"
 
@@ -17,26 +16,20 @@ QPainterPath toPainterPath(const platform::Path& path,
 // image carries that ratio, so it shows at the list's size in points.
 QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio);
 
-// Paints draw lists frame after frame, as paintDrawList() does, keeping every fill that shows
-// unchanged in two frames in a row as a ready image: during an animation most parts hold still
-// while one moves.
+// Paints draw lists frame after frame as paintDrawList() does, painting again only when the list
+// or the ratio changed: an animation that waits (or a host that asks twice) costs a comparison.
 class DrawListPainter {
   public:
     QImage paint(const platform::DrawList& list, double devicePixelRatio);
 
-    // Fills kept from the last frame.
-    std::size_t cachedFillCount() const;
-
-    struct CachedFill {
-        platform::FillPath fill;
-        QSize pixels;
-        double scale = 1;
-        QImage image;  // the fill alone, on transparent; null until it repeats
-        bool isUsed = false;
-    };
+    // How many frames were painted rather than reused.
+    std::size_t paintedCount() const { return paintedCount_; }
 
   private:
-    std::vector<CachedFill> cache_;
+    platform::DrawList list_;
+    double devicePixelRatio_ = 0;
+    QImage image_;
+    std::size_t paintedCount_ = 0;
 };
 
 }  // namespace wakecup::linux_backend
