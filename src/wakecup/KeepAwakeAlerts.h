@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/AlertPresenter.h"
 #include "platform/UserNotifications.h"
 
@@ -11,6 +13,9 @@ platform::Alert thermalStateError();
 // Asks before the closed-lid mode is first used; the first button ("Enable") consents.
 platform::Alert thermalWarning();
 platform::Alert installError();
+// The closed-lid mode cannot be set up because the privileged helper is not at `helperPath`, or
+// someone other than root could replace it.
+platform::Alert helperMissingError(std::string_view helperPath);
 platform::Alert lidSleepEnableError();
 platform::Alert lidSleepDisableError();
 
