@@ -11,6 +11,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
+    # the Debian package and its test
+    dpkg-dev lintian
+    # a real desktop power manager that handles the lid itself
+    xfce4-power-manager xfconf
     xvfb xauth xdotool trayer imagemagick fonts-dejavu-core strace
 )
 

@@ -38,3 +38,16 @@ target_compile_definitions(system_services_test PRIVATE
 add_test(NAME system_pmset_real_logind
     COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/real_logind_test.sh $<TARGET_FILE:wakecup_pmset>)
 set_tests_properties(system_pmset_real_logind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# logind's lid settings and locks, the xfconf lever and a timed-out helper, on private buses.
+wakecup_add_test(system_lid_switch_test
+    ${WAKECUP_SYSTEM_TESTS}/LidSwitchServicesTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
+)
+target_link_libraries(system_lid_switch_test PRIVATE wakecup_linux)
+# The same program against a real xfce4-power-manager, in a mount namespace where logind counts
+# as running (root only; skipped elsewhere).
+add_test(NAME system_xfpm_namespace
+    COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/xfpm_namespace_test.sh
+            $<TARGET_FILE:system_lid_switch_test>)
+set_tests_properties(system_xfpm_namespace PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
