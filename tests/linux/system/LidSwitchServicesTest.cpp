@@ -21,6 +21,7 @@
 #include "PrivateBus.h"
 #include "platform/ToolPaths.h"
 #include "platform/linux/system/LogindLidSwitch.h"
+#include "platform/linux/system/SystemServices.h"
 #include "platform/linux/system/XfconfLidLever.h"
 #include "support/FakeAdminShell.h"
 #include "support/FakeFileSystem.h"
@@ -279,6 +280,17 @@ TEST_F(LidSwitchBusTest, XfconfLeverSetsNeverSleepAndGivesBackEvenAfterACrash) {
     EXPECT_TRUE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid, 1}));
     EXPECT_FALSE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid + 1, 1}));
     EXPECT_FALSE(nextRun.handles({"PowerDevil", "", kMockLockUid, 1}));
+}
+
+TEST(HelperPathTest, ThisBuildsHelperFirstThenThePackagesThenThisBuildsForMessages) {
+    TempDirectory dir;
+    const auto configured = (dir.path() / "local" / "pmset").string();
+    const auto packaged = (dir.path() / "usr" / "pmset").string();
+    EXPECT_EQ(chooseHelperPath(configured, packaged), configured);  // neither: name ours
+    dir.write("usr/pmset", "");
+    EXPECT_EQ(chooseHelperPath(configured, packaged), packaged);
+    dir.write("local/pmset", "");
+    EXPECT_EQ(chooseHelperPath(configured, packaged), configured);
 }
 
 // ---- a real xfce4-power-manager ---------------------------------------------------------------
