@@ -14,6 +14,8 @@ packages=(
     clang libclang-rt-14-dev
     sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
     xvfb xauth xdotool trayer imagemagick fonts-dejavu-core strace x11-utils
+    # the Debian package and its test
+    dpkg-dev lintian
     # end to end on real panels, a real power manager and a headless Wayland compositor
     xfce4-panel xfconf xfce4-power-manager lxqt-panel weston
 )

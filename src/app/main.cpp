@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
     platform.toolPaths = system.toolPaths;
     platform.fileSystem = std::make_shared<wakecup::platform::PosixFileSystem>();
     platform.adminShell = system.adminShell;
+    platform.lidSwitch = system.lidSwitch;
     platform.thermalState = system.thermalState;
     platform.makeSoftwareUpdates = lb::makeSoftwareUpdates;
     platform.powerRegistry = system.powerRegistry;

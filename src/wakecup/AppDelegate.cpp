@@ -11,8 +11,9 @@ namespace wakecup {
 AppDelegate::AppDelegate(AppPlatform platform) : platform_(std::move(platform)) {
     // Built in this order; nothing starts here except what the update service starts itself.
     auto powerAssertion = std::make_shared<PowerAssertion>(platform_.powerManagement);
-    auto lidSleep = LidSleepController::create(platform_.toolPaths, platform_.fileSystem,
-                                               platform_.adminShell, platform_.mainQueue);
+    auto lidSleep = LidSleepController::create(
+        platform_.toolPaths, platform_.fileSystem, platform_.adminShell, platform_.mainQueue,
+        LidSleepController::kCommandTimeout, platform_.lidSwitch);
     auto thermalMonitor = std::make_shared<ThermalMonitor>(
         platform_.thermalState, platform_.notificationCenter, platform_.mainQueue);
     auto softwareUpdates = platform_.makeSoftwareUpdates();

@@ -8,6 +8,7 @@
 #include "platform/AdminShell.h"
 #include "platform/DisplayList.h"
 #include "platform/FileSystem.h"
+#include "platform/LidSwitch.h"
 #include "platform/PowerRegistry.h"
 #include "platform/ThermalState.h"
 #include "platform/ToolPaths.h"
@@ -23,6 +24,8 @@ struct AppPlatform {
     platform::ToolPaths toolPaths;
     std::shared_ptr<platform::FileSystem> fileSystem;
     std::shared_ptr<platform::AdminShell> adminShell;
+    // logind's lid settings and the desktops' own lid levers, for the closed-lid mode.
+    platform::LidSwitchServices lidSwitch;
     std::shared_ptr<platform::ThermalStateSource> thermalState;
     // Builds the update service; it may start the update framework at once.
     std::function<std::shared_ptr<SoftwareUpdateChecking>()> makeSoftwareUpdates;

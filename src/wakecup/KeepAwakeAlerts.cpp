@@ -41,6 +41,17 @@ Alert installError() {
             std::nullopt};
 }
 
+Alert helperMissingError(std::string_view helperPath) {
+    return {AlertStyle::warning,
+            "Could not set up lid-close prevention",
+            "wakecup's lid helper is not installed: " + std::string(helperPath) +
+                " is missing or not owned by root. Install the wakecup package to use Keep "
+                "Awake with the lid closed (build it with scripts/package.sh, then run: sudo apt "
+                "install ./build/package/wakecup_*.deb).",
+            {"OK"},
+            std::nullopt};
+}
+
 Alert lidSleepEnableError(const Wording& wording) {
     return {AlertStyle::warning,
             "Could not prevent lid-close sleep",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/AlertPresenter.h"
 #include "platform/UserNotifications.h"
 #include "wakecup/Wording.h"
@@ -12,6 +14,9 @@ platform::Alert thermalStateError(const Wording& wording);
 // Asks before the closed-lid mode is first used; the first button ("Enable") consents.
 platform::Alert thermalWarning(const Wording& wording);
 platform::Alert installError();
+// The closed-lid mode cannot be set up because the privileged helper is not at `helperPath`, or
+// someone other than root could replace it.
+platform::Alert helperMissingError(std::string_view helperPath);
 platform::Alert lidSleepEnableError(const Wording& wording);
 platform::Alert lidSleepDisableError(const Wording& wording);
 

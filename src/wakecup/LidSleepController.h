@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/AdminShell.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/LidSwitch.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/ToolPaths.h"
@@ -25,6 +28,11 @@ class LidSleepControl {
     virtual bool isEnabled() const = 0;
     // Whether the password-free rule is installed, read from the file system on every call.
     virtual bool isInstalled() const = 0;
+    // Whether the privileged helper is in place and replaceable by root only; when it is not,
+    // nothing should be installed or asked for.
+    virtual bool isHelperInstalled() const { return true; }
+    // Where the helper belongs, for messages.
+    virtual std::string helperPath() const { return {}; }
     // Installs the rule with administrator rights (blocks while the user answers the prompt).
     virtual bool install() = 0;
     // Queues the command that switches lid-close sleep off. Without the rule, `completion(false)`
@@ -52,17 +60,21 @@ class LidSleepController final : public LidSleepControl,
         platform::ToolPaths paths, std::shared_ptr<platform::FileSystem> fileSystem,
         std::shared_ptr<platform::AdminShell> adminShell,
         std::shared_ptr<platform::MainQueue> mainQueue,
-        platform::Seconds commandTimeout = kCommandTimeout);
+        platform::Seconds commandTimeout = kCommandTimeout,
+        platform::LidSwitchServices lidSwitch = {});
     // With a rule whose user name source the caller chose.
     static std::shared_ptr<LidSleepController> create(
         SudoersRule rule, std::shared_ptr<platform::MainQueue> mainQueue,
-        platform::Seconds commandTimeout = kCommandTimeout);
+        platform::Seconds commandTimeout = kCommandTimeout,
+        platform::LidSwitchServices lidSwitch = {});
 
     LidSleepController(const LidSleepController&) = delete;
     LidSleepController& operator=(const LidSleepController&) = delete;
 
     bool isEnabled() const override { return isEnabled_; }
     bool isInstalled() const override { return rule_.isInstalled(); }
+    bool isHelperInstalled() const override { return rule_.isHelperInstalled(); }
+    std::string helperPath() const override { return rule_.paths().pmset; }
     bool install() override { return rule_.install(); }
     void enable(Completion completion) override;
     void disable(Completion completion) override;
@@ -76,14 +88,24 @@ class LidSleepController final : public LidSleepControl,
         std::string sudo;
         std::string pmset;
         platform::Seconds timeout;
+        platform::LidSwitchServices lidSwitch;
+    };
+    // What a command did: whether it succeeded, and the record of lid-close sleep it leaves
+    // (absent: the record stays as it was).
+    struct Outcome {
+        bool ok = false;
+        std::optional<bool> lidSleepDisabled;
     };
 
     LidSleepController(SudoersRule rule, std::shared_ptr<platform::MainQueue> mainQueue,
-                       platform::Seconds commandTimeout);
+                       platform::Seconds commandTimeout, platform::LidSwitchServices lidSwitch);
 
     void runPmset(bool disableSleep, Completion completion);
-    // Runs on the queue; touches nothing of the service.
-    static bool runSudoPmset(const Command& command, bool disableSleep);
+    void record(const Outcome& outcome);
+    // Run on the queue; they touch nothing of the service.
+    static Outcome runSudoPmset(const Command& command, bool disableSleep);
+    static Outcome prevent(const Command& command);
+    static Outcome restore(const Command& command);
 
     SudoersRule rule_;
     std::shared_ptr<platform::MainQueue> mainQueue_;

@@ -165,6 +165,12 @@ void SleepToggleController::finalizeMode(Mode previous) {
             state_.mode = previous;
             return;
         }
+        if (!lidSleep_->isHelperInstalled()) {
+            // Without the helper neither the rule nor the mode can work: say so, ask nothing.
+            showHelperMissingError();
+            state_.mode = previous;
+            return;
+        }
         if (!lidSleep_->isInstalled()) {
             if (!showThermalWarning()) {
                 state_.mode = previous;

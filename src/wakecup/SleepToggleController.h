@@ -135,6 +135,7 @@ class SleepToggleController final : public platform::ActionTarget,
     void showThermalStateError();
     bool showThermalWarning();
     void showInstallError();
+    void showHelperMissingError();
     void showLidSleepEnableError();
     void showLidSleepDisableError();
     void sendNotification(const std::string& title, const std::string& body);

@@ -1,5 +1,6 @@
 // The closed-lid mode: lid-close sleep commands, display sleep while the lid is closed, and the
 // thermal cut-off.
+#include "wakecup/KeepAwakeAlerts.h"
 #include "wakecup/SleepToggleController.h"
 
 namespace wakecup {
@@ -91,6 +92,10 @@ void SleepToggleController::sleepDisplaysIfStillWanted() {
 
 void SleepToggleController::screenParametersChanged() {
     scheduleDisplaySleepIfNeeded();
+}
+
+void SleepToggleController::showHelperMissingError() {
+    platform_.alerts->runModal(alerts::helperMissingError(lidSleep_->helperPath()));
 }
 
 void SleepToggleController::handleOverheat() {

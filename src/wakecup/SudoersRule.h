@@ -33,6 +33,8 @@ class SudoersRule {
     // rule would name could be replaced by someone other than root, or when a tool path could
     // change the meaning of the command.
     bool install();
+    // The helper the rule names is in place and only root can replace it.
+    bool isHelperInstalled() const { return isWritableOnlyByRoot(*fileSystem_, paths_.pmset); }
 
     const platform::ToolPaths& paths() const { return paths_; }
     // This user's rule file.

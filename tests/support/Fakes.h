@@ -269,6 +269,8 @@ class FakeLidSleep final : public LidSleepControl {
         ++installedChecks;
         return installed;
     }
+    bool isHelperInstalled() const override { return helperInstalled; }
+    std::string helperPath() const override { return "/usr/libexec/wakecup/pmset"; }
     bool install() override {
         record("install");
         if (installSucceeds) {
@@ -308,6 +310,7 @@ class FakeLidSleep final : public LidSleepControl {
         Completion completion;
     };
     bool installed = true;
+    bool helperInstalled = true;
     bool installSucceeds = true;
     bool enabled = false;
     mutable int installedChecks = 0;

@@ -56,3 +56,16 @@ wakecup_add_test(system_real_power_manager_test
     ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
 )
 target_link_libraries(system_real_power_manager_test PRIVATE wakecup_linux)
+
+# logind's lid settings and locks, the xfconf lever and a timed-out helper, on private buses.
+wakecup_add_test(system_lid_switch_test
+    ${WAKECUP_SYSTEM_TESTS}/LidSwitchServicesTest.cpp
+    ${WAKECUP_SYSTEM_TESTS}/PrivateBus.cpp
+)
+target_link_libraries(system_lid_switch_test PRIVATE wakecup_linux)
+# The same program against a real xfce4-power-manager, in a mount namespace where logind counts
+# as running (root only; skipped elsewhere).
+add_test(NAME system_xfpm_namespace
+    COMMAND /bin/sh ${WAKECUP_SYSTEM_TESTS}/xfpm_namespace_test.sh
+            $<TARGET_FILE:system_lid_switch_test>)
+set_tests_properties(system_xfpm_namespace PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

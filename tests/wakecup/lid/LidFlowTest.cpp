@@ -344,5 +344,29 @@ TEST(LidFlowStartTest, AnOverheatReportedAtStartWhileOffDoesNothing) {
     EXPECT_THAT(h.lidSleep->commands, ElementsAre("disable"));  // only the launch restore
 }
 
+TEST(LidFlowTest, WithoutTheHelperTheModeSaysHowToInstallItAndAsksNothing) {
+    for (const bool ruleInstalled : {false, true}) {
+        LidFlow t;
+        auto& h = t.h;
+        h.lidSleep->helperInstalled = false;
+        h.lidSleep->installed = ruleInstalled;
+        h.log->clear();
+        h.click();  // keepAwake
+        h.click();  // keepAwakeClosedLid: refused
+        EXPECT_EQ(h.mode(), Mode::keepAwake) << ruleInstalled;
+        ASSERT_EQ(h.alerts->titles(),
+                  std::vector<std::string>{"Could not set up lid-close prevention"})
+            << ruleInstalled;
+        const auto& text = h.alerts->shown.front().informativeText;
+        EXPECT_NE(text.find("/usr/libexec/wakecup/pmset"), std::string::npos) << text;
+        EXPECT_NE(text.find("package"), std::string::npos) << text;
+        EXPECT_EQ(text.find("password"), std::string::npos) << text;
+        // Neither the warning, nor the administrator prompt, nor a command.
+        EXPECT_THAT(*h.log, ::testing::Not(::testing::Contains("install"))) << ruleInstalled;
+        EXPECT_TRUE(h.lidSleep->commands.empty()) << ruleInstalled;
+        EXPECT_FALSE(h.controller->lidSleepCommandInFlight());
+    }
+}
+
 }  // namespace
 }  // namespace wakecup

@@ -1,6 +1,7 @@
 # Tests of the closed-lid services.
 wakecup_add_test(lid_sleep_control_test
     ${CMAKE_CURRENT_LIST_DIR}/LidSleepControllerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LidSleepControllerLidSwitchTest.cpp
 )
 wakecup_add_test(lid_rule_test
     ${CMAKE_CURRENT_LIST_DIR}/SudoersRuleTest.cpp

@@ -5,6 +5,7 @@
 
 #include "platform/AdminShell.h"
 #include "platform/DisplayList.h"
+#include "platform/LidSwitch.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PowerManagement.h"
@@ -23,7 +24,8 @@ struct SystemServices {
     std::shared_ptr<platform::ThermalStateSource> thermalState;
     std::shared_ptr<platform::AdminShell> adminShell;
     std::shared_ptr<platform::UserNotifications> userNotifications;
-    platform::ToolPaths toolPaths;  // linuxToolPaths(<install prefix>)
+    platform::ToolPaths toolPaths;          // linuxToolPaths(<install prefix>)
+    platform::LidSwitchServices lidSwitch;  // logind, and xfce4-power-manager's lid actions
 };
 
 // Where the lid helper is installed; the sudoers rule names it, never a build-tree copy.
@@ -33,6 +35,10 @@ std::string installedHelperPath();
 // and the installed helper. When the application object is a QGuiApplication, it also starts
 // posting `notification::screenParametersDidChange` to `notificationCenter` whenever a screen is
 // added, removed or reconfigured (the observer is a child of the application object).
+// The helper to use: `configured` (this build's install location) when something is there,
+// else the Debian package's, when that one is; else `configured`, so messages name it.
+std::string chooseHelperPath(const std::string& configured, const std::string& packaged);
+
 SystemServices makeSystemServices(std::shared_ptr<platform::MainQueue> mainQueue,
                                   std::shared_ptr<platform::NotificationCenter> notificationCenter);
 

@@ -1,0 +1,32 @@
+# The Debian package (cpack -G DEB), built from a tree configured with the "package" preset
+# (prefix /usr), so the program looks for its helper where the package puts it.
+set(CPACK_PACKAGE_NAME wakecup)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "wakecup developers")
+set(WAKECUP_PACKAGE_MAINTAINER "wakecup maintainers <maintainers@users.noreply.c-seed-f0783934.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${WAKECUP_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep the computer awake from the system tray")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/debian/description)
+# Staged with DESTDIR, so the autostart entry can live in /etc.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from dpkg-shlibdeps; these are what the program runs or talks to.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, sudo, pkexec | policykit-1, systemd (>= 252), dbus")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "upower, qt6-wayland")
+# The autostart entry is a configuration file; the maintainer scripts remove what the program
+# set up at run time (sudoers rules, lid drop-ins), since they name the helper being removed.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_BINARY_DIR}/packaging/debian/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

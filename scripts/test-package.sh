@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the Debian package, lints it, installs it on this machine, checks what it put where,
+# runs the installed helper's argument check, purges it and checks that nothing is left.
+# Root only (CI): it installs and removes a system package and the rule the app would install.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "test-package: must run as root (it installs and purges the package)" >&2
+    exit 1
+fi
+if dpkg-query -W -f='${Status}' wakecup 2>/dev/null | grep -q "installed"; then
+    echo "test-package: wakecup is already installed here; refusing to replace it" >&2
+    exit 1
+fi
+
+fail() {
+    echo "test-package: FAIL: $*" >&2
+    exit 1
+}
+
+scripts/package.sh
+deb=$(ls build/package/wakecup_*.deb)
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one package, found: $deb"
+
+echo "-- lintian"
+lintian --fail-on error,warning --suppress-tags-from-file packaging/debian/lintian-explained \
+    "$deb"
+
+echo "-- install"
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb"
+installed_files=$(dpkg -L wakecup)
+
+echo "-- owners, modes and paths"
+expect_mode() {  # path owner:group octal-mode
+    [ -e "$1" ] || fail "$1 is missing"
+    actual=$(stat -c '%U:%G %a' "$1")
+    [ "$actual" = "$2 $3" ] || fail "$1 is $actual, expected $2 $3"
+}
+expect_mode /usr/bin/wakecup root:root 755
+expect_mode /usr/libexec/wakecup/pmset root:root 755
+expect_mode /usr/libexec/wakecup root:root 755
+expect_mode /usr/share/applications/io.github.wakecup.desktop root:root 644
+expect_mode /usr/share/icons/hicolor/scalable/apps/io.github.wakecup.svg root:root 644
+expect_mode /etc/xdg/autostart/io.github.wakecup.desktop root:root 644
+expect_mode /usr/share/wakecup/Info.json root:root 644
+expect_mode /usr/share/man/man1/wakecup.1.gz root:root 644
+expect_mode /usr/share/doc/wakecup/copyright root:root 644
+# Nothing the package installs may be writable by anyone but root.
+while IFS= read -r path; do
+    [ -e "$path" ] || continue
+    owner=$(stat -c '%U' "$path")
+    mode=$(stat -c '%a' "$path")
+    [ "$owner" = root ] || fail "$path is owned by $owner"
+    [ $((0$mode & 022)) -eq 0 ] || fail "$path is group- or world-writable ($mode)"
+done <<<"$installed_files"
+grep -q "^/etc/xdg/autostart/io.github.wakecup.desktop$" /var/lib/dpkg/info/wakecup.conffiles ||
+    fail "the autostart entry is not a configuration file"
+# The program looks for its helper under its configured prefix (system_services_test), so the
+# package must be built for /usr.
+grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' build/package/CMakeCache.txt ||
+    fail "the package was not built for the /usr prefix"
+# No development tools in the package.
+[ ! -e /usr/bin/wakecup-icon ] || fail "wakecup-icon is installed"
+
+echo "-- the installed helper's argument check"
+status=0
+/usr/libexec/wakecup/pmset --no-such-option 2>/tmp/wakecup-helper-usage.$$ || status=$?
+usage=$(cat /tmp/wakecup-helper-usage.$$)
+rm -f /tmp/wakecup-helper-usage.$$
+[ "$status" -eq 2 ] || fail "bad arguments: exit status $status, expected 2"
+echo "$usage" | grep -qi usage || fail "bad arguments: no usage on standard error: $usage"
+
+echo "-- purge"
+# What the program sets up while it runs: the rule (as its installer writes it) and a lid
+# drop-in left by a session that did not end cleanly.
+printf '%s' "#$(id -u nobody) ALL=(root) NOPASSWD: /usr/libexec/wakecup/pmset -a disablesleep 0" \
+    >/etc/sudoers.d/wakecup
+chmod 0440 /etc/sudoers.d/wakecup
+made_dropin_dir=
+if [ ! -d /run/systemd/logind.conf.d ]; then
+    mkdir -p /run/systemd/logind.conf.d
+    made_dropin_dir=1
+fi
+printf '[Login]\nHandleLidSwitch=ignore\n' >/run/systemd/logind.conf.d/90-wakecup-lid.conf
+DEBIAN_FRONTEND=noninteractive apt-get purge -y wakecup
+dpkg-query -W -f='${Status}' wakecup 2>/dev/null | grep -q "installed" && fail "still installed"
+while IFS= read -r path; do
+    case "$path" in
+        /. | /etc | /etc/xdg | /etc/xdg/autostart | /usr | /usr/bin | /usr/libexec | /usr/share | \
+            /usr/share/applications | /usr/share/doc | /usr/share/icons | /usr/share/icons/* | \
+            /usr/share/man | /usr/share/man/man1)
+            continue ;;  # shared directories
+    esac
+    [ ! -e "$path" ] || fail "$path is left after purge"
+done <<<"$installed_files"
+for left in /etc/sudoers.d/wakecup /run/systemd/logind.conf.d/90-wakecup-lid.conf \
+    /var/lib/dpkg/info/wakecup.list; do
+    [ ! -e "$left" ] || fail "$left is left after purge"
+done
+if [ -n "$made_dropin_dir" ]; then
+    rmdir /run/systemd/logind.conf.d
+fi
+echo "test-package: ok"
