@@ -4,29 +4,36 @@
 
 namespace wakecup {
 
+int SleepToggleController::runAlert(const platform::Alert& alert) {
+    // From here until the step is done, state-changing events wait (see Step).
+    if (stepDepth_ > 0) {
+        stepShowedAlert_ = true;
+    }
+    return platform_.alerts->runModal(alert);
+}
+
 void SleepToggleController::showAssertionError() {
-    platform_.alerts->runModal(alerts::assertionError());
+    runAlert(alerts::assertionError());
 }
 
 void SleepToggleController::showThermalStateError() {
-    platform_.alerts->runModal(alerts::thermalStateError());
+    runAlert(alerts::thermalStateError());
 }
 
 bool SleepToggleController::showThermalWarning() {
-    return platform_.alerts->runModal(alerts::thermalWarning()) ==
-           platform::kAlertFirstButtonReturn;
+    return runAlert(alerts::thermalWarning()) == platform::kAlertFirstButtonReturn;
 }
 
 void SleepToggleController::showInstallError() {
-    platform_.alerts->runModal(alerts::installError());
+    runAlert(alerts::installError());
 }
 
 void SleepToggleController::showLidSleepEnableError() {
-    platform_.alerts->runModal(alerts::lidSleepEnableError());
+    runAlert(alerts::lidSleepEnableError());
 }
 
 void SleepToggleController::showLidSleepDisableError() {
-    platform_.alerts->runModal(alerts::lidSleepDisableError());
+    runAlert(alerts::lidSleepDisableError());
 }
 
 void SleepToggleController::sendNotification(const std::string& title, const std::string& body) {

@@ -16,8 +16,8 @@ void SleepToggleController::applyLidSleepState() {
             return;
         }
         lidSleepCommandInFlight_ = true;
-        lidSleep_->enable(
-            weakly<bool>([](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
+        lidSleep_->enable(weaklyDeferred<bool>(
+            [](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
         return;
     }
     state_.lidSleepEnabled = false;
@@ -25,8 +25,8 @@ void SleepToggleController::applyLidSleepState() {
         return;
     }
     lidSleepCommandInFlight_ = true;
-    lidSleep_->disable(
-        weakly<bool>([](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
+    lidSleep_->disable(weaklyDeferred<bool>(
+        [](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
 }
 
 void SleepToggleController::enableCompleted(bool success) {

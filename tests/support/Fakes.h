@@ -90,6 +90,9 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
         if (log_) {
             log_->push_back("alert:" + alert.messageText);
         }
+        if (whileShown) {
+            whileShown(alert);  // the nested event loop of a modal alert
+        }
         if (!responses.empty()) {
             int response = responses.front();
             responses.pop_front();
@@ -106,6 +109,7 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
     }
     std::vector<platform::Alert> shown;
     std::deque<int> responses;
+    std::function<void(const platform::Alert&)> whileShown;
 
   private:
     std::shared_ptr<CallLog> log_;

@@ -23,7 +23,8 @@ TEST(SleepToggleControllerTest, ClicksCycleThroughTheAvailableModes) {
         {std::nullopt, std::nullopt, {Mode::keepAwake, Mode::keepAwakeClosedLid, Mode::off}},
         {false, std::nullopt, {Mode::keepAwakeClosedLid, Mode::off, Mode::keepAwakeClosedLid}},
         {std::nullopt, false, {Mode::keepAwake, Mode::off, Mode::keepAwake}},
-        {false, false, {Mode::off, Mode::off}},
+        // Both off, which only a hand-edited store can say, reads as unset: a click still works.
+        {false, false, {Mode::keepAwake, Mode::keepAwakeClosedLid, Mode::off}},
         // Anything but a stored Boolean reads as available.
         {std::string("no"),
          std::int64_t{0},
@@ -65,14 +66,14 @@ TEST(SleepToggleControllerTest, TheLastAvailableModeCannotBeRemovedAndNothingIsW
     EXPECT_EQ(h.defaults->writes[1].second, platform::DefaultsValue(true));
 }
 
-TEST(SleepToggleControllerTest, BothFlagsOffFromAHandEditedStoreCanBeRepaired) {
+TEST(SleepToggleControllerTest, BothFlagsOffFromAHandEditedStoreReadAsAvailableAndStayStored) {
     ControllerHarness h;
     h.defaults->values["ModeAvailable.keepAwake"] = false;
     h.defaults->values["ModeAvailable.keepAwakeClosedLid"] = false;
     h.started();
-    h.click();
-    EXPECT_EQ(h.mode(), Mode::off);
-    h.send("toggleModeAvailability:", std::int64_t{1});
+    EXPECT_TRUE(h.state().keepAwakeAvailable);
+    EXPECT_TRUE(h.state().keepAwakeClosedLidAvailable);
+    EXPECT_TRUE(h.defaults->writes.empty());
     h.click();
     EXPECT_EQ(h.mode(), Mode::keepAwake);
 }
