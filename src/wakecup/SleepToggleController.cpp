@@ -77,6 +77,9 @@ void SleepToggleController::start() {
     platform_.notificationCenter->addObserver(
         this, platform::notification::screenParametersDidChange,
         weakly<>([](SleepToggleController& self) { self.screenParametersChanged(); }));
+    // A thermal change matters only while keeping awake; entering closed-lid mode reads the
+    // current state when it needs it.
+    thermalMonitor_->setWatching(state_.isKeepingAwake());
     thermalMonitor_->start();
     clamshell_->start();
     refresh();
@@ -249,6 +252,7 @@ void SleepToggleController::applyState() {
         state_.lidSleepEnabled = false;  // the state follows the service's record
     }
     applyLidSleepState();
+    thermalMonitor_->setWatching(state_.isKeepingAwake());
     refresh();
 }
 

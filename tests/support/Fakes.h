@@ -332,12 +332,14 @@ class FakeThermalMonitor final : public ThermalMonitoring {
         }
     }
     void stop() override { record("stop"); }
+    void setWatching(bool value) override { watching = value; }
     void reportOverheat() {
         if (onOverheat) {
             onOverheat();
         }
     }
     bool overheating = false;
+    bool watching = true;
     std::function<void()> onOverheat;
 
   private:

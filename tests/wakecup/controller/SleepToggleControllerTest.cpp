@@ -78,6 +78,29 @@ TEST(SleepToggleControllerTest, BothFlagsOffFromAHandEditedStoreReadAsAvailableA
     EXPECT_EQ(h.mode(), Mode::keepAwake);
 }
 
+TEST(SleepToggleControllerTest, ThermalChangesAreWatchedOnlyWhileKeepingAwake) {
+    ControllerHarness h;
+    h.started();
+    EXPECT_FALSE(h.thermal->watching);
+    std::vector<bool> watching;
+    const auto note = [&] { watching.push_back(h.thermal->watching); };
+    h.click();
+    note();
+    h.click();
+    note();
+    h.click();
+    note();
+    h.click();
+    h.send("keepAwakeForPreset:", 300.0);
+    h.queue->advance(300);  // the deadline
+    note();
+    h.click();
+    h.thermal->overheating = true;
+    h.thermal->reportOverheat();  // the cut-off
+    note();
+    EXPECT_EQ(watching, (std::vector<bool>{true, true, false, false, false}));
+}
+
 TEST(SleepToggleControllerTest, RemovingTheCurrentModeTurnsKeepAwakeOff) {
     ControllerHarness h;
     h.started();
