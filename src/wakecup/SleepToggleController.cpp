@@ -57,11 +57,17 @@ void SleepToggleController::start() {
     state_.keepAwakeAvailable = defaults_->boolValue(kKeepAwakeAvailableKey).value_or(true);
     state_.keepAwakeClosedLidAvailable =
         defaults_->boolValue(kKeepAwakeClosedLidAvailableKey).value_or(true);
+    if (!state_.keepAwakeAvailable && !state_.keepAwakeClosedLidAvailable) {
+        // Only a hand-edited store says this (the menu keeps one mode): a click would do
+        // nothing. Read the pair as unset; the store itself is left as it is.
+        state_.keepAwakeAvailable = true;
+        state_.keepAwakeClosedLidAvailable = true;
+    }
     state_.lidSleepInstalled = lidSleep_->isInstalled();
     state_.lidSleepEnabled = false;
     if (state_.lidSleepInstalled) {
         // Restore lid-close sleep whatever an earlier run may have left behind.
-        lidSleep_->disable(weakly<bool>([](SleepToggleController& self, bool success) {
+        lidSleep_->disable(weaklyDeferred<bool>([](SleepToggleController& self, bool success) {
             if (!success) {
                 self.showLidSleepDisableError();
             }
@@ -69,16 +75,20 @@ void SleepToggleController::start() {
     }
     setUpStatusItem();
     thermalMonitor_->setOnOverheat(
-        weakly<>([](SleepToggleController& self) { self.handleOverheat(); }));
+        weaklyDeferred<>([](SleepToggleController& self) { self.handleOverheat(); }));
     platform_.notificationCenter->addObserver(
         this, platform::notification::screenParametersDidChange,
         weakly<>([](SleepToggleController& self) { self.screenParametersChanged(); }));
+    // A thermal change matters only while keeping awake; entering closed-lid mode reads the
+    // current state when it needs it.
+    thermalMonitor_->setWatching(state_.isKeepingAwake());
     thermalMonitor_->start();
     clamshell_->start();
     refresh();
 }
 
 void SleepToggleController::stop() {
+    deferred_.clear();  // nothing may act after the stop
     state_.mode = Mode::off;
     powerAssertion_->release();
     cancelAutoOff();
@@ -99,6 +109,32 @@ void SleepToggleController::stop() {
 
 void SleepToggleController::performAction(std::string_view selector,
                                           const platform::MenuItem* sender) {
+    if (stepShowedAlert_) {
+        // Neither the sender nor the current event outlives this call: keep copies.
+        std::optional<platform::MenuItem> item;
+        if (sender != nullptr) {
+            item = *sender;
+        }
+        std::optional<platform::Event> event;
+        if (selector == "statusItemClicked") {
+            event = platform_.application->currentEvent();
+        }
+        deferred_.push_back(
+            [this, selector = std::string(selector), item = std::move(item), event] {
+                if (selector == "statusItemClicked") {
+                    handleButtonEvent(event);
+                } else {
+                    performActionNow(selector, item ? &*item : nullptr);
+                }
+            });
+        return;
+    }
+    const Step step(*this);
+    performActionNow(selector, sender);
+}
+
+void SleepToggleController::performActionNow(std::string_view selector,
+                                             const platform::MenuItem* sender) {
     if (selector == "toggleModeAvailability:") {
         toggleModeAvailability(sender);
     } else if (selector == "keepAwakeForPreset:") {
@@ -123,6 +159,7 @@ void SleepToggleController::cycleMode() {
 }
 
 void SleepToggleController::requestMode(Mode mode) {
+    const Step step(*this);
     const Mode previous = state_.mode;
     state_.mode = mode;
     finalizeMode(previous);
@@ -182,6 +219,12 @@ void SleepToggleController::finalizeMode(Mode previous) {
                 return;
             }
             state_.lidSleepInstalled = true;
+            // Answering took a while, and the machine may have got hot meanwhile.
+            if (thermalMonitor_->isOverheating()) {
+                showThermalStateError();
+                state_.mode = previous;
+                return;
+            }
         }
     }
     if (state_.mode != previous) {
@@ -189,6 +232,18 @@ void SleepToggleController::finalizeMode(Mode previous) {
         cancelAutoOff();
     }
     applyState();
+}
+
+void SleepToggleController::runDeferred() {
+    stepShowedAlert_ = false;
+    while (!deferred_.empty()) {
+        auto next = std::move(deferred_.front());
+        deferred_.pop_front();
+        ++stepDepth_;
+        next();  // may show an alert of its own; what arrives meanwhile queues behind
+        --stepDepth_;
+        stepShowedAlert_ = false;
+    }
 }
 
 void SleepToggleController::applyState() {
@@ -205,6 +260,7 @@ void SleepToggleController::applyState() {
         state_.lidSleepEnabled = false;  // the state follows the service's record
     }
     applyLidSleepState();
+    thermalMonitor_->setWatching(state_.isKeepingAwake());
     refresh();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +106,32 @@ class SleepToggleController final : public platform::ActionTarget,
     static std::function<platform::Date()> clockOf(
         const std::shared_ptr<platform::MainQueue>& queue);
 
+    // Steps and alerts. An alert runs a nested event loop in which timers, lid-sleep completions,
+    // the thermal report and clicks would act on a decision that is only half made. From the
+    // moment a step shows an alert until that step is done, such events wait in `deferred_`;
+    // then they run in arrival order against the decided state. Without an alert nothing waits.
+    // The extent of one step; the outermost one runs what waited behind its alerts.
+    class Step {
+      public:
+        explicit Step(SleepToggleController& controller) : controller_(controller) {
+            ++controller_.stepDepth_;
+        }
+        ~Step() {
+            if (--controller_.stepDepth_ == 0) {
+                controller_.runDeferred();
+            }
+        }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+      private:
+        SleepToggleController& controller_;
+    };
+    void performActionNow(std::string_view selector, const platform::MenuItem* sender);
+    void handleButtonEvent(const std::optional<platform::Event>& event);
+    int runAlert(const platform::Alert& alert);
+    void runDeferred();
+
     // Mode changes.
     void requestMode(SleepState::Mode mode);
     void finalizeMode(SleepState::Mode previous);
@@ -149,6 +178,24 @@ class SleepToggleController final : public platform::ActionTarget,
             }
         };
     }
+    // As weakly(), for events that change the state: while a step has an alert up they wait
+    // until that step is done.
+    template <typename... Args, typename Body>
+    auto weaklyDeferred(Body body) {
+        return [weak = weak_from_this(), body](Args... args) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (self->stepShowedAlert_) {
+                self->deferred_.push_back(
+                    [&controller = *self, body, args...] { body(controller, args...); });
+                return;
+            }
+            const Step step(*self);
+            body(*self, args...);
+        };
+    }
 
     std::unique_ptr<platform::StatusItem> statusItem_;
     std::shared_ptr<StatusIconModel> iconModel_;
@@ -170,6 +217,14 @@ class SleepToggleController final : public platform::ActionTarget,
     bool lidSleepCommandInFlight_ = false;
     SleepState state_;
     ControllerPlatform platform_;
+
+    // Steps and alerts (above).
+    int stepDepth_ = 0;
+    bool stepShowedAlert_ = false;
+    std::deque<std::function<void()>> deferred_;
+    // Names the armed auto-off timer, so a firing that waited behind an alert and was overtaken
+    // by a cancel or a new deadline is dropped.
+    std::uint64_t autoOffTimerGeneration_ = 0;
 };
 
 // The status item's tooltip and accessibility label for a state.

@@ -4,29 +4,36 @@
 
 namespace wakecup {
 
+int SleepToggleController::runAlert(const platform::Alert& alert) {
+    // From here until the step is done, state-changing events wait (see Step).
+    if (stepDepth_ > 0) {
+        stepShowedAlert_ = true;
+    }
+    return platform_.alerts->runModal(alert);
+}
+
 void SleepToggleController::showAssertionError() {
-    platform_.alerts->runModal(alerts::assertionError(platform_.wording));
+    runAlert(alerts::assertionError(platform_.wording));
 }
 
 void SleepToggleController::showThermalStateError() {
-    platform_.alerts->runModal(alerts::thermalStateError(platform_.wording));
+    runAlert(alerts::thermalStateError(platform_.wording));
 }
 
 bool SleepToggleController::showThermalWarning() {
-    return platform_.alerts->runModal(alerts::thermalWarning(platform_.wording)) ==
-           platform::kAlertFirstButtonReturn;
+    return runAlert(alerts::thermalWarning(platform_.wording)) == platform::kAlertFirstButtonReturn;
 }
 
 void SleepToggleController::showInstallError() {
-    platform_.alerts->runModal(alerts::installError());
+    runAlert(alerts::installError());
 }
 
 void SleepToggleController::showLidSleepEnableError() {
-    platform_.alerts->runModal(alerts::lidSleepEnableError(platform_.wording));
+    runAlert(alerts::lidSleepEnableError(platform_.wording));
 }
 
 void SleepToggleController::showLidSleepDisableError() {
-    platform_.alerts->runModal(alerts::lidSleepDisableError(platform_.wording));
+    runAlert(alerts::lidSleepDisableError(platform_.wording));
 }
 
 void SleepToggleController::sendNotification(const std::string& title, const std::string& body) {

@@ -17,8 +17,8 @@ void SleepToggleController::applyLidSleepState() {
             return;
         }
         lidSleepCommandInFlight_ = true;
-        lidSleep_->enable(
-            weakly<bool>([](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
+        lidSleep_->enable(weaklyDeferred<bool>(
+            [](SleepToggleController& self, bool ok) { self.enableCompleted(ok); }));
         return;
     }
     state_.lidSleepEnabled = false;
@@ -26,8 +26,8 @@ void SleepToggleController::applyLidSleepState() {
         return;
     }
     lidSleepCommandInFlight_ = true;
-    lidSleep_->disable(
-        weakly<bool>([](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
+    lidSleep_->disable(weaklyDeferred<bool>(
+        [](SleepToggleController& self, bool ok) { self.disableCompleted(ok); }));
 }
 
 void SleepToggleController::enableCompleted(bool success) {
@@ -95,7 +95,7 @@ void SleepToggleController::screenParametersChanged() {
 }
 
 void SleepToggleController::showHelperMissingError() {
-    platform_.alerts->runModal(alerts::helperMissingError(lidSleep_->helperPath()));
+    runAlert(alerts::helperMissingError(lidSleep_->helperPath()));
 }
 
 void SleepToggleController::handleOverheat() {

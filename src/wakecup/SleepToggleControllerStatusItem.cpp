@@ -38,7 +38,10 @@ void SleepToggleController::setUpStatusItem() {
 }
 
 void SleepToggleController::statusItemClicked() {
-    const auto event = platform_.application->currentEvent();
+    handleButtonEvent(platform_.application->currentEvent());
+}
+
+void SleepToggleController::handleButtonEvent(const std::optional<platform::Event>& event) {
     if (!event) {
         return;
     }
@@ -60,11 +63,11 @@ void SleepToggleController::statusItemClicked() {
 void SleepToggleController::startLongPress() {
     didOpenMenuFromLongPress_ = false;
     longPressTimer_.reset();
-    longPressTimer_ = platform_.mainQueue->scheduleTimer(platform::Seconds(kLongPressDelay),
-                                                         weakly<>([](SleepToggleController& self) {
-                                                             self.didOpenMenuFromLongPress_ = true;
-                                                             self.showMenu();
-                                                         }));
+    longPressTimer_ = platform_.mainQueue->scheduleTimer(
+        platform::Seconds(kLongPressDelay), weaklyDeferred<>([](SleepToggleController& self) {
+            self.didOpenMenuFromLongPress_ = true;
+            self.showMenu();
+        }));
 }
 
 void SleepToggleController::finishLeftClick() {

@@ -21,22 +21,28 @@ void SleepToggleController::keepAwakeIndefinitely() {
 }
 
 void SleepToggleController::cancelAutoOff() {
+    ++autoOffTimerGeneration_;
     autoOffTimer_.reset();
     keepAwakeUntil_.reset();
 }
 
 void SleepToggleController::scheduleAutoOffTimer() {
+    ++autoOffTimerGeneration_;
     autoOffTimer_.reset();
     if (!keepAwakeUntil_) {
         return;
     }
     const auto interval =
         std::max(platform::Seconds(0), *keepAwakeUntil_ - platform_.mainQueue->now());
-    autoOffTimer_ =
-        platform_.mainQueue->scheduleTimer(interval, weakly<>([](SleepToggleController& self) {
-                                               self.state_.mode = SleepState::Mode::off;
-                                               self.applyState();
-                                           }));
+    autoOffTimer_ = platform_.mainQueue->scheduleTimer(
+        interval,
+        weaklyDeferred<>([generation = autoOffTimerGeneration_](SleepToggleController& self) {
+            if (generation != self.autoOffTimerGeneration_) {
+                return;  // cancelled or replaced while the firing waited behind an alert
+            }
+            self.state_.mode = SleepState::Mode::off;
+            self.applyState();
+        }));
 }
 
 }  // namespace wakecup

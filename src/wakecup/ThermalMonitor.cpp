@@ -12,8 +12,10 @@ ThermalMonitor::ThermalMonitor(StateProvider stateProvider,
 ThermalMonitor::ThermalMonitor(std::shared_ptr<platform::ThermalStateSource> source,
                                std::shared_ptr<platform::NotificationCenter> notificationCenter,
                                std::shared_ptr<platform::MainQueue> mainQueue)
-    : ThermalMonitor([source = std::move(source)] { return source->thermalState(); },
-                     std::move(notificationCenter), std::move(mainQueue)) {}
+    : ThermalMonitor([source] { return source->thermalState(); }, std::move(notificationCenter),
+                     std::move(mainQueue)) {
+    source_ = std::move(source);
+}
 
 ThermalMonitor::~ThermalMonitor() {
     stop();
@@ -35,12 +37,25 @@ void ThermalMonitor::start() {
         [this, observation = std::weak_ptr<ThermalMonitor*>(observation_)] {
             thermalStateChanged(observation);
         });
+    updateSourceWatching();
     evaluate();
 }
 
 void ThermalMonitor::stop() {
     notificationCenter_->removeObserver(this);
     observation_.reset();
+    updateSourceWatching();
+}
+
+void ThermalMonitor::setWatching(bool watching) {
+    watching_ = watching;
+    updateSourceWatching();
+}
+
+void ThermalMonitor::updateSourceWatching() {
+    if (source_) {
+        source_->setWatching(watching_ && observation_ != nullptr);
+    }
 }
 
 void ThermalMonitor::evaluate() {

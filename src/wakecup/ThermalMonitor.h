@@ -19,6 +19,9 @@ class ThermalMonitoring {
     // Subscribes to thermal changes and evaluates the current state at once.
     virtual void start() = 0;
     virtual void stop() = 0;
+    // Whether changes matter to the owner now (true until said otherwise). While they do not,
+    // nothing wakes up to look for them; isOverheating() still reads the current state.
+    virtual void setWatching(bool watching) = 0;
 };
 
 // Calls onOverheat whenever the thermal state is found serious or critical: at start() and after
@@ -44,12 +47,19 @@ class ThermalMonitor final : public ThermalMonitoring {
     void start() override;
     // No call of onOverheat follows, not even for a notification already on its way.
     void stop() override;
+    // Lets the source stop looking for changes while they do not matter or the monitor is
+    // stopped.
+    void setWatching(bool watching) override;
 
   private:
     void evaluate();
     void thermalStateChanged(std::weak_ptr<ThermalMonitor*> observation);
+    void updateSourceWatching();
 
     StateProvider stateProvider_;
+    // Absent when the monitor was built with a provider of its own.
+    std::shared_ptr<platform::ThermalStateSource> source_;
+    bool watching_ = true;
     std::shared_ptr<platform::NotificationCenter> notificationCenter_;
     std::shared_ptr<platform::MainQueue> mainQueue_;
     std::function<void()> onOverheat_;

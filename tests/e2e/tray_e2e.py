@@ -72,7 +72,7 @@ class Session:
             # A sanitizer build must not fail on what Qt itself never frees.
             "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp"),
         }
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
 

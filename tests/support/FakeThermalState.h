@@ -11,8 +11,10 @@ class FakeThermalState final : public platform::ThermalStateSource {
         ++reads;
         return state;
     }
+    void setWatching(bool value) override { watching = value; }
     platform::ThermalState state = platform::ThermalState::nominal;
     mutable int reads = 0;
+    bool watching = false;
 };
 
 }  // namespace wakecup::testing

@@ -95,8 +95,8 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
         if (log_) {
             log_->push_back("alert:" + alert.messageText);
         }
-        if (onShow) {
-            onShow();
+        if (whileShown) {
+            whileShown(alert);  // the nested event loop of a modal alert
         }
         if (!responses.empty()) {
             int response = responses.front();
@@ -114,8 +114,7 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
     }
     std::vector<platform::Alert> shown;
     std::deque<int> responses;
-    // Runs while an alert is up.
-    std::function<void()> onShow;
+    std::function<void(const platform::Alert&)> whileShown;
 
   private:
     std::shared_ptr<CallLog> log_;
@@ -350,12 +349,14 @@ class FakeThermalMonitor final : public ThermalMonitoring {
         }
     }
     void stop() override { record("stop"); }
+    void setWatching(bool value) override { watching = value; }
     void reportOverheat() {
         if (onOverheat) {
             onOverheat();
         }
     }
     bool overheating = false;
+    bool watching = true;
     std::function<void()> onOverheat;
 
   private:

@@ -1,13 +1,15 @@
 #include "platform/linux/JsonFileDefaults.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "platform/linux/SmallFile.h"
 
 namespace wakecup::linux_backend {
 namespace fs = std::filesystem;
@@ -29,6 +31,32 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// Where writing `file` should land: the file a chain of links ends in, so a link the user made
+// (dotfiles) stays a link. A link that ends in something other than a regular file or nothing,
+// or that loops, is replaced itself.
+fs::path writeTarget(const fs::path& file) {
+    fs::path current = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            return errno == ENOENT ? current : file;
+        }
+        if (S_ISREG(info.st_mode)) {
+            return current;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return file;
+        }
+        std::error_code error;
+        const auto target = fs::read_symlink(current, error);
+        if (error) {
+            return file;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return file;
+}
+
 }  // namespace
 
 fs::path JsonFileDefaults::standardLocation() {
@@ -44,13 +72,15 @@ fs::path JsonFileDefaults::standardLocation() {
 }
 
 JsonFileDefaults::JsonFileDefaults(fs::path file) : file_(std::move(file)) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        return;  // missing or unreadable: empty
+    // A FIFO, a device or a huge file must neither hang the start nor fill the memory; like a
+    // file we cannot read, it is kept and set aside at the first write, never overwritten.
+    const auto contents = readSmallFile(file_);
+    if (contents.status == SmallFile::Status::missing) {
+        return;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    auto parsed = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    auto parsed = contents.status == SmallFile::Status::read
+                      ? nlohmann::json::parse(contents.text, nullptr, /*allow_exceptions=*/false)
+                      : nlohmann::json();
     if (parsed.is_object()) {
         values_ = std::move(parsed);
     } else {
@@ -86,23 +116,26 @@ void JsonFileDefaults::set(std::string_view key, platform::DefaultsValue value) 
 bool JsonFileDefaults::write() {
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
+    const fs::path target = writeTarget(file_);
     if (fileIsCorrupt_ && movedAsideTo_.empty()) {
-        auto aside = file_;
+        auto aside = target;
         aside += ".corrupt-" + std::to_string(std::time(nullptr));
-        fs::rename(file_, aside, error);
-        if (error) {
+        if (::rename(target.c_str(), aside.c_str()) == 0) {
+            movedAsideTo_ = aside;
+        } else if (errno != ENOENT) {
             return false;  // never overwrite what we could not keep
         }
-        movedAsideTo_ = aside;
+        fileIsCorrupt_ = false;
     }
-    std::string temporary = file_.string() + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    // Written beside the target and renamed over it, so a failed write leaves the old file.
+    std::string temporary = target.string() + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     const bool ok = writeAll(fd, values_.dump(2) + "\n") && fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), file_.c_str()) != 0) {
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }

@@ -9,8 +9,10 @@
 namespace wakecup::linux_backend {
 
 // Settings kept as one JSON object in a file, rewritten atomically on every change.
-// A missing or unreadable file reads as empty. A corrupt file also reads as empty and, the first
-// time a setting is written, is renamed aside (never overwritten) so nothing the user had is lost.
+// A missing file reads as empty. A file that cannot be used — corrupt, unreadable, not a regular
+// file (a FIFO, a device) or larger than kSmallFileLimit — also reads as empty and, the first time
+// a setting is written, is renamed aside (never overwritten) so nothing the user had is lost.
+// A symbolic link is written through: the file it ends in is replaced and the link stays.
 // Keys of types the store does not model are kept as they are.
 class JsonFileDefaults final : public platform::Defaults {
   public:

@@ -27,6 +27,11 @@ bool runUntil(const std::function<bool()>& done) {
 }
 
 TEST(DesktopShell, EachTerminationSignalReachesTheHandlerOnTheEventLoop) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds asynchronous signals back until its next intercepted call, and the
+    // event loop's wait (inside GLib, not built for it) never delivers them.
+    GTEST_SKIP() << "signal delivery is changed by ThreadSanitizer";
+#endif
     std::vector<int> received;
     TerminationSignals termination({SIGINT, SIGTERM, SIGHUP},
                                    [&](int number) { received.push_back(number); });

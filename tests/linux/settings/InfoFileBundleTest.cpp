@@ -1,6 +1,7 @@
 #include "platform/linux/settings/InfoFileBundle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,23 @@ TEST(InfoFileBundle, AMalformedFileIsAnEmptyDictionaryWithoutFallingBack) {
     const fs::path good = directory.write("good.json", R"({"SUFeedURL": "good"})");
     const InfoFileBundle bundle({broken, good});
     EXPECT_EQ(bundle.objectForInfoDictionaryKey("SUFeedURL"), std::nullopt);
+}
+
+TEST(InfoFileBundle, AFifoIsPassedOverAndAnOversizedFileIsAnEmptyDictionary) {
+    const TemporaryDirectory directory;
+    const fs::path fifo = directory.path() / "fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = directory.write("huge.json", R"({"SUFeedURL": "huge"})");
+    fs::resize_file(huge, std::uintmax_t{512} << 20);
+    const fs::path good = directory.write("good.json", R"({"SUFeedURL": "good"})");
+
+    const InfoFileBundle afterFifo({fifo, good});
+    EXPECT_EQ(afterFifo.file(), good);
+    EXPECT_EQ(afterFifo.objectForInfoDictionaryKey("SUFeedURL"), "good");
+
+    const InfoFileBundle oversized({huge, good});
+    EXPECT_EQ(oversized.file(), huge);
+    EXPECT_EQ(oversized.objectForInfoDictionaryKey("SUFeedURL"), std::nullopt);
 }
 
 TEST(InfoFileBundle, NoFileIsAnEmptyDictionary) {

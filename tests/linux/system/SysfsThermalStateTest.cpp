@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <memory>
@@ -195,6 +196,52 @@ TEST_F(ThermalZonesTest, HysteresisIsKeptPerZone) {
     setTemperature(0, "76000");
     source.update();
     EXPECT_EQ(source.thermalState(), ThermalState::fair);
+}
+
+// Timers need the application's event dispatcher.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "system_sysfs_test";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        static QCoreApplication application(argc, argv);
+    }
+}
+
+TEST_F(ThermalZonesTest, PollsOnlyWhileWatchedAndOnlyWithZones) {
+    ensureApplication();
+    {
+        SysfsThermalState noZones(root.string(), nullptr);
+        noZones.setWatching(true);
+        EXPECT_FALSE(noZones.isPolling()) << "nothing could ever change";
+    }
+    zone(0, "40000", {{"passive", "80000"}, {"critical", "100000"}});
+    SysfsThermalState source(root.string(), nullptr);
+    EXPECT_FALSE(source.isPolling()) << "nobody watches yet";
+    source.setWatching(true);
+    EXPECT_TRUE(source.isPolling());
+    source.setWatching(false);
+    EXPECT_FALSE(source.isPolling());
+}
+
+TEST_F(ThermalZonesTest, UnwatchedReadsOnDemandAndPostsNoChangeLater) {
+    zone(0, "40000", {{"passive", "80000"}, {"critical", "100000"}});
+    auto center = std::make_shared<platform::NotificationCenter>();
+    int posts = 0;
+    center->addObserver(this, platform::notification::thermalStateDidChange, [&] { ++posts; });
+    SysfsThermalState source(root.string(), center, false);
+
+    setTemperature(0, "85000");
+    EXPECT_EQ(source.thermalState(), ThermalState::serious);  // read now, not at the last poll
+    source.setWatching(true);
+    source.update();
+    EXPECT_EQ(posts, 0) << "it got hot while nobody watched: no change to report now";
+
+    setTemperature(0, "96000");
+    EXPECT_EQ(source.thermalState(), ThermalState::serious) << "watched: the last poll's level";
+    source.update();
+    EXPECT_EQ(source.thermalState(), ThermalState::critical);
+    EXPECT_EQ(posts, 1);
 }
 
 }  // namespace

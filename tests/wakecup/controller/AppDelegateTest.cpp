@@ -24,6 +24,7 @@ struct AppFixture {
     std::shared_ptr<FakeStatusBar> statusBar = std::make_shared<FakeStatusBar>();
     std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
     std::shared_ptr<FakeAlertPresenter> alerts = std::make_shared<FakeAlertPresenter>();
+    std::shared_ptr<FakeThermalState> thermal = std::make_shared<FakeThermalState>();
     std::map<std::string, std::string> environment;
     int updateServicesBuilt = 0;
 
@@ -35,7 +36,7 @@ struct AppFixture {
         p.toolPaths = platform::linuxToolPaths("/nonexistent");
         p.fileSystem = std::make_shared<FakeFileSystem>();  // no rule installed
         p.adminShell = std::make_shared<FakeAdminShell>();
-        p.thermalState = std::make_shared<FakeThermalState>();
+        p.thermalState = thermal;
         p.makeSoftwareUpdates = [this] {
             ++updateServicesBuilt;
             return std::make_shared<FakeSoftwareUpdates>();
@@ -73,12 +74,16 @@ TEST(AppDelegateTest, ANormalLaunchBecomesAnAccessoryAsksForNotificationsAndStar
     ASSERT_NE(f.statusBar->last, nullptr);
     EXPECT_TRUE(delegate.didStartSleepToggle());
 
+    EXPECT_FALSE(f.thermal->watching) << "nothing to cut off while off";
+
     // Quitting while awake gives the assertion back before the process ends.
     delegate.sleepToggle()->cycleMode();
+    EXPECT_TRUE(f.thermal->watching);
     ASSERT_EQ(f.power->creates.size(), 1u);
     EXPECT_EQ(f.power->creates[0].name, "wakecup is keeping this Mac awake");
     delegate.applicationWillTerminate();
     EXPECT_EQ(f.power->releases.size(), 1u);
+    EXPECT_FALSE(f.thermal->watching);
     EXPECT_EQ(delegate.sleepToggle()->state().mode, SleepState::Mode::off);
 }
 

@@ -23,7 +23,8 @@ TEST(SleepToggleControllerTest, ClicksCycleThroughTheAvailableModes) {
         {std::nullopt, std::nullopt, {Mode::keepAwake, Mode::keepAwakeClosedLid, Mode::off}},
         {false, std::nullopt, {Mode::keepAwakeClosedLid, Mode::off, Mode::keepAwakeClosedLid}},
         {std::nullopt, false, {Mode::keepAwake, Mode::off, Mode::keepAwake}},
-        {false, false, {Mode::off, Mode::off}},
+        // Both off, which only a hand-edited store can say, reads as unset: a click still works.
+        {false, false, {Mode::keepAwake, Mode::keepAwakeClosedLid, Mode::off}},
         // Anything but a stored Boolean reads as available.
         {std::string("no"),
          std::int64_t{0},
@@ -65,16 +66,39 @@ TEST(SleepToggleControllerTest, TheLastAvailableModeCannotBeRemovedAndNothingIsW
     EXPECT_EQ(h.defaults->writes[1].second, platform::DefaultsValue(true));
 }
 
-TEST(SleepToggleControllerTest, BothFlagsOffFromAHandEditedStoreCanBeRepaired) {
+TEST(SleepToggleControllerTest, BothFlagsOffFromAHandEditedStoreReadAsAvailableAndStayStored) {
     ControllerHarness h;
     h.defaults->values["ModeAvailable.keepAwake"] = false;
     h.defaults->values["ModeAvailable.keepAwakeClosedLid"] = false;
     h.started();
-    h.click();
-    EXPECT_EQ(h.mode(), Mode::off);
-    h.send("toggleModeAvailability:", std::int64_t{1});
+    EXPECT_TRUE(h.state().keepAwakeAvailable);
+    EXPECT_TRUE(h.state().keepAwakeClosedLidAvailable);
+    EXPECT_TRUE(h.defaults->writes.empty());
     h.click();
     EXPECT_EQ(h.mode(), Mode::keepAwake);
+}
+
+TEST(SleepToggleControllerTest, ThermalChangesAreWatchedOnlyWhileKeepingAwake) {
+    ControllerHarness h;
+    h.started();
+    EXPECT_FALSE(h.thermal->watching);
+    std::vector<bool> watching;
+    const auto note = [&] { watching.push_back(h.thermal->watching); };
+    h.click();
+    note();
+    h.click();
+    note();
+    h.click();
+    note();
+    h.click();
+    h.send("keepAwakeForPreset:", 300.0);
+    h.queue->advance(300);  // the deadline
+    note();
+    h.click();
+    h.thermal->overheating = true;
+    h.thermal->reportOverheat();  // the cut-off
+    note();
+    EXPECT_EQ(watching, (std::vector<bool>{true, true, false, false, false}));
 }
 
 TEST(SleepToggleControllerTest, RemovingTheCurrentModeTurnsKeepAwakeOff) {
@@ -185,7 +209,7 @@ TEST(SleepToggleControllerTest, AnAssertionLostWhileOnEndsOffLikeARefusedOne) {
     h.send("keepAwakeForPreset:", 3600.0);
     ASSERT_TRUE(h.power->held);
     std::string toolTipDuringAlert;
-    h.alerts->onShow = [&] { toolTipDuringAlert = h.button().toolTip; };
+    h.alerts->whileShown = [&](const platform::Alert&) { toolTipDuringAlert = h.button().toolTip; };
 
     h.power->lose();
     EXPECT_EQ(h.mode(), Mode::off);

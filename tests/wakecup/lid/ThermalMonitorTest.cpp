@@ -97,5 +97,19 @@ TEST_F(ThermalMonitorTest, WithoutAHandlerEvaluationsDoNothing) {
     EXPECT_EQ(overheats_, 0);
 }
 
+TEST_F(ThermalMonitorTest, TheSourceWatchesOnlyWhileStartedAndWanted) {
+    EXPECT_FALSE(source_->watching);
+    monitor_.start();
+    EXPECT_TRUE(source_->watching);
+    monitor_.setWatching(false);
+    EXPECT_FALSE(source_->watching);
+    monitor_.setWatching(true);
+    EXPECT_TRUE(source_->watching);
+    monitor_.stop();
+    EXPECT_FALSE(source_->watching);
+    monitor_.setWatching(true);
+    EXPECT_FALSE(source_->watching) << "stopped";
+}
+
 }  // namespace
 }  // namespace wakecup::testing

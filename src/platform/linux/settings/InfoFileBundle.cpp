@@ -1,31 +1,26 @@
 #include "platform/linux/settings/InfoFileBundle.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/linux/SmallFile.h"
 
 namespace wakecup::linux_backend {
 namespace fs = std::filesystem;
 
 InfoFileBundle::InfoFileBundle(const std::vector<fs::path>& candidates) {
     for (const auto& candidate : candidates) {
-        std::error_code error;
-        if (!fs::is_regular_file(candidate, error)) {
-            continue;
+        const auto contents = readSmallFile(candidate);
+        if (contents.status == SmallFile::Status::missing ||
+            contents.status == SmallFile::Status::unusable) {
+            continue;  // nothing there, a directory, a FIFO, a device, or not ours to read
         }
-        std::ifstream in(candidate, std::ios::binary);
-        if (!in) {
-            continue;
-        }
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
         file_ = candidate;
-        if (in.bad()) {
-            return;  // a read error leaves the dictionary empty
+        if (contents.status == SmallFile::Status::read) {
+            values_ = parse(contents.text);
         }
-        values_ = parse(text);
+        // An oversized file, like a malformed one, is an empty dictionary: no falling back.
         return;
     }
 }

@@ -16,11 +16,11 @@ namespace wakecup::linux_backend {
 using InfoDictionary = std::map<std::string, std::string, std::less<>>;
 
 // The program's Info dictionary, read once from a JSON object in a file shipped with the program.
-// A missing, unreadable or malformed file is an empty dictionary; values that are not text are
-// left out.
+// A missing, unreadable, malformed or oversized (over kSmallFileLimit) file is an empty
+// dictionary; values that are not text are left out.
 class InfoFileBundle final : public platform::Bundle {
   public:
-    // Reads the first of `candidates` that can be opened.
+    // Reads the first of `candidates` that is a regular file we can open.
     explicit InfoFileBundle(const std::vector<std::filesystem::path>& candidates);
 
     // Installed: <prefix>/share/wakecup/Info.json beside <prefix>/bin; in a build tree: Info.json

@@ -49,21 +49,58 @@ std::optional<long> lowest(const std::vector<long>& values) {
 SysfsThermalState::SysfsThermalState(std::string root,
                                      std::shared_ptr<platform::NotificationCenter> center,
                                      bool poll)
-    : root_(std::move(root)), center_(std::move(center)) {
+    : root_(std::move(root)), center_(std::move(center)), poll_(poll) {
     update();
-    if (poll) {
-        timer_ = std::make_unique<QTimer>();
-        timer_->setTimerType(Qt::CoarseTimer);
-        QObject::connect(timer_.get(), &QTimer::timeout, [this] { update(); });
-        timer_->start(pollInterval());
+}
+
+ThermalState SysfsThermalState::thermalState() const {
+    if (!watching_) {
+        read();
     }
+    return level_;
+}
+
+void SysfsThermalState::setWatching(bool watching) {
+    if (watching == watching_) {
+        return;
+    }
+    watching_ = watching;
+    timer_.reset();
+    if (!watching) {
+        return;
+    }
+    // Start from the level as it is now: what changed while nobody watched is no change.
+    read();
+    if (!poll_ || zoneLevels_.empty()) {
+        return;  // no zones, nothing that could ever change
+    }
+    timer_ = std::make_unique<QTimer>();
+    timer_->setTimerType(Qt::CoarseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { update(); });
+    timer_->start(pollInterval());
 }
 
 int SysfsThermalState::pollInterval() const {
     return level_ >= ThermalState::fair ? kWarmIntervalMs : kIdleIntervalMs;
 }
 
+bool SysfsThermalState::isPolling() const {
+    return timer_ && timer_->isActive();
+}
+
 void SysfsThermalState::update() {
+    if (!read()) {
+        return;
+    }
+    if (timer_ && timer_->interval() != pollInterval()) {
+        timer_->setInterval(pollInterval());
+    }
+    if (center_) {
+        center_->post(platform::notification::thermalStateDidChange);
+    }
+}
+
+bool SysfsThermalState::read() const {
     std::map<std::string, ThermalState> levels;
     ThermalState hottest = ThermalState::nominal;
     for (const auto& zone : readZones(root_)) {
@@ -75,15 +112,10 @@ void SysfsThermalState::update() {
     }
     zoneLevels_ = std::move(levels);
     if (hottest == level_) {
-        return;
+        return false;
     }
     level_ = hottest;
-    if (timer_ && timer_->interval() != pollInterval()) {
-        timer_->setInterval(pollInterval());
-    }
-    if (center_) {
-        center_->post(platform::notification::thermalStateDidChange);
-    }
+    return true;
 }
 
 std::vector<ThermalZone> SysfsThermalState::readZones(const std::string& root) {

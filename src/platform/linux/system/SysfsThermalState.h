@@ -30,24 +30,31 @@ struct ThermalThresholds {
 };
 
 // The thermal state from the kernel's thermal zones under <root>/sys/class/thermal: the hottest
-// level across the enabled zones, read from their trip points. Polled with a timer on the main
-// thread; when the level changes it posts `notification::thermalStateDidChange` there.
+// level across the enabled zones, read from their trip points. While watching, and only when
+// there are zones, it is polled with a timer on the main thread and a change of level posts
+// `notification::thermalStateDidChange` there. Otherwise nothing wakes up: the zones are read
+// when the state is asked for.
 class SysfsThermalState final : public platform::ThermalStateSource {
   public:
     static constexpr int kIdleIntervalMs = 5000;
     static constexpr int kWarmIntervalMs = 2000;  // at fair or above
     static constexpr long kHysteresis = 3000;
 
-    // Reads the zones once at once. With `poll`, keeps reading them on a main-thread timer.
+    // Reads the zones once at once. With `poll`, watching polls them on a main-thread timer;
+    // without, only update() reads them again.
     SysfsThermalState(std::string root, std::shared_ptr<platform::NotificationCenter> center,
                       bool poll = true);
 
-    platform::ThermalState thermalState() const override { return level_; }
+    // The last level polled while watching; read afresh otherwise.
+    platform::ThermalState thermalState() const override;
+    void setWatching(bool watching) override;
 
     // Reads every zone again; posts the change notification when the level changed.
     void update();
-    // The current polling interval in milliseconds, or 0 when not polling.
+    // The interval the poll uses at the current level, in milliseconds.
     int pollInterval() const;
+    // Whether the poll's timer is armed.
+    bool isPolling() const;
 
     // The enabled, readable zones under `root`; zones that cannot be read are left out.
     static std::vector<ThermalZone> readZones(const std::string& root);
@@ -57,10 +64,16 @@ class SysfsThermalState final : public platform::ThermalStateSource {
     static platform::ThermalState levelOf(const ThermalZone& zone, platform::ThermalState previous);
 
   private:
+    // Reads every zone and returns whether the level changed; posts nothing.
+    bool read() const;
+
     std::string root_;
     std::shared_ptr<platform::NotificationCenter> center_;
-    platform::ThermalState level_ = platform::ThermalState::nominal;
-    std::map<std::string, platform::ThermalState> zoneLevels_;
+    bool poll_;
+    bool watching_ = false;
+    // Refreshed by on-demand reads too, which are not changes anyone watches for.
+    mutable platform::ThermalState level_ = platform::ThermalState::nominal;
+    mutable std::map<std::string, platform::ThermalState> zoneLevels_;
     std::unique_ptr<QTimer> timer_;
 };
 
