@@ -160,7 +160,7 @@ class LidSwitchBusTest : public ::testing::Test {
         auto paths = platform::linuxToolPaths("/usr");
         paths.sudo = (home.path() / "sudo").string();
         auto fileSystem = std::make_shared<wakecup::testing::FakeFileSystem>();
-        fileSystem->addFile(paths.sudoersRule, 0, 0, 0440);
+        fileSystem->addFile(SudoersRule::rulePath(paths, platform::currentUserId()), 0, 0, 0440);
         platform::LidSwitchServices lidSwitch;
         lidSwitch.state = std::make_shared<LogindLidSwitch>();
         lidSwitch.levers.push_back(std::make_shared<XfconfLidLever>(recordFile(), kMockLockUid));

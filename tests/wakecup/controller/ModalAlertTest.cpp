@@ -35,8 +35,9 @@ void expectConsistent(ControllerHarness& h, Mode mode, bool deadline) {
     EXPECT_EQ(h.power->held, mode != Mode::off);
     EXPECT_EQ(c.keepAwakeUntil().has_value(), deadline);
     EXPECT_EQ(c.hasAutoOffTimer(), deadline);
-    EXPECT_EQ(h.button().toolTip, statusItemToolTip(h.state(), c.lidSleepCommandInFlight(),
-                                                    c.keepAwakeUntil(), h.queue->now()));
+    EXPECT_EQ(h.button().toolTip,
+              statusItemToolTip(h.state(), c.lidSleepCommandInFlight(), c.keepAwakeUntil(),
+                                h.queue->now(), Wording::macOS()));
     EXPECT_EQ(c.iconModel()->fillProgress(), mode == Mode::off ? 0.0 : 1.0);
     EXPECT_EQ(c.iconModel()->steamProgress(), mode == Mode::keepAwakeClosedLid ? 1.0 : 0.0);
     h.event(platform::EventType::rightMouseUp);

@@ -104,7 +104,7 @@ class LidSleepControllerLidSwitchTest : public ::testing::Test {
         paths_.sudo = dir_ / "sudo";
         paths_.pmset = "/usr/libexec/wakecup/pmset";
         writeFile(paths_.sudo, kFakeSudo, 0755);
-        fileSystem_->addFile(paths_.sudoersRule, 0, 0, 0440);
+        fileSystem_->addFile(SudoersRule::rulePath(paths_, platform::currentUserId()), 0, 0, 0440);
         lidSwitch_.state = state_;
         lidSwitch_.levers = {std::make_shared<FakeLever>(kXfce.who, log_)};
     }
