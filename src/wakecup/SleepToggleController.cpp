@@ -120,7 +120,12 @@ void SleepToggleController::cycleMode() {
     requestMode(state_.nextMode());
 }
 
+void SleepToggleController::selectMode(Mode mode) {
+    requestMode(mode);
+}
+
 void SleepToggleController::requestMode(Mode mode) {
+    lastRefusal_ = ModeRefusal::none;
     const Mode previous = state_.mode;
     state_.mode = mode;
     finalizeMode(previous);
@@ -160,16 +165,19 @@ void SleepToggleController::finalizeMode(Mode previous) {
     if (state_.mode == Mode::keepAwakeClosedLid) {
         if (thermalMonitor_->isOverheating()) {
             showThermalStateError();
+            lastRefusal_ = ModeRefusal::tooHot;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isInstalled()) {
             if (!showThermalWarning()) {
+                lastRefusal_ = ModeRefusal::declined;
                 state_.mode = previous;
                 return;
             }
             if (!lidSleep_->install()) {
                 showInstallError();
+                lastRefusal_ = ModeRefusal::installFailed;
                 state_.mode = previous;
                 return;
             }
@@ -187,6 +195,7 @@ void SleepToggleController::applyState() {
     if (state_.isKeepingAwake()) {
         if (!powerAssertion_->acquire(std::string(kAssertionReason))) {
             state_.mode = Mode::off;
+            lastRefusal_ = ModeRefusal::assertionFailed;
             showAssertionError();
         }
     } else {

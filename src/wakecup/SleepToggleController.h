@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ inline constexpr std::string_view kAssertionReason = "wakecup is keeping this Ma
 inline constexpr double kLongPressDelay = 0.45;
 inline constexpr double kIconHostSize = 26;
 
+// Why the last requested change of mode did not end in the mode asked for.
+enum class ModeRefusal { none, tooHot, declined, installFailed, assertionFailed };
+
 // The one owner of the keep-awake state: turns clicks, menu choices and system events into
 // assertions, lid-sleep commands, display sleep, timers, alerts and the status item's look.
 // Main thread only. Create with create(); closures it hands out hold it weakly.
@@ -79,6 +83,12 @@ class SleepToggleController final : public platform::ActionTarget,
     void screenParametersChanged();
     void cycleMode();
     void refresh();
+    // Asks for `mode` through the same steps as a click; lastRefusal() then tells why it was
+    // refused, if it was.
+    void selectMode(SleepState::Mode mode);
+    ModeRefusal lastRefusal() const { return lastRefusal_; }
+    // Runs after every refresh, when the state, the deadline or the tooltip may have changed.
+    void setOnRefresh(std::function<void()> observer) { onRefresh_ = std::move(observer); }
 
     // Read access for the platform and for tests.
     const SleepState& state() const { return state_; }
@@ -168,6 +178,8 @@ class SleepToggleController final : public platform::ActionTarget,
     bool lidSleepCommandInFlight_ = false;
     SleepState state_;
     ControllerPlatform platform_;
+    ModeRefusal lastRefusal_ = ModeRefusal::none;
+    std::function<void()> onRefresh_;
 };
 
 // The status item's tooltip and accessibility label for a state.
