@@ -23,11 +23,13 @@ QString errorName(const char* reason) {
 }  // namespace
 
 std::unique_ptr<ControlInterface> ControlInterface::attach(
-    QDBusConnection bus, std::shared_ptr<SleepToggleController> controller) {
-    if (!bus.isConnected() || !controller) {
+    QDBusConnection bus, std::shared_ptr<SleepToggleController> controller,
+    std::function<platform::Date()> now) {
+    if (!bus.isConnected() || !controller || !now) {
         return nullptr;
     }
-    std::unique_ptr<ControlInterface> control(new ControlInterface(bus, std::move(controller)));
+    std::unique_ptr<ControlInterface> control(
+        new ControlInterface(bus, std::move(controller), std::move(now)));
     if (!bus.registerObject(
             QString::fromLatin1(kObjectPath), control.get(),
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
@@ -37,8 +39,9 @@ std::unique_ptr<ControlInterface> ControlInterface::attach(
 }
 
 ControlInterface::ControlInterface(QDBusConnection bus,
-                                   std::shared_ptr<SleepToggleController> controller)
-    : bus_(std::move(bus)), controller_(std::move(controller)) {
+                                   std::shared_ptr<SleepToggleController> controller,
+                                   std::function<platform::Date()> now)
+    : bus_(std::move(bus)), controller_(std::move(controller)), now_(std::move(now)) {
     watcher_.setConnection(bus_);
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -93,7 +96,7 @@ qlonglong ControlInterface::timeLeft() const {
     if (!until) {
         return 0;
     }
-    const double left = (*until - platform::systemNow()).count();
+    const double left = (*until - now_()).count();
     return left > 0 ? static_cast<qlonglong>(std::ceil(left)) : 0;
 }
 
@@ -102,9 +105,9 @@ bool ControlInterface::lidSleepPrevented() const {
 }
 
 QString ControlInterface::toolTip() const {
-    return QString::fromStdString(
-        statusItemToolTip(controller_->state(), controller_->lidSleepCommandInFlight(),
-                          controller_->keepAwakeUntil(), platform::systemNow()));
+    return QString::fromStdString(statusItemToolTip(controller_->state(),
+                                                    controller_->lidSleepCommandInFlight(),
+                                                    controller_->keepAwakeUntil(), now_()));
 }
 
 ControlInterface::Snapshot ControlInterface::snapshot() const {
@@ -293,7 +296,7 @@ void ControlInterface::restoreSaved() {
     if (!saved.keepAwakeUntil || !controller_->state().isKeepingAwake()) {
         return;
     }
-    const double left = (*saved.keepAwakeUntil - platform::systemNow()).count();
+    const double left = (*saved.keepAwakeUntil - now_()).count();
     if (left <= 0) {
         // The deadline passed during the hold: end now what it would have ended then.
         controller_->selectMode(Mode::off);

@@ -44,8 +44,10 @@ class ControlInterface final : public QObject, protected QDBusContext {
     static constexpr qlonglong kMaxSeconds = 366LL * 24 * 3600;
 
     // Registers on `bus` and follows the controller's refreshes. Null when the path is taken.
+    // `now` is the controller's clock.
     static std::unique_ptr<ControlInterface> attach(
-        QDBusConnection bus, std::shared_ptr<SleepToggleController> controller);
+        QDBusConnection bus, std::shared_ptr<SleepToggleController> controller,
+        std::function<platform::Date()> now = platform::systemNow);
     ~ControlInterface() override;
 
     QString mode() const;
@@ -94,7 +96,8 @@ class ControlInterface final : public QObject, protected QDBusContext {
         std::optional<platform::Date> keepAwakeUntil;
     };
 
-    ControlInterface(QDBusConnection bus, std::shared_ptr<SleepToggleController> controller);
+    ControlInterface(QDBusConnection bus, std::shared_ptr<SleepToggleController> controller,
+                     std::function<platform::Date()> now);
 
     void enqueue(Request request);
     void runNext();
@@ -112,6 +115,7 @@ class ControlInterface final : public QObject, protected QDBusContext {
 
     QDBusConnection bus_;
     std::shared_ptr<SleepToggleController> controller_;
+    std::function<platform::Date()> now_;
     std::deque<Request> queue_;
     bool running_ = false;
     // Replies to closed-lid requests, sent once the prevent command has completed.
