@@ -261,6 +261,24 @@ def bus_scenario(session, control):
     ok("the closed-lid warning answered Cancel: Declined over the bus, exit 1 on the command line")
     control.call("SetMode", "off")
 
+    # A request that comes while an alert opened from the tray waits for its answer is run
+    # after it, so neither is lost and the reply is true.
+    control.call("SetMode", "keepAwake")
+    icon = wait_for(session.icon, 15, "the icon")
+    session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # to the closed-lid mode: the warning
+    wait_for(lambda: dialog(session), 15, "the closed-lid warning after a click")
+    result = [None]
+    thread = threading.Thread(target=lambda: result.__setitem__(0, control.cli("off")))
+    thread.start()
+    time.sleep(1.5)
+    if not thread.is_alive():
+        raise Failure(f"off was answered while the warning was up: {result[0]}")
+    answer_dialog(session, "Escape")
+    thread.join(30)
+    if result[0] is None or result[0].returncode != 0 or control.status()["mode"] != "off":
+        raise Failure(f"off after the warning: {result[0]}, {control.status()}")
+    ok("a command during a tray alert waits for its answer, then runs: off is off")
+
     # A click on the cup: PropertiesChanged tells a listener.
     monitor = session.spawn(["dbus-monitor", "--session",
                              f"type='signal',path='{PATH}',member='PropertiesChanged'"],

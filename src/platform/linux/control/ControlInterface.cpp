@@ -1,5 +1,6 @@
 #include "platform/linux/control/ControlInterface.h"
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QTimer>
 #include <QVariantMap>
@@ -15,6 +16,7 @@ using Mode = SleepState::Mode;
 namespace {
 
 const char* const kPropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr int kModalRetryMs = 200;
 
 QString errorName(const char* reason) {
     return QString::fromLatin1(ControlInterface::kErrorPrefix) + QString::fromLatin1(reason);
@@ -174,6 +176,13 @@ void ControlInterface::enqueue(Request request) {
 void ControlInterface::runNext() {
     if (queue_.empty()) {
         running_ = false;
+        return;
+    }
+    if (const auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
+        widgets != nullptr && QApplication::activeModalWidget() != nullptr) {
+        // An alert opened from the tray is waiting for its answer, with the controller in the
+        // middle of a change: the request runs once it is answered.
+        QTimer::singleShot(kModalRetryMs, this, [this] { runNext(); });
         return;
     }
     Request request = std::move(queue_.front());
