@@ -28,10 +28,12 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "app/cli/ControlClient.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/linux/JsonFileDefaults.h"
 #include "platform/linux/QtMainQueue.h"
+#include "platform/linux/control/ControlInterface.h"
 #include "platform/linux/desktop/GraphicalSession.h"
 #include "platform/linux/desktop/QtAlertPresenter.h"
 #include "platform/linux/desktop/QtApplication.h"
@@ -117,6 +119,10 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "wakecup on", "wakecup status"...: a command for the running instance, not a second one.
+    if (const auto status = wakecup::cli::runCommandLine(argc, argv)) {
+        return *status;
+    }
     if (const auto problem = lb::graphicalSessionProblem()) {
         std::fprintf(stderr, "wakecup: %s\n", problem->c_str());
         return 1;
@@ -196,6 +202,12 @@ int main(int argc, char** argv) {
     ::on_exit(terminateOnExit, nullptr);
 
     delegate.applicationDidFinishLaunching();
+    // Scripts, shortcuts and the command line reach the controller under the instance's name.
+    std::unique_ptr<lb::ControlInterface> control;
+    if (claim.outcome == lb::SingleInstance::Outcome::first && delegate.didStartSleepToggle()) {
+        control =
+            lb::ControlInterface::attach(QDBusConnection::sessionBus(), delegate.sleepToggle());
+    }
     QApplication::exec();
     runPendingTermination();
     endProcess(0, false);

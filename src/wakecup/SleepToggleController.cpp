@@ -158,8 +158,13 @@ void SleepToggleController::cycleMode() {
     requestMode(state_.nextMode());
 }
 
+void SleepToggleController::selectMode(Mode mode) {
+    requestMode(mode);
+}
+
 void SleepToggleController::requestMode(Mode mode) {
     const Step step(*this);
+    lastRefusal_ = ModeRefusal::none;
     const Mode previous = state_.mode;
     state_.mode = mode;
     finalizeMode(previous);
@@ -199,22 +204,26 @@ void SleepToggleController::finalizeMode(Mode previous) {
     if (state_.mode == Mode::keepAwakeClosedLid) {
         if (thermalMonitor_->isOverheating()) {
             showThermalStateError();
+            lastRefusal_ = ModeRefusal::tooHot;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isHelperInstalled()) {
             // Without the helper neither the rule nor the mode can work: say so, ask nothing.
             showHelperMissingError();
+            lastRefusal_ = ModeRefusal::helperMissing;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isInstalled()) {
             if (!showThermalWarning()) {
+                lastRefusal_ = ModeRefusal::declined;
                 state_.mode = previous;
                 return;
             }
             if (!lidSleep_->install()) {
                 showInstallError();
+                lastRefusal_ = ModeRefusal::installFailed;
                 state_.mode = previous;
                 return;
             }
@@ -222,6 +231,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
             // Answering took a while, and the machine may have got hot meanwhile.
             if (thermalMonitor_->isOverheating()) {
                 showThermalStateError();
+                lastRefusal_ = ModeRefusal::tooHot;
                 state_.mode = previous;
                 return;
             }
@@ -250,6 +260,7 @@ void SleepToggleController::applyState() {
     if (state_.isKeepingAwake()) {
         if (!powerAssertion_->acquire(platform_.wording.assertionReason)) {
             state_.mode = Mode::off;
+            lastRefusal_ = ModeRefusal::assertionFailed;
             showAssertionError();
         }
     } else {

@@ -46,6 +46,9 @@ inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey =
 inline constexpr double kLongPressDelay = 0.45;
 inline constexpr double kIconHostSize = 26;
 
+// Why the last requested change of mode did not end in the mode asked for.
+enum class ModeRefusal { none, tooHot, helperMissing, declined, installFailed, assertionFailed };
+
 // The one owner of the keep-awake state: turns clicks, menu choices and system events into
 // assertions, lid-sleep commands, display sleep, timers, alerts and the status item's look.
 // Main thread only. Create with create(); closures it hands out hold it weakly.
@@ -82,9 +85,16 @@ class SleepToggleController final : public platform::ActionTarget,
     void screenParametersChanged();
     void cycleMode();
     void refresh();
+    // Asks for `mode` through the same steps as a click; lastRefusal() then tells why it was
+    // refused, if it was.
+    void selectMode(SleepState::Mode mode);
+    ModeRefusal lastRefusal() const { return lastRefusal_; }
+    // Runs after every refresh, when the state, the deadline or the tooltip may have changed.
+    void setOnRefresh(std::function<void()> observer) { onRefresh_ = std::move(observer); }
 
     // Read access for the platform and for tests.
     const SleepState& state() const { return state_; }
+    const Wording& wording() const { return platform_.wording; }
     const std::optional<platform::Date>& keepAwakeUntil() const { return keepAwakeUntil_; }
     bool lidSleepCommandInFlight() const { return lidSleepCommandInFlight_; }
     bool didSleepDisplaysForLid() const { return didSleepDisplaysForLid_; }
@@ -225,6 +235,8 @@ class SleepToggleController final : public platform::ActionTarget,
     // Names the armed auto-off timer, so a firing that waited behind an alert and was overtaken
     // by a cancel or a new deadline is dropped.
     std::uint64_t autoOffTimerGeneration_ = 0;
+    ModeRefusal lastRefusal_ = ModeRefusal::none;
+    std::function<void()> onRefresh_;
 };
 
 // The status item's tooltip and accessibility label for a state.

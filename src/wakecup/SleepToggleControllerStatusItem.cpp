@@ -97,6 +97,9 @@ void SleepToggleController::showMenu() {
 
 void SleepToggleController::refresh() {
     updateIcon();
+    if (onRefresh_) {
+        onRefresh_();
+    }
 }
 
 void SleepToggleController::updateIcon() {

@@ -139,19 +139,39 @@ struct RefusalCase {
     int warningAnswer;
     bool installSucceeds;
     std::vector<std::string> alerts;
+    ModeRefusal refusal;
 };
 
 TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
     const RefusalCase cases[] = {
-        {"too hot", true, true, 0, true, {"Mac is too hot for closed-lid Keep Awake"}},
-        {"too hot, no rule", true, false, 0, true, {"Mac is too hot for closed-lid Keep Awake"}},
-        {"warning cancelled", false, false, kCancel, true, {"Keep Awake with the lid closed?"}},
+        {"too hot",
+         true,
+         true,
+         0,
+         true,
+         {"Mac is too hot for closed-lid Keep Awake"},
+         ModeRefusal::tooHot},
+        {"too hot, no rule",
+         true,
+         false,
+         0,
+         true,
+         {"Mac is too hot for closed-lid Keep Awake"},
+         ModeRefusal::tooHot},
+        {"warning cancelled",
+         false,
+         false,
+         kCancel,
+         true,
+         {"Keep Awake with the lid closed?"},
+         ModeRefusal::declined},
         {"install failed",
          false,
          false,
          platform::kAlertFirstButtonReturn,
          false,
-         {"Keep Awake with the lid closed?", "Could not set up lid-close prevention"}},
+         {"Keep Awake with the lid closed?", "Could not set up lid-close prevention"},
+         ModeRefusal::installFailed},
     };
     for (const auto& c : cases) {
         ControllerHarness h;
@@ -175,6 +195,18 @@ TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
         EXPECT_TRUE(h.controller->hasAutoOffTimer()) << c.name;
         EXPECT_EQ(h.alerts->titles(), c.alerts) << c.name;
         EXPECT_EQ(h.lidSleep->commands.size(), commandsBefore) << c.name;
+        EXPECT_EQ(h.controller->lastRefusal(), c.refusal) << c.name;
+
+        // Asked for directly, the refusal is the same, and a later granted request clears it.
+        h.thermal->overheating = c.overheating;
+        if (c.warningAnswer != 0) {
+            h.alerts->responses.push_back(c.warningAnswer);
+        }
+        h.controller->selectMode(Mode::keepAwakeClosedLid);
+        EXPECT_EQ(h.mode(), Mode::keepAwake) << c.name;
+        EXPECT_EQ(h.controller->lastRefusal(), c.refusal) << c.name;
+        h.controller->selectMode(Mode::off);
+        EXPECT_EQ(h.controller->lastRefusal(), ModeRefusal::none) << c.name;
     }
 }
 
@@ -196,6 +228,7 @@ TEST(SleepToggleControllerTest, RefusedAssertionEndsOffWithTheAlertAndTheOffLook
     h.started();
     h.click();
     EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_EQ(h.controller->lastRefusal(), ModeRefusal::assertionFailed);
     EXPECT_EQ(h.alerts->titles(), std::vector<std::string>{"Could not keep this Mac awake"});
     EXPECT_EQ(h.button().toolTip, "Sleep allowed");
     EXPECT_EQ(h.controller->iconModel()->fillProgress(), 0);

@@ -1,0 +1,125 @@
+#include "app/cli/CommandLine.h"
+
+#include <string_view>
+
+#include "app/cli/Duration.h"
+
+namespace wakecup::cli {
+
+namespace {
+
+bool isHelp(std::string_view argument) {
+    return argument == "--help" || argument == "-h";
+}
+
+UsageError unexpected(std::string_view verb, std::string_view argument) {
+    return {"unexpected argument \"" + std::string(argument) + "\" after " + std::string(verb)};
+}
+
+}  // namespace
+
+bool isCommandLine(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return false;
+    }
+    const std::string& first = arguments.front();
+    return isHelp(first) || first.empty() || first.front() != '-';
+}
+
+std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
+    Command command;
+    if (arguments.empty() || isHelp(arguments.front()) || arguments.front() == "help") {
+        return command;
+    }
+    const std::string& verb = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (verb != "while") {
+        for (const auto& argument : rest) {
+            if (isHelp(argument)) {
+                return command;
+            }
+        }
+    }
+
+    if (verb == "on") {
+        command.verb = Verb::on;
+        for (const auto& argument : rest) {
+            if (argument == "--closed-lid") {
+                command.closedLid = true;
+            } else if (!argument.empty() && argument.front() == '-') {
+                return UsageError{"unknown option \"" + argument + "\" for on"};
+            } else if (command.seconds) {
+                return unexpected(verb, argument);
+            } else if (const auto seconds = parseDuration(argument)) {
+                command.seconds = seconds;
+            } else {
+                return UsageError{"\"" + argument +
+                                  "\" is not a duration (like 90s, 15m, 2h or 1h30m, up to 366 "
+                                  "days)"};
+            }
+        }
+        return command;
+    }
+    if (verb == "off" || verb == "toggle") {
+        command.verb = verb == "off" ? Verb::off : Verb::toggle;
+        if (!rest.empty()) {
+            return unexpected(verb, rest.front());
+        }
+        return command;
+    }
+    if (verb == "status") {
+        command.verb = Verb::status;
+        for (const auto& argument : rest) {
+            if (argument != "--json") {
+                return unexpected(verb, argument);
+            }
+            command.json = true;
+        }
+        return command;
+    }
+    if (verb == "while") {
+        command.verb = Verb::whileRunning;
+        std::size_t first = 0;
+        if (!rest.empty() && isHelp(rest.front())) {
+            command = Command{};
+            return command;
+        }
+        if (!rest.empty() && rest.front() == "--") {
+            first = 1;
+        } else if (!rest.empty() && !rest.front().empty() && rest.front().front() == '-') {
+            return UsageError{"unknown option \"" + rest.front() +
+                              "\" for while (put -- before the command)"};
+        }
+        command.program.assign(rest.begin() + static_cast<std::ptrdiff_t>(first), rest.end());
+        if (command.program.empty() || command.program.front().empty()) {
+            return UsageError{
+                "while needs a command to run: wakecup while -- COMMAND [ARGUMENT...]"};
+        }
+        return command;
+    }
+    return UsageError{"unknown command \"" + verb + "\" (see wakecup --help)"};
+}
+
+std::string usageText() {
+    return "Usage: wakecup [COMMAND]\n"
+           "\n"
+           "With no command, starts wakecup in the tray, or opens the about panel of the one\n"
+           "already running. A command controls the running wakecup:\n"
+           "\n"
+           "  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)\n"
+           "                        or with no deadline\n"
+           "  on --closed-lid [DURATION]\n"
+           "                        keep it awake with the lid closed too\n"
+           "  off                   let the computer sleep normally\n"
+           "  toggle                move to the next mode, as a click on the cup does\n"
+           "  status [--json]       show the mode, the time left and the tooltip\n"
+           "  while -- COMMAND...   keep the computer awake while COMMAND runs, then put back\n"
+           "                        the mode from before; exits with COMMAND's status\n"
+           "\n"
+           "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
+           "3 no wakecup running. For while: COMMAND's status (128+N when killed by signal N),\n"
+           "125 when wakecup could not keep the computer awake (COMMAND is then not run),\n"
+           "126 when COMMAND cannot be run, 127 when it is not found.\n";
+}
+
+}  // namespace wakecup::cli

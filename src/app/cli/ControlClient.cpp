@@ -1,0 +1,297 @@
+#include "app/cli/ControlClient.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/cli/Duration.h"
+#include "platform/linux/control/ControlInterface.h"
+#include "platform/linux/desktop/SingleInstance.h"
+
+extern char** environ;
+
+namespace wakecup::cli {
+
+namespace {
+
+namespace lb = wakecup::linux_backend;
+
+constexpr int kRefused = 1;
+constexpr int kNotRunning = 3;
+constexpr int kWhileFailed = 125;
+constexpr int kCannotRun = 126;
+constexpr int kNotFound = 127;
+// A request may wait on an alert that a person has to answer.
+constexpr int kAnswerTimeoutMs = 10 * 60 * 1000;
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "wakecup: %s\n", line.c_str());
+}
+
+class Client {
+  public:
+    Client() : bus_(QDBusConnection::sessionBus()) {}
+
+    // Says why and returns false when no wakecup answers in this session.
+    bool reachable() {
+        if (!bus_.isConnected() || bus_.interface() == nullptr) {
+            say("no session bus, so no running wakecup can be reached");
+            return false;
+        }
+        if (!bus_.interface()->isServiceRegistered(
+                QString::fromLatin1(lb::SingleInstance::kServiceName))) {
+            say("wakecup is not running in this session");
+            return false;
+        }
+        return true;
+    }
+
+    QDBusMessage call(const char* method, const QVariantList& arguments = {}) {
+        auto message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(lb::SingleInstance::kServiceName),
+            QString::fromLatin1(lb::ControlInterface::kObjectPath),
+            QString::fromLatin1(lb::ControlInterface::kInterface), QString::fromLatin1(method));
+        message.setArguments(arguments);
+        return bus_.call(message, QDBus::Block, kAnswerTimeoutMs);
+    }
+
+    QVariantMap properties() {
+        auto message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(lb::SingleInstance::kServiceName),
+            QString::fromLatin1(lb::ControlInterface::kObjectPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        message << QString::fromLatin1(lb::ControlInterface::kInterface);
+        const auto reply = bus_.call(message, QDBus::Block, kAnswerTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return {};
+        }
+        return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    }
+
+  private:
+    QDBusConnection bus_;
+};
+
+// The reason a reply gives, for one line on standard error.
+std::string failureOf(const QDBusMessage& reply) {
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject") ||
+        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
+        return "the running wakecup does not take commands (is it still starting, or older?)";
+    }
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply")) {
+        return "no answer from wakecup (an alert may be waiting on the screen)";
+    }
+    return reply.errorMessage().toStdString();
+}
+
+bool succeeded(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        return true;
+    }
+    say(failureOf(reply));
+    return false;
+}
+
+std::string modeTitle(const QString& mode) {
+    if (mode == QStringLiteral("keepAwake")) {
+        return "Keep Awake";
+    }
+    if (mode == QStringLiteral("keepAwakeClosedLid")) {
+        return "Keep Awake (closed lid)";
+    }
+    return "Off";
+}
+
+int status(Client& client, bool json) {
+    const QVariantMap properties = client.properties();
+    if (!properties.contains(QStringLiteral("Mode"))) {
+        say("the running wakecup does not answer with its state");
+        return kRefused;
+    }
+    const QString mode = properties.value(QStringLiteral("Mode")).toString();
+    const qlonglong deadline = properties.value(QStringLiteral("Deadline")).toLongLong();
+    const qlonglong left = properties.value(QStringLiteral("TimeLeft")).toLongLong();
+    const bool prevented = properties.value(QStringLiteral("LidSleepPrevented")).toBool();
+    const std::string toolTip =
+        properties.value(QStringLiteral("ToolTip")).toString().toStdString();
+    if (json) {
+        nlohmann::json out = {{"mode", mode.toStdString()},
+                              {"deadline", nullptr},
+                              {"timeLeft", nullptr},
+                              {"lidSleepPrevented", prevented},
+                              {"toolTip", toolTip}};
+        if (deadline != 0) {
+            out["deadline"] = deadline;
+            out["timeLeft"] = left;
+        }
+        std::printf("%s\n", out.dump().c_str());
+        return 0;
+    }
+    std::string line = modeTitle(mode);
+    if (mode != QStringLiteral("off")) {
+        line += deadline != 0 ? ", " + formatDuration(left) + " left" : ", no time limit";
+    }
+    if (mode == QStringLiteral("keepAwakeClosedLid")) {
+        line += prevented ? "; lid-close sleep prevented" : "; lid-close sleep not prevented yet";
+    }
+    std::printf("%s\n%s\n", line.c_str(), toolTip.c_str());
+    return 0;
+}
+
+// Waits for `child` while taking SIGINT, SIGTERM, SIGHUP and SIGQUIT synchronously: one sent by
+// another process to us is passed on; one from the terminal already reached the child.
+int waitForChild(pid_t child, const sigset_t& handled) {
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFSIGNALED(status)) {
+                return 128 + WTERMSIG(status);
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        }
+        if (done < 0 && errno != EINTR) {
+            return 1;
+        }
+        siginfo_t info{};
+        if (sigwaitinfo(&handled, &info) < 0) {
+            continue;
+        }
+        if (info.si_signo != SIGCHLD && info.si_code <= 0) {
+            kill(child, info.si_signo);
+        }
+    }
+}
+
+int runWhile(const Command& command) {
+    // Before the bus connection starts its thread, so that no thread takes these signals.
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&handled, signal);
+    }
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &handled, &previous);
+
+    Client client;
+    if (!client.reachable()) {
+        say("the command was not run");
+        return kWhileFailed;
+    }
+    const auto begun = client.call("BeginHold");
+    if (!succeeded(begun)) {
+        say("the command was not run");
+        return kWhileFailed;
+    }
+    const uint hold = begun.arguments().value(0).toUInt();
+
+    std::vector<char*> argv;
+    for (const auto& word : command.program) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &previous);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int spawnError =
+        posix_spawnp(&child, argv.front(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+
+    int result = 0;
+    if (spawnError != 0) {
+        say(command.program.front() + ": " + std::strerror(spawnError));
+        result = spawnError == ENOENT ? kNotFound : kCannotRun;
+    } else {
+        result = waitForChild(child, handled);
+    }
+    const auto ended = client.call("EndHold", {QVariant::fromValue(hold)});
+    if (ended.type() != QDBusMessage::ReplyMessage) {
+        say("could not put back the mode from before: " + failureOf(ended));
+    }
+    return result;
+}
+
+}  // namespace
+
+int runControlCommand(const Command& command, int argc, char** argv) {
+    if (command.verb == Verb::help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (command.verb == Verb::whileRunning) {
+        QCoreApplication application(argc, argv);
+        return runWhile(command);
+    }
+    QCoreApplication application(argc, argv);
+    Client client;
+    if (!client.reachable()) {
+        return kNotRunning;
+    }
+    QDBusMessage reply;
+    switch (command.verb) {
+        case Verb::on:
+            if (command.closedLid) {
+                reply = client.call("SetMode", {QStringLiteral("keepAwakeClosedLid")});
+                if (!succeeded(reply)) {
+                    return kRefused;
+                }
+            }
+            reply =
+                command.seconds
+                    ? client.call("KeepAwakeFor",
+                                  {QVariant::fromValue(static_cast<qlonglong>(*command.seconds))})
+                    : client.call("KeepAwakeIndefinitely");
+            break;
+        case Verb::off:
+            reply = client.call("SetMode", {QStringLiteral("off")});
+            break;
+        case Verb::toggle:
+            reply = client.call("Cycle");
+            break;
+        case Verb::status:
+            return status(client, command.json);
+        case Verb::help:
+        case Verb::whileRunning:
+            return 0;
+    }
+    if (!succeeded(reply)) {
+        return kRefused;
+    }
+    return status(client, false);
+}
+
+std::optional<int> runCommandLine(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!isCommandLine(arguments)) {
+        return std::nullopt;
+    }
+    const auto parsed = parseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        say(error->message);
+        return 2;
+    }
+    return runControlCommand(std::get<Command>(parsed), argc, argv);
+}
+
+}  // namespace wakecup::cli

@@ -1,0 +1,412 @@
+#!/usr/bin/python3
+"""wakecup controlled from the command line and over its session-bus interface, end to end.
+
+Runs the real program under Xvfb with a private session bus, a tray host (trayer) and a mock idle
+inhibitor, then drives it with `wakecup on/off/toggle/status/while`, with gdbus calls on
+io.github.wakecup.Control, and with a click on the cup; the closed-lid warning is answered Cancel
+and, in a mount namespace whose /sys/class/thermal is a hot fixture, the thermal refusal is seen.
+
+    control_e2e.py PATH/TO/wakecup
+
+Exit status 0 when every check passed, 1 on the first failure, 77 when a tool is missing.
+"""
+
+import json
+import os
+import stat
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tray_e2e  # noqa: E402
+from tray_e2e import Failure, ok, wait_for  # noqa: E402
+
+SERVICE = "io.github.wakecup"
+PATH = "/io/github/wakecup/Control"
+INTERFACE = "io.github.wakecup.Control"
+TOOLS = tray_e2e.TOOLS + ["gdbus", "dbus-monitor", "unshare", "mount"]
+# The tooltip of an indefinite keep-awake: either the Mac wording or the Linux one.
+KEEPING_AWAKE = ("Keeping Mac awake", "Keeping the computer awake")
+
+
+class Control:
+    def __init__(self, session):
+        self.session = session
+
+    def cli(self, *arguments, timeout=30):
+        return self.session.run([self.session.wakecup, *arguments], timeout=timeout)
+
+    def status(self):
+        result = self.cli("status", "--json")
+        if result.returncode != 0:
+            raise Failure(f"status --json exited {result.returncode}: {result.stderr}")
+        return json.loads(result.stdout)
+
+    def call(self, method, *arguments, timeout=60):
+        """(exit status, stdout, stderr) of a gdbus call on the control interface."""
+        result = self.session.run(["gdbus", "call", "--session", "--dest", SERVICE,
+                                   "--object-path", PATH, "--timeout", str(timeout),
+                                   "--method", f"{INTERFACE}.{method}", *arguments],
+                                  timeout=timeout + 10)
+        return result.returncode, result.stdout.strip(), result.stderr.strip()
+
+    def expect_mode(self, mode, what):
+        state = wait_for(lambda: (lambda s: s if s["mode"] == mode else None)(self.status()), 10,
+                         f"mode {mode} after {what}")
+        return state
+
+
+def dialog(session):
+    for window in session.windows("--classname", "^wakecup$"):
+        if window[4] > 60:
+            return window
+    return None
+
+
+def answer_dialog(session, key):
+    window = wait_for(lambda: dialog(session), 15, "an alert on the screen")
+    session.run(["xdotool", "windowfocus", "--sync", str(window[0])])
+    session.key(key)
+    wait_for(lambda: dialog(session) is None, 10, "the alert to close")
+
+
+def helper_installed():
+    """Whether a root-owned lid helper is where the program looks for it."""
+    for path in ("/usr/local/libexec/wakecup/pmset", "/usr/libexec/wakecup/pmset"):
+        try:
+            info = os.lstat(path)
+        except OSError:
+            continue
+        if info.st_uid == 0 and stat.S_ISREG(info.st_mode) and not info.st_mode & 0o022:
+            return True
+    return False
+
+
+def call_in_background(control, method, *arguments):
+    """Starts a blocking call that waits on an alert; join() the thread for its result."""
+    box = {}
+    thread = threading.Thread(target=lambda: box.update(result=control.call(method, *arguments)))
+    thread.start()
+    return thread, box
+
+
+def start(session, argv):
+    wakecup = session.spawn(argv, "wakecup.out")
+    control = Control(session)
+    wait_for(lambda: control.cli("status").returncode == 0, 20, "wakecup to take commands")
+    return wakecup, control
+
+
+def stop(session, wakecup):
+    wakecup.terminate()
+    tray_e2e.wait_exit(wakecup, 15, "wakecup after SIGTERM")
+
+
+def command_line_scenario(session, control):
+    # -- arguments -> exit status and output, against the running program ---------------------
+    usage_errors = [
+        (["bogus"], 'unknown command "bogus"'),
+        (["on", "soon"], '"soon" is not a duration'),
+        (["off", "now"], 'unexpected argument "now"'),
+        (["status", "--yaml"], 'unexpected argument "--yaml"'),
+        (["while"], "while needs a command"),
+    ]
+    for arguments, message in usage_errors:
+        result = control.cli(*arguments)
+        lines = result.stderr.splitlines()
+        if result.returncode != 2 or len(lines) != 1 or message not in lines[0]:
+            raise Failure(f"{arguments}: exit {result.returncode}, stderr {result.stderr!r}")
+    ok("bad arguments: one line on stderr, exit 2")
+    result = control.cli("--help")
+    if result.returncode != 0 or "while -- COMMAND" not in result.stdout:
+        raise Failure(f"--help: exit {result.returncode}: {result.stdout}")
+    ok("--help prints the usage")
+
+    if control.status()["mode"] != "off":
+        raise Failure("wakecup did not start off")
+    calls_before = len(session.inhibitor_calls())
+    table = [
+        (["on"], "keepAwake", False),
+        (["on", "15m"], "keepAwake", True),
+        (["on"], "keepAwake", False),  # again: the deadline goes, the mode stays
+        (["off"], "off", False),
+        (["toggle"], "keepAwake", False),  # as a click does
+        (["on", "1h30m"], "keepAwake", True),
+        (["off"], "off", False),
+    ]
+    for arguments, mode, timed in table:
+        result = control.cli(*arguments)
+        if result.returncode != 0:
+            raise Failure(f"{arguments}: exit {result.returncode}: {result.stderr}")
+        state = control.status()
+        if state["mode"] != mode or (state["deadline"] is not None) != timed:
+            raise Failure(f"{arguments}: state {state}")
+        if timed:
+            seconds = {"15m": 900, "1h30m": 5400}[arguments[1]]
+            if not seconds - 5 <= state["timeLeft"] <= seconds:
+                raise Failure(f"{arguments}: time left {state['timeLeft']}")
+            if abs(state["deadline"] - (time.time() + seconds)) > 5:
+                raise Failure(f"{arguments}: deadline {state['deadline']}")
+            minutes = str(seconds // 60 % 60) + "m"
+            if minutes not in state["toolTip"]:
+                raise Failure(f"{arguments}: the tooltip does not show the time: {state['toolTip']}")
+        elif mode != "off" and not state["toolTip"].startswith(KEEPING_AWAKE):
+            raise Failure(f"{arguments}: tooltip {state['toolTip']!r}")
+        text = control.cli("status").stdout
+        expected = {"off": "Off", "keepAwake": "Keep Awake"}[mode]
+        if not text.startswith(expected) or state["toolTip"] not in text:
+            raise Failure(f"{arguments}: status text {text!r}")
+    calls = [name for name, _ in session.inhibitor_calls()[calls_before:]]
+    if calls != ["Inhibit", "UnInhibit", "Inhibit", "UnInhibit"]:
+        raise Failure(f"the inhibitor saw {calls}")
+    ok("on, on DURATION, off, toggle and status: mode, deadline, tooltip and the real lock follow")
+
+
+def while_scenario(session, control):
+    wakecup = session.wakecup
+    record = os.path.join(session.workdir, "during.json")
+    cases = [
+        ("succeeds", ["sh", "-c", f'"$0" status --json > {record}', wakecup], 0),
+        ("fails", ["sh", "-c", f'"$0" status --json > {record}; exit 7', wakecup], 7),
+        ("is killed", ["sh", "-c", f'"$0" status --json > {record}; kill -KILL $$', wakecup],
+         128 + signal.SIGKILL),
+    ]
+    for before in (["off"], ["on", "15m"]):
+        for name, program, expected in cases:
+            if control.cli(*before).returncode != 0:
+                raise Failure(f"{before} failed")
+            previous = control.status()
+            result = control.cli("while", "--", *program)
+            if result.returncode != expected:
+                raise Failure(f"while: a command that {name} gave {result.returncode}, not "
+                              f"{expected}: {result.stderr}")
+            with open(record, encoding="utf-8") as file:
+                during = json.load(file)
+            if during["mode"] == "off" or during["deadline"] is not None:
+                raise Failure(f"while {name}: not kept awake indefinitely during it: {during}")
+            after = control.status()
+            if after["mode"] != previous["mode"] or \
+                    (after["deadline"] is None) != (previous["deadline"] is None) or \
+                    (after["deadline"] and abs(after["deadline"] - previous["deadline"]) > 2):
+                raise Failure(f"while {name}: {previous} before, {after} after")
+            os.remove(record)
+        ok(f"while from {' '.join(before)}: a command that succeeds, fails or is killed passes its "
+           "status through and the mode from before is back")
+    control.cli("off")
+
+    # The client itself interrupted by SIGTERM passes it on and still puts the mode back;
+    # killed outright, the running wakecup notices it left the bus.
+    for how in (signal.SIGTERM, signal.SIGKILL):
+        client = subprocess.Popen([wakecup, "while", "--", "sleep", "60"], env=session.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            control.expect_mode("keepAwake", "while started")
+            client.send_signal(how)
+            status = tray_e2e.wait_exit(client, 15, "the while client")
+            control.expect_mode("off", f"the while client got {how.name}")
+        finally:
+            try:
+                os.killpg(client.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if how == signal.SIGTERM and status != 128 + signal.SIGTERM:
+            raise Failure(f"while under SIGTERM exited {status}")
+    ok("while interrupted by SIGTERM passes it to the command and exits 143; killed, the mode "
+       "is put back all the same")
+
+
+def bus_scenario(session, control):
+    result = session.run(["gdbus", "introspect", "--session", "--dest", SERVICE, "--object-path",
+                          PATH, "--xml"])
+    for name in ("SetMode", "KeepAwakeFor", "KeepAwakeIndefinitely", "Cycle", "BeginHold",
+                 "EndHold", '"Mode"', '"Deadline"', '"TimeLeft"', '"LidSleepPrevented"',
+                 '"ToolTip"'):
+        if name not in result.stdout:
+            raise Failure(f"introspection lacks {name}: {result.stdout}")
+    ok("the interface introspects with its methods and properties")
+
+    for mode in ("keepAwake", "off"):
+        code, out, err = control.call("SetMode", mode)
+        if code != 0 or mode not in out:
+            raise Failure(f"SetMode {mode}: {code} {out} {err}")
+        control.expect_mode(mode, f"SetMode {mode}")
+    code, out, err = control.call("SetMode", "asleep")
+    if code == 0 or "InvalidArgs" not in err:
+        raise Failure(f"SetMode asleep: {code} {out} {err}")
+    code, out, err = control.call("KeepAwakeFor", "0")
+    if code == 0 or "InvalidArgs" not in err or control.status()["mode"] != "off":
+        raise Failure(f"KeepAwakeFor 0: {code} {out} {err}")
+    code, out, err = control.call("KeepAwakeFor", "600")
+    state = control.status()
+    if code != 0 or state["mode"] != "keepAwake" or not 595 <= state["timeLeft"] <= 600:
+        raise Failure(f"KeepAwakeFor 600: {code} {out} {err} {state}")
+    code, out, err = control.call("KeepAwakeIndefinitely")
+    if code != 0 or control.status()["deadline"] is not None:
+        raise Failure(f"KeepAwakeIndefinitely: {code} {out} {err}")
+    code, out, err = control.call("EndHold", "12345")
+    if code == 0 or "NoSuchHold" not in err:
+        raise Failure(f"EndHold of a hold never taken: {code} {out} {err}")
+    ok("SetMode, KeepAwakeFor and KeepAwakeIndefinitely work; bad arguments are InvalidArgs")
+
+    # The closed-lid warning answered Cancel: refused, and said so. Without the root-owned lid
+    # helper the mode is refused before the warning, with an alert that says so.
+    if helper_installed():
+        expected, said, what = "Declined", "cancelled", "the closed-lid warning answered Cancel"
+    else:
+        expected, said, what = "HelperMissing", "not installed", "no lid helper installed"
+    thread, box = call_in_background(control, "SetMode", "keepAwakeClosedLid")
+    answer_dialog(session, "Escape")
+    thread.join(30)
+    code, out, err = box.get("result", (None, "", "no answer"))
+    if code == 0 or f"io.github.wakecup.Error.{expected}" not in err:
+        raise Failure(f"SetMode keepAwakeClosedLid ({what}): {code} {out} {err}")
+    if control.status()["mode"] != "keepAwake":
+        raise Failure("a refused closed-lid request changed the mode")
+    # The same through the command line: exit 1 and the reason.
+    result = [None]
+    thread = threading.Thread(target=lambda: result.__setitem__(0, control.cli("on", "--closed-lid")))
+    thread.start()
+    answer_dialog(session, "Escape")
+    thread.join(30)
+    if result[0] is None or result[0].returncode != 1 or said not in result[0].stderr:
+        raise Failure(f"on --closed-lid ({what}): {result[0]}")
+    ok(f"{what}: {expected} over the bus, exit 1 on the command line")
+    control.call("SetMode", "off")
+
+    # A request that comes while an alert opened from the tray waits for its answer is run
+    # after it, so neither is lost and the reply is true.
+    control.call("SetMode", "keepAwake")
+    icon = wait_for(session.icon, 15, "the icon")
+    session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # to the closed-lid mode: the warning
+    wait_for(lambda: dialog(session), 15, "the closed-lid warning after a click")
+    result = [None]
+    thread = threading.Thread(target=lambda: result.__setitem__(0, control.cli("off")))
+    thread.start()
+    time.sleep(1.5)
+    if not thread.is_alive():
+        raise Failure(f"off was answered while the warning was up: {result[0]}")
+    answer_dialog(session, "Escape")
+    thread.join(30)
+    if result[0] is None or result[0].returncode != 0 or control.status()["mode"] != "off":
+        raise Failure(f"off after the warning: {result[0]}, {control.status()}")
+    ok("a command during a tray alert waits for its answer, then runs: off is off")
+
+    # A click on the cup: PropertiesChanged tells a listener.
+    monitor = session.spawn(["dbus-monitor", "--session",
+                             f"type='signal',path='{PATH}',member='PropertiesChanged'"],
+                            "monitor.out")
+    time.sleep(0.5)
+    icon = wait_for(session.icon, 15, "the icon")
+    session.press(icon, 1, tray_e2e.CLICK_SECONDS)
+    control.expect_mode("keepAwake", "a click")
+    log = os.path.join(session.workdir, "monitor.out")
+
+    def signalled():
+        with open(log, encoding="utf-8", errors="replace") as file:
+            text = file.read()
+        return "PropertiesChanged" in text and '"Mode"' in text and '"keepAwake"' in text \
+            and '"ToolTip"' in text
+
+    wait_for(signalled, 10, "PropertiesChanged with Mode and ToolTip after a click")
+    monitor.terminate()
+    ok("a click on the cup sends PropertiesChanged with the new Mode and ToolTip")
+    control.call("SetMode", "off")
+
+
+def hot_scenario(session):
+    """The real program in a mount namespace where the thermal zones say it is very hot."""
+    fixture = os.path.join(session.workdir, "thermal")
+    zone = os.path.join(fixture, "thermal_zone0")
+    os.makedirs(zone)
+    for name, value in [("type", "x86_pkg_temp"), ("temp", "99000"), ("mode", "enabled"),
+                        ("trip_point_0_type", "hot"), ("trip_point_0_temp", "80000"),
+                        ("trip_point_1_type", "critical"), ("trip_point_1_temp", "105000")]:
+        with open(os.path.join(zone, name), "w", encoding="utf-8") as file:
+            file.write(value + "\n")
+    prefix = ["unshare", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        prefix = ["unshare", "--map-current-user", "--mount", "--propagation", "private"]
+    probe = session.run(prefix + ["mount", "--bind", fixture, "/sys/class/thermal"])
+    if probe.returncode != 0:
+        print(f"skipped: the thermal refusal (no mount namespace here: {probe.stderr.strip()})")
+        return
+    wakecup, control = start(session, prefix + [
+        "sh", "-c", 'mount --bind "$1" /sys/class/thermal && exec "$2"', "sh", fixture,
+        session.wakecup])
+    if control.cli("on").returncode != 0:
+        raise Failure("Keep Awake is refused when hot; only the closed-lid mode should be")
+    thread, box = call_in_background(control, "SetMode", "keepAwakeClosedLid")
+    answer_dialog(session, "Return")
+    thread.join(30)
+    code, out, err = box.get("result", (None, "", "no answer"))
+    if code == 0 or "io.github.wakecup.Error.TooHot" not in err:
+        raise Failure(f"SetMode keepAwakeClosedLid when hot: {code} {out} {err}")
+    if control.status()["mode"] != "keepAwake":
+        raise Failure("a refused closed-lid request changed the mode")
+    ok("too hot: the closed-lid mode is refused with TooHot, after the same alert as a click")
+    stop(session, wakecup)
+
+
+def not_running_scenario(session):
+    marker = os.path.join(session.workdir, "ran")
+    control = Control(session)
+    result = control.cli("status")
+    if result.returncode != 3 or "not running" not in result.stderr:
+        raise Failure(f"status with no wakecup: {result.returncode} {result.stderr}")
+    result = control.cli("while", "--", "touch", marker)
+    if result.returncode != 125 or os.path.exists(marker) or "not run" not in result.stderr:
+        raise Failure(f"while with no wakecup: {result.returncode} {result.stderr}")
+    ok("with no wakecup running: status exits 3, while exits 125 and does not run the command")
+
+
+def scenario(session):
+    session.start_display()
+    session.start_bus()
+    session.start_inhibitor()
+    session.start_tray()
+    time.sleep(0.5)
+    wakecup, control = start(session, [session.wakecup])
+    wait_for(session.icon, 15, "the icon to dock in the tray")
+    command_line_scenario(session, control)
+    while_scenario(session, control)
+    bus_scenario(session, control)
+    stop(session, wakecup)
+    not_running_scenario(session)
+    hot_scenario(session)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing or subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"],
+                                 capture_output=True).returncode != 0:
+        print("skipped: missing " + " ".join(missing or ["python3-dbusmock"]))
+        return 77
+    workdir = tempfile.mkdtemp(prefix="wakecup-control-e2e-")
+    session = tray_e2e.Session(os.path.abspath(sys.argv[1]), workdir)
+    try:
+        scenario(session)
+    except (Failure, subprocess.TimeoutExpired, OSError, ValueError) as failure:
+        try:
+            session.screenshot_all("failure")
+        except Exception:
+            pass
+        print(f"FAIL - {failure}\n(logs kept in {workdir})", flush=True)
+        session.close()
+        return 1
+    session.close()
+    shutil.rmtree(workdir, ignore_errors=True)
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
