@@ -482,6 +482,10 @@ def large_slot_scenario(desktop):
                     "the icon to dock in the large tray")
     time.sleep(SETTLE_SECONDS)
     desktop.move_away()
+    # The panel may lay its tray out again while it settles: read where the icon is now.
+    icon = wait_for(
+        lambda: (lambda i: i if i and i[3] >= 40 and min(i[1], i[2]) >= 0 else None)(desktop.icon()),
+        20, "the icon to stay docked, on screen, in the large tray")
     pixels = desktop.gray(desktop.crop(icon[1:], "xfce-large"), icon[3], icon[4])
     ink = [i % icon[3] for i, p in enumerate(pixels) if abs(p - pixels[0]) > 60]
     width = max(ink) - min(ink) + 1 if ink else 0
