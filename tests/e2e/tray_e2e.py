@@ -70,7 +70,7 @@ class Session:
             "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(workdir, "no-system-bus"),
             "LANG": "C.UTF-8",
             # A sanitizer build must not fail on what Qt itself never frees.
-            "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp"),
+            "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, os.pardir, "lsan.supp"),
         }
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
             if name in os.environ:
