@@ -414,6 +414,35 @@ def switch_scenario(desktop):
     desktop.stop_tray()
 
 
+
+def settled_icon(desktop, fits=lambda icon: True, what="the icon"):
+    """The docked icon once its place holds still and lies wholly on the screen: a panel lays its
+    tray out again for a while after an icon docks, and a picture taken of a stale place is cut
+    off at the screen's edge."""
+    screen = desktop.run(["xdotool", "getdisplaygeometry"]).stdout.split()
+    width, height = (int(screen[0]), int(screen[1])) if len(screen) == 2 else (1 << 16, 1 << 16)
+    previous = [None]
+
+    def still():
+        icon = desktop.icon()
+        if icon is None or not fits(icon) or min(icon[1], icon[2]) < 0:
+            previous[0] = None
+            return None
+        if icon[1] + icon[3] > width or icon[2] + icon[4] > height:
+            previous[0] = None
+            return None
+        if icon != previous[0]:
+            previous[0] = icon
+            return None
+        return icon
+
+    def poll():
+        time.sleep(0.2)
+        return still()
+
+    return wait_for(poll, 20, what + " to hold still on the screen")
+
+
 def xfce_scenario(desktop):
     # Started before the X11 tray: the icon docks once the tray is there.
     wakecup = desktop.start_logged_wakecup()
@@ -429,8 +458,8 @@ def xfce_scenario(desktop):
 
     time.sleep(SETTLE_SECONDS)
     desktop.move_away()
-    box = icon[1:]
-    background, standing_out = desktop.contrast(box, "xfce-icon-off")
+    icon = settled_icon(desktop, what="the icon in xfce4-panel")
+    background, standing_out = desktop.contrast(icon[1:], "xfce-icon-off")
     if background > 100:
         raise Failure(f"xfce4-panel is not dark here (gray {background}); the check means nothing")
     if standing_out < 15:
@@ -482,10 +511,7 @@ def large_slot_scenario(desktop):
                     "the icon to dock in the large tray")
     time.sleep(SETTLE_SECONDS)
     desktop.move_away()
-    # The panel may lay its tray out again while it settles: read where the icon is now.
-    icon = wait_for(
-        lambda: (lambda i: i if i and i[3] >= 40 and min(i[1], i[2]) >= 0 else None)(desktop.icon()),
-        20, "the icon to stay docked, on screen, in the large tray")
+    icon = settled_icon(desktop, lambda i: i[3] >= 40, "the icon in the large tray")
     pixels = desktop.gray(desktop.crop(icon[1:], "xfce-large"), icon[3], icon[4])
     ink = [i % icon[3] for i, p in enumerate(pixels) if abs(p - pixels[0]) > 60]
     width = max(ink) - min(ink) + 1 if ink else 0
