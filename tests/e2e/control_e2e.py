@@ -382,31 +382,8 @@ def scenario(session):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing or subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"],
-                                 capture_output=True).returncode != 0:
-        print("skipped: missing " + " ".join(missing or ["python3-dbusmock"]))
-        return 77
-    workdir = tempfile.mkdtemp(prefix="wakecup-control-e2e-")
-    session = tray_e2e.Session(os.path.abspath(sys.argv[1]), workdir)
-    try:
-        scenario(session)
-    except (Failure, subprocess.TimeoutExpired, OSError, ValueError) as failure:
-        try:
-            session.screenshot_all("failure")
-        except Exception:
-            pass
-        print(f"FAIL - {failure}\n(logs kept in {workdir})", flush=True)
-        session.close()
-        return 1
-    session.close()
-    shutil.rmtree(workdir, ignore_errors=True)
-    print("all checks passed")
-    return 0
-
+    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-control-e2e-", tray_e2e.Session, scenario,
+                            (Failure, subprocess.TimeoutExpired, OSError, ValueError))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 
+import tray_e2e  # noqa: E402
 from tray_e2e import Failure, Session, ok, wait_exit, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -555,17 +556,7 @@ def wayland_scenario(desktop):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing or subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"],
-                                 capture_output=True).returncode != 0:
-        print("skipped: missing " + " ".join(missing or ["python3-dbusmock"]))
-        return 77
-    workdir = tempfile.mkdtemp(prefix="wakecup-panels-e2e-")
-    desktop = Desktop(os.path.abspath(sys.argv[1]), workdir)
-    try:
+    def run(desktop):
         desktop.start_x()
         desktop.start_bus()
         desktop.start_notifications()
@@ -577,22 +568,8 @@ def main():
         large_slot_scenario(desktop)
         wayland_scenario(desktop)
         print(f"start to docked: xfce4-panel {xfce:.0f} ms, lxqt-panel {lxqt:.0f} ms")
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        try:
-            desktop.screenshot_all("failure")
-        except Exception:  # the display may be gone
-            pass
-        print(f"FAIL - {failure}\n(screenshots and logs kept in {workdir})", flush=True)
-        desktop.close()
-        return 1
-    desktop.close()
-    if os.environ.get("WAKECUP_E2E_KEEP"):
-        print(f"screenshots and logs kept in {workdir}")
-    else:
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("all checks passed")
-    return 0
 
+    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-panels-e2e-", Desktop, run)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -494,22 +494,23 @@ def display_death_scenario(session):
     ok("when the X server goes away, the stop sequence gives the lock back")
 
 
-def main():
+def run_e2e(doc, tools, prefix, make_session, run, failures=(Failure, subprocess.TimeoutExpired)):
+    """The command line every end-to-end script shares: check the tools, run `run(session)` in a
+    fresh work directory, keep the screenshots and logs when something fails (or when
+    WAKECUP_E2E_KEEP is set). Returns the exit status (77: skipped)."""
     if len(sys.argv) != 2:
-        print(__doc__.strip(), file=sys.stderr)
+        print(doc.strip(), file=sys.stderr)
         return 2
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing or subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"],
                                  capture_output=True).returncode != 0:
         print("skipped: missing " + " ".join(missing or ["python3-dbusmock"]))
         return 77
-    workdir = tempfile.mkdtemp(prefix="wakecup-e2e-")
-    session = Session(os.path.abspath(sys.argv[1]), workdir)
+    workdir = tempfile.mkdtemp(prefix=prefix)
+    session = make_session(os.path.abspath(sys.argv[1]), workdir)
     try:
-        scenario(session)
-        status_notifier_scenario(session)
-        display_death_scenario(session)
-    except (Failure, subprocess.TimeoutExpired) as failure:
+        run(session)
+    except failures as failure:
         try:
             session.screenshot_all("failure")
         except Exception:  # the display may be gone
@@ -525,6 +526,14 @@ def main():
     print("all checks passed")
     return 0
 
+
+def main():
+    def run(session):
+        scenario(session)
+        status_notifier_scenario(session)
+        display_death_scenario(session)
+
+    return run_e2e(__doc__, TOOLS, "wakecup-e2e-", Session, run)
 
 if __name__ == "__main__":
     sys.exit(main())
