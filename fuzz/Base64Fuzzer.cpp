@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wakecup/Base64Coding.h"
+#include "wakecup/updates/Base64Coding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/linux/settings/InfoFileBundle.h"
-#include "wakecup/SoftwareUpdateConfiguration.h"
+#include "wakecup/updates/SoftwareUpdateConfiguration.h"
 
 namespace {
 

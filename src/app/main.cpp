@@ -28,21 +28,21 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "app/LinuxWording.h"
 #include "app/cli/ControlClient.h"
+#include "app/control/ControlInterface.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/SoftwareUpdates.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/linux/JsonFileDefaults.h"
 #include "platform/linux/QtMainQueue.h"
-#include "platform/linux/control/ControlInterface.h"
 #include "platform/linux/desktop/GraphicalSession.h"
 #include "platform/linux/desktop/QtAlertPresenter.h"
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/desktop/TerminationSignals.h"
 #include "platform/linux/desktop/TrayStatusBar.h"
-#include "platform/linux/settings/SettingsPanel.h"
-#include "platform/linux/settings/SoftwareUpdates.h"
-#include "platform/linux/system/LinuxWording.h"
 #include "platform/linux/system/SystemServices.h"
 #include "wakecup/AppDelegate.h"
 

@@ -1,10 +1,10 @@
 #include "wakecup/AppDelegate.h"
 
-#include "wakecup/ClamshellMonitor.h"
-#include "wakecup/DisplaySleeper.h"
-#include "wakecup/LidSleepController.h"
 #include "wakecup/PowerAssertion.h"
-#include "wakecup/ThermalMonitor.h"
+#include "wakecup/lid/ClamshellMonitor.h"
+#include "wakecup/lid/DisplaySleeper.h"
+#include "wakecup/lid/LidSleepController.h"
+#include "wakecup/lid/ThermalMonitor.h"
 
 namespace wakecup {
 

@@ -16,15 +16,15 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StatusBar.h"
 #include "platform/UserNotifications.h"
-#include "wakecup/ClamshellMonitor.h"
-#include "wakecup/DisplaySleeper.h"
-#include "wakecup/LidSleepController.h"
 #include "wakecup/PowerAssertion.h"
 #include "wakecup/SleepState.h"
-#include "wakecup/SparkleUpdateController.h"
-#include "wakecup/ThermalMonitor.h"
 #include "wakecup/Wording.h"
 #include "wakecup/icon/StatusIconModel.h"
+#include "wakecup/lid/ClamshellMonitor.h"
+#include "wakecup/lid/DisplaySleeper.h"
+#include "wakecup/lid/LidSleepController.h"
+#include "wakecup/lid/ThermalMonitor.h"
+#include "wakecup/updates/SparkleUpdateController.h"
 
 namespace wakecup {
 

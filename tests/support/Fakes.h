@@ -15,12 +15,12 @@
 #include "platform/PowerManagement.h"
 #include "platform/StatusBar.h"
 #include "platform/UserNotifications.h"
-#include "wakecup/ClamshellMonitor.h"
-#include "wakecup/DisplaySleeper.h"
-#include "wakecup/LidSleepController.h"
 #include "wakecup/PowerAssertion.h"
-#include "wakecup/SparkleUpdateController.h"
-#include "wakecup/ThermalMonitor.h"
+#include "wakecup/lid/ClamshellMonitor.h"
+#include "wakecup/lid/DisplaySleeper.h"
+#include "wakecup/lid/LidSleepController.h"
+#include "wakecup/lid/ThermalMonitor.h"
+#include "wakecup/updates/SparkleUpdateController.h"
 
 namespace wakecup::testing {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/cli/Duration.h"
-#include "platform/linux/control/ControlInterface.h"
+#include "app/control/ControlInterface.h"
 #include "platform/linux/desktop/SingleInstance.h"
 
 extern char** environ;

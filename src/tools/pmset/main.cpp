@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "LidSwitch.h"
-#include "platform/linux/system/X11DisplayPower.h"
+#include "platform/linux/x11/X11DisplayPower.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "TempDirectory.h"
 #include "platform/linux/system/PkexecAdminShell.h"
-#include "wakecup/SudoersRule.h"
+#include "wakecup/lid/SudoersRule.h"
 
 namespace wakecup::linux_backend {
 namespace {

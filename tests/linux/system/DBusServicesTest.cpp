@@ -18,7 +18,7 @@
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
 #include "platform/linux/system/UPowerRegistry.h"
-#include "wakecup/ClamshellMonitor.h"
+#include "wakecup/lid/ClamshellMonitor.h"
 
 namespace wakecup::linux_backend {
 namespace {

@@ -26,7 +26,7 @@
 #include "support/FakeAdminShell.h"
 #include "support/FakeFileSystem.h"
 #include "support/ManualMainQueue.h"
-#include "wakecup/LidSleepController.h"
+#include "wakecup/lid/LidSleepController.h"
 
 namespace wakecup::linux_backend {
 namespace {

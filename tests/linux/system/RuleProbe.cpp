@@ -17,7 +17,7 @@
 #include "platform/AdminShell.h"
 #include "platform/FileSystem.h"
 #include "platform/ToolPaths.h"
-#include "wakecup/SudoersRule.h"
+#include "wakecup/lid/SudoersRule.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "TempDirectory.h"
 #include "platform/linux/system/SysfsDisplayList.h"
-#include "wakecup/DisplaySleeper.h"
+#include "wakecup/lid/DisplaySleeper.h"
 
 namespace wakecup::linux_backend {
 namespace {

@@ -1,4 +1,4 @@
-#include "wakecup/ClamshellMonitor.h"
+#include "wakecup/lid/ClamshellMonitor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

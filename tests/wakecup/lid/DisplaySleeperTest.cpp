@@ -1,4 +1,4 @@
-#include "wakecup/DisplaySleeper.h"
+#include "wakecup/lid/DisplaySleeper.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "support/FakeAdminShell.h"
 #include "support/FakeFileSystem.h"
 #include "support/ManualMainQueue.h"
-#include "wakecup/LidSleepController.h"
+#include "wakecup/lid/LidSleepController.h"
 #include "wakecup/lid/LidTestSupport.h"
 
 namespace wakecup::testing {

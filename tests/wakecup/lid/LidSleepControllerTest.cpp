@@ -1,4 +1,4 @@
-#include "wakecup/LidSleepController.h"
+#include "wakecup/lid/LidSleepController.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

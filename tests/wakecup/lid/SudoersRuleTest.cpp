@@ -1,4 +1,4 @@
-#include "wakecup/SudoersRule.h"
+#include "wakecup/lid/SudoersRule.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

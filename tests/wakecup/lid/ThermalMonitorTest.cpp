@@ -1,4 +1,4 @@
-#include "wakecup/ThermalMonitor.h"
+#include "wakecup/lid/ThermalMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wakecup/Base64Coding.h"
+#include "wakecup/updates/Base64Coding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wakecup/SoftwareUpdateConfiguration.h"
+#include "wakecup/updates/SoftwareUpdateConfiguration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wakecup/SparkleUpdateController.h"
+#include "wakecup/updates/SparkleUpdateController.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/linux/system/X11DisplayPower.h"
+#include "platform/linux/x11/X11DisplayPower.h"
 
 namespace wakecup::linux_backend {
 namespace {

@@ -1,0 +1,140 @@
+#include "app/settings/SettingsPanel.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QVBoxLayout>
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+#include "app/settings/CupSymbolWidget.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+Qt::Alignment horizontalFlag(HorizontalAlignment alignment) {
+    switch (alignment) {
+        case HorizontalAlignment::leading:
+            return Qt::AlignLeading;
+        case HorizontalAlignment::center:
+            return Qt::AlignHCenter;
+        case HorizontalAlignment::trailing:
+            return Qt::AlignTrailing;
+    }
+    return Qt::AlignHCenter;
+}
+
+QFont fontFor(const QFont& base, const Text& text) {
+    QFont font = base;
+    font.setPixelSize(static_cast<int>(std::lround(defaultPointSize(text.style))));
+    font.setWeight(text.weight == FontWeight::semibold ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+QString localized(const std::string& key) {
+    return QCoreApplication::translate("ContentView", key.c_str());
+}
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+}  // namespace
+
+WrappingLabel::WrappingLabel(const QString& text, int maximumLineWidth, QWidget* parent)
+    : QLabel(text, parent), maximumLineWidth_(maximumLineWidth) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize WrappingLabel::sizeHint() const {
+    // As wide as the longest line once wrapped at the maximum, never wider.
+    const QRect lines = QFontMetrics(font()).boundingRect(
+        QRect(0, 0, maximumLineWidth_, QWIDGETSIZE_MAX), Qt::TextWordWrap | alignment(), text());
+    const int width = std::min(lines.width(), maximumLineWidth_);
+    return {width, heightForWidth(width)};
+}
+
+SettingsPanel::SettingsPanel(const VerticalStack& content, QWidget* parent)
+    : QWidget(parent), content_(content) {
+    auto* column = new QVBoxLayout(this);
+    const int padding = static_cast<int>(std::lround(content_.padding));
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(static_cast<int>(std::lround(content_.spacing)));
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    for (const auto& element : content_.children) {
+        QWidget* widget = std::visit(
+            [this](const auto& item) -> QWidget* {
+                using Item = std::decay_t<decltype(item)>;
+                if constexpr (std::is_same_v<Item, SymbolImage>) {
+                    // The one symbol the panel uses, drawn from our own paths.
+                    return new CupSymbolWidget(item.pointSize, this);
+                } else {
+                    QLabel* label = nullptr;
+                    if (item.maxWidth) {
+                        label =
+                            new WrappingLabel(localized(item.key),
+                                              static_cast<int>(std::floor(*item.maxWidth)), this);
+                    } else {
+                        label = new QLabel(localized(item.key), this);
+                        label->setTextFormat(Qt::PlainText);
+                    }
+                    label->setAlignment(horizontalFlag(item.multilineAlignment) | Qt::AlignTop);
+                    label->setFont(fontFor(label->font(), item));
+                    return label;
+                }
+            },
+            element);
+        column->addWidget(widget, 0, horizontalFlag(content_.alignment));
+        elements_.push_back(widget);
+    }
+    applyColors();
+}
+
+void SettingsPanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+    }
+    QWidget::changeEvent(event);
+}
+
+void SettingsPanel::applyColors() {
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        const auto* text = std::get_if<Text>(&content_.children[i]);
+        auto* label = qobject_cast<QLabel*>(elements_[i]);
+        if (text == nullptr || label == nullptr) {
+            continue;
+        }
+        QColor color = palette().color(QPalette::WindowText);
+        if (text->foreground == ForegroundStyle::secondary) {
+            // Secondary text: the primary colour, half transparent.
+            color.setAlphaF(isDark(palette()) ? 0.55F : 0.5F);
+        } else if (text->foreground == ForegroundStyle::orange) {
+            color = isDark(palette()) ? QColor(255, 159, 10) : QColor(255, 149, 0);
+        }
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, color);
+        label->setPalette(labelPalette);
+    }
+}
+
+SettingsWindow::SettingsWindow(VerticalStack content) : content_(std::move(content)) {}
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::show() {
+    if (!panel_) {
+        panel_ = std::make_unique<SettingsPanel>(content_);
+        panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        panel_->setWindowTitle(QCoreApplication::translate("ContentView", "wakecup Settings"));
+        // Closing the panel must not end the program, which lives on in the status area.
+        panel_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,208 @@
+#include "wakecup/lid/LidSleepController.h"
+
+#include <algorithm>
+
+#include "platform/Process.h"
+
+namespace wakecup {
+
+std::shared_ptr<LidSleepController> LidSleepController::create(
+    platform::ToolPaths paths, std::shared_ptr<platform::FileSystem> fileSystem,
+    std::shared_ptr<platform::AdminShell> adminShell,
+    std::shared_ptr<platform::MainQueue> mainQueue, platform::Seconds commandTimeout,
+    platform::LidSwitchServices lidSwitch) {
+    return create(SudoersRule(std::move(paths), std::move(fileSystem), std::move(adminShell)),
+                  std::move(mainQueue), commandTimeout, std::move(lidSwitch));
+}
+
+std::shared_ptr<LidSleepController> LidSleepController::create(
+    SudoersRule rule, std::shared_ptr<platform::MainQueue> mainQueue,
+    platform::Seconds commandTimeout, platform::LidSwitchServices lidSwitch) {
+    return std::shared_ptr<LidSleepController>(new LidSleepController(
+        std::move(rule), std::move(mainQueue), commandTimeout, std::move(lidSwitch)));
+}
+
+LidSleepController::LidSleepController(SudoersRule rule,
+                                       std::shared_ptr<platform::MainQueue> mainQueue,
+                                       platform::Seconds commandTimeout,
+                                       platform::LidSwitchServices lidSwitch)
+    : rule_(std::move(rule)),
+      mainQueue_(std::move(mainQueue)),
+      command_{rule_.paths().sudo, rule_.paths().pmset, commandTimeout, std::move(lidSwitch)} {}
+
+void LidSleepController::enable(Completion completion) {
+    runPmset(true, std::move(completion));
+}
+
+void LidSleepController::disable(Completion completion) {
+    runPmset(false, std::move(completion));
+}
+
+void LidSleepController::runPmset(bool disableSleep, Completion completion) {
+    if (!isInstalled()) {
+        if (completion) {
+            completion(false);
+        }
+        return;
+    }
+    const auto generation = ++commandGeneration_;
+    // The work item holds copies of what it needs, never the service: the last reference to the
+    // service must not be dropped on its own queue's thread.
+    pmsetQueue_.async([weak = weak_from_this(), mainQueue = mainQueue_, command = command_,
+                       disableSleep, generation, completion = std::move(completion)]() mutable {
+        const Outcome outcome = runSudoPmset(command, disableSleep);
+        mainQueue->async(
+            [weak = std::move(weak), generation, outcome, completion = std::move(completion)] {
+                auto self = weak.lock();
+                if (!self || self->commandGeneration_ != generation) {
+                    return;  // overtaken by a newer command, or the service is gone
+                }
+                self->record(outcome);
+                if (completion) {
+                    completion(outcome.ok);
+                }
+            });
+    });
+}
+
+bool LidSleepController::disableAndDrain() {
+    ++commandGeneration_;
+    if (!isInstalled()) {
+        const bool wasEnabled = isEnabled_;
+        isEnabled_ = false;
+        return !wasEnabled;
+    }
+    Outcome outcome;
+    pmsetQueue_.sync([this, &outcome] { outcome = runSudoPmset(command_, false); });
+    record(outcome);
+    return outcome.ok;
+}
+
+void LidSleepController::record(const Outcome& outcome) {
+    if (outcome.lidSleepDisabled) {
+        isEnabled_ = *outcome.lidSleepDisabled;
+    }
+}
+
+void LidSleepController::drain() {
+    pmsetQueue_.sync([] {});
+}
+
+namespace {
+
+platform::ProcessResult runHelper(const std::string& sudo, const std::string& pmset,
+                                  platform::Seconds timeout, bool disableSleep) {
+    return platform::runProcess(sudo, {pmset, "-a", "disablesleep", disableSleep ? "1" : "0"},
+                                timeout);
+}
+
+// After a command outlived its time limit the helper under sudo may still have acted, so the
+// record follows what logind now has in force. Unknown counts as disabled: a needless restore
+// costs nothing, a missed one leaves the lid ignored.
+std::optional<bool> observedAfterTimeout(const platform::LidSwitchServices& lidSwitch) {
+    if (!lidSwitch.state) {
+        return std::nullopt;
+    }
+    const auto actions = lidSwitch.state->actions();
+    return actions ? actions->allIgnored() : true;
+}
+
+bool releaseAll(const platform::LidSwitchServices& lidSwitch) {
+    bool ok = true;
+    for (const auto& lever : lidSwitch.levers) {
+        ok = lever->release() && ok;
+    }
+    return ok;
+}
+
+// Whether every program that holds the lid now is one whose lever is engaged.
+bool holdersCovered(const platform::LidSwitchServices& lidSwitch,
+                    const std::vector<const platform::LidSwitchLever*>& engaged) {
+    if (!lidSwitch.state) {
+        return true;
+    }
+    const auto holders = lidSwitch.state->holders();
+    if (!holders) {
+        return true;  // logind not reachable: its settings are all there is
+    }
+    for (const auto& holder : *holders) {
+        const bool covered = std::any_of(
+            engaged.begin(), engaged.end(),
+            [&holder](const platform::LidSwitchLever* lever) { return lever->handles(holder); });
+        if (!covered) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+LidSleepController::Outcome LidSleepController::runSudoPmset(const Command& command,
+                                                             bool disableSleep) {
+    return disableSleep ? prevent(command) : restore(command);
+}
+
+LidSleepController::Outcome LidSleepController::prevent(const Command& command) {
+    const auto& lidSwitch = command.lidSwitch;
+    // A program that holds logind's lid lock handles the lid itself: logind's settings change
+    // nothing while it does, so it must be told through its own setting, or the prevent fails.
+    std::vector<platform::LidSwitchLever*> needed;
+    if (lidSwitch.state) {
+        if (const auto holders = lidSwitch.state->holders()) {
+            for (const auto& holder : *holders) {
+                auto lever = std::find_if(
+                    lidSwitch.levers.begin(), lidSwitch.levers.end(),
+                    [&holder](const auto& candidate) { return candidate->handles(holder); });
+                if (lever == lidSwitch.levers.end()) {
+                    return {false, std::nullopt};
+                }
+                if (std::find(needed.begin(), needed.end(), lever->get()) == needed.end()) {
+                    needed.push_back(lever->get());
+                }
+            }
+        }
+    }
+    std::vector<const platform::LidSwitchLever*> engaged;
+    for (auto* lever : needed) {
+        if (!lever->engage()) {
+            releaseAll(lidSwitch);
+            return {false, std::nullopt};
+        }
+        engaged.push_back(lever);
+    }
+
+    const auto result = runHelper(command.sudo, command.pmset, command.timeout, true);
+    if (result.timedOut) {
+        const auto disabled = observedAfterTimeout(lidSwitch);
+        if (disabled == false) {
+            releaseAll(lidSwitch);
+        }
+        return {false, disabled};
+    }
+    if (!result.succeeded()) {
+        releaseAll(lidSwitch);
+        return {false, std::nullopt};
+    }
+    if (!holdersCovered(lidSwitch, engaged)) {
+        // Someone took the lid meanwhile: the prevent is not in force, so take it back.
+        const auto undone = restore(command);
+        return {false, undone.lidSleepDisabled.value_or(true)};
+    }
+    return {true, true};
+}
+
+LidSleepController::Outcome LidSleepController::restore(const Command& command) {
+    const auto result = runHelper(command.sudo, command.pmset, command.timeout, false);
+    // Given back whatever the helper did: a lever's record is independent of logind's settings.
+    const bool released = releaseAll(command.lidSwitch);
+    if (result.timedOut) {
+        return {false, observedAfterTimeout(command.lidSwitch)};
+    }
+    if (!result.succeeded()) {
+        return {false, std::nullopt};
+    }
+    return {released, false};
+}
+
+}  // namespace wakecup

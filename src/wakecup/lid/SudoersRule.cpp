@@ -1,0 +1,203 @@
+#include "wakecup/lid/SudoersRule.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace wakecup {
+namespace {
+
+constexpr std::string_view kRuleGrant = " ALL=(root) NOPASSWD: ";
+
+// Tool paths go into the command without quotes, as fixed paths do; only these characters may
+// appear in them.
+bool isPlainPath(std::string_view path) {
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    return std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+    });
+}
+
+// The group goes into `chown root:<group>` unquoted.
+bool isPlainGroupName(std::string_view name) {
+    return !name.empty() && name.front() != '-' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '_' || c == '-';
+           });
+}
+
+}  // namespace
+
+SudoersRule::SudoersRule(platform::ToolPaths paths,
+                         std::shared_ptr<platform::FileSystem> fileSystem,
+                         std::shared_ptr<platform::AdminShell> adminShell, UserIdProvider userId)
+    : paths_(std::move(paths)),
+      fileSystem_(std::move(fileSystem)),
+      adminShell_(std::move(adminShell)),
+      userId_(userId ? std::move(userId) : UserIdProvider(platform::currentUserId)) {}
+
+std::string SudoersRule::rulePath(const platform::ToolPaths& paths, std::uint32_t userId) {
+    return paths.sudoersRule + "-" + std::to_string(userId);
+}
+
+std::string SudoersRule::sudoersUser(std::uint32_t userId) {
+    return "#" + std::to_string(userId);
+}
+
+bool SudoersRule::isInstalled() const {
+    const auto path = rulePath();
+    if (!fileSystem_->fileExists(path)) {
+        return false;
+    }
+    auto attributes = fileSystem_->attributesOfItem(path);
+    if (!attributes) {
+        return false;
+    }
+    return attributes->ownerId == 0 && attributes->groupId == 0 &&
+           (attributes->permissions & 0777) == 0440;
+}
+
+bool SudoersRule::install() {
+    const auto userId = userId_();
+    // A password-free rule on a program that someone else can replace hands out root.
+    if (!isWritableOnlyByRoot(*fileSystem_, paths_.pmset)) {
+        return false;
+    }
+    const std::array toolPaths{&paths_.pmset,  &paths_.mktemp, &paths_.rm,
+                               &paths_.printf, &paths_.visudo, &paths_.mv,
+                               &paths_.chmod,  &paths_.chown,  &paths_.sudoersRule};
+    if (!std::all_of(toolPaths.begin(), toolPaths.end(),
+                     [](const std::string* p) { return isPlainPath(*p); }) ||
+        !isPlainGroupName(paths_.rootGroupName)) {
+        return false;
+    }
+
+    const auto target = rulePath(paths_, userId);
+    const auto command =
+        installCommand(ruleText(sudoersUser(userId), paths_.pmset), paths_, target);
+    if (!adminShell_->runScript(administratorScriptText(command))) {
+        return false;
+    }
+    return isInstalled();
+}
+
+std::string SudoersRule::ruleText(std::string_view user, std::string_view pmset) {
+    std::string text;
+    for (std::string_view setting : {"0", "1"}) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text.append(user)
+            .append(kRuleGrant)
+            .append(pmset)
+            .append(" -a disablesleep ")
+            .append(setting);
+    }
+    return text;
+}
+
+std::string SudoersRule::shellSingleQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+std::string SudoersRule::installCommand(std::string_view rule, const platform::ToolPaths& paths,
+                                        std::string_view targetPath) {
+    const std::string target(targetPath);
+    const std::vector<std::string> pieces{
+        "tmpfile=$(" + paths.mktemp + ") && trap '" + paths.rm + " -f \"$tmpfile\"' EXIT && " +
+            paths.printf + " %s",
+        shellSingleQuoted(rule),
+        "> \"$tmpfile\" && " + paths.visudo + " -cf \"$tmpfile\" && " + paths.mv + " \"$tmpfile\"",
+        target,
+        "&& " + paths.chmod + " 0440",
+        target,
+        "&& " + paths.chown + " root:" + paths.rootGroupName,
+        target,
+    };
+    std::string command;
+    for (const auto& piece : pieces) {
+        if (!command.empty()) {
+            command += ' ';
+        }
+        command += piece;
+    }
+    return command;
+}
+
+std::string SudoersRule::administratorScriptText(std::string_view command) {
+    std::string escaped;
+    for (char c : command) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else {
+            escaped += c;
+        }
+    }
+    std::string withQuotes;
+    for (char c : escaped) {
+        if (c == '"') {
+            withQuotes += '\\';
+        }
+        withQuotes += c;
+    }
+    return std::string(platform::kAdministratorScriptPrefix) + withQuotes +
+           std::string(platform::kAdministratorScriptSuffix);
+}
+
+bool SudoersRule::isWritableOnlyByRoot(const platform::FileSystem& fileSystem,
+                                       const std::string& path) {
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    // Walk down from the root, so `..` and `.` cannot hide a directory from the check.
+    std::vector<std::string> components;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        auto component = path.substr(start, end - start);
+        if (component == "." || component == "..") {
+            return false;
+        }
+        if (!component.empty()) {
+            components.push_back(std::move(component));
+        }
+        start = end + 1;
+    }
+    if (components.empty()) {
+        return false;
+    }
+    auto rootOnly = [&fileSystem](const std::string& item, bool mustBeDirectory) {
+        auto attributes = fileSystem.attributesOfItem(item);
+        return attributes && attributes->ownerId == 0 && (attributes->permissions & 022) == 0 &&
+               attributes->isDirectory == mustBeDirectory;
+    };
+    std::string current = "/";
+    if (!rootOnly(current, true)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        current += (current.size() > 1 ? "/" : "") + components[i];
+        if (!rootOnly(current, i + 1 < components.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace wakecup

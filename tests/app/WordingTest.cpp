@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "app/LinuxWording.h"
+#include "wakecup/Wording.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
+    const auto macOS = Wording::macOS();
+    const auto onLinux = linuxWording("/usr/libexec/wakecup/pmset");
+    struct Row {
+        std::string Wording::*text;
+        const char* macOS;
+        const char* onLinux;
+    };
+    const Row rows[] = {
+        {&Wording::assertionReason, "wakecup is keeping this Mac awake",
+         "wakecup is keeping this computer awake"},
+        {&Wording::assertionErrorTitle, "Could not keep this Mac awake",
+         "Could not keep this computer awake"},
+        {&Wording::assertionErrorText, "wakecup could not create a macOS power assertion.",
+         "wakecup could not block idle sleep: neither the desktop's power manager nor "
+         "systemd-logind accepted the request."},
+        {&Wording::keepingAwake, "Keeping Mac awake", "Keeping the computer awake"},
+        {&Wording::keepingAwakeFor, "Keeping Mac awake for ", "Keeping the computer awake for "},
+        {&Wording::keepingAwakeLidSleepPrevented, "Keeping Mac awake (lid-close sleep prevented)",
+         "Keeping the computer awake (lid-close sleep prevented)"},
+        {&Wording::thermalStateErrorTitle, "Mac is too hot for closed-lid Keep Awake",
+         "Computer is too hot for closed-lid Keep Awake"},
+        {&Wording::thermalStateErrorText,
+         "wakecup did not enable lid-close prevention because macOS reports a serious thermal "
+         "state. Try again after the Mac cools down.",
+         "wakecup did not enable lid-close prevention because the system reports a serious "
+         "thermal state. Try again after the computer cools down."},
+        {&Wording::thermalWarningText,
+         "Running your Mac with the lid closed can cause it to overheat, especially under heavy "
+         "load.\n\nwakecup will monitor your Mac's temperature and automatically turn off Keep "
+         "Awake if it gets too hot.",
+         "Running your computer with the lid closed can cause it to overheat, especially under "
+         "heavy load.\n\nwakecup will monitor your computer's temperature and automatically turn "
+         "off Keep Awake if it gets too hot."},
+        {&Wording::overheatNotificationBody,
+         "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it when "
+         "ready.",
+         "Your computer was getting hot. Keep Awake was disabled for safety. You can re-enable it "
+         "when ready."},
+        {&Wording::lidSleepEnableErrorText,
+         "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid "
+         "may put this Mac to sleep.",
+         "wakecup could not run its lid helper successfully. Keep Awake is still on, but closing "
+         "the lid may put this computer to sleep."},
+        {&Wording::lidSleepDisableErrorText,
+         "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
+         "pmset -a disablesleep 0",
+         "wakecup could not run its lid helper successfully. To restore normal lid behavior, run: "
+         "sudo /usr/libexec/wakecup/pmset -a disablesleep 0"},
+        {&Wording::helpText,
+         "Tap the menu-bar icon to keep this Mac awake. Press and hold for timer presets.",
+         "Click the tray icon to keep this computer awake. Press and hold, or right-click, for "
+         "timer presets."},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(macOS.*row.text, row.macOS);
+        EXPECT_EQ(onLinux.*row.text, row.onLinux);
+    }
+}
+
+// The restore command is meant to be pasted into a shell; whatever the install prefix, the
+// shell must see the helper's path as one word.
+TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
+    const std::string prefix = "To restore normal lid behavior, run: sudo ";
+    for (const std::string path :
+         {"/usr/local/libexec/wakecup/pmset", "/opt/wake cup/pmset", "/opt/it's $HOME/pmset"}) {
+        const auto text = linuxWording(path).lidSleepDisableErrorText;
+        const auto start = text.find(prefix);
+        const auto end = text.rfind(" -a disablesleep 0");
+        ASSERT_NE(start, std::string::npos) << text;
+        ASSERT_NE(end, std::string::npos) << text;
+        const auto word = text.substr(start + prefix.size(), end - start - prefix.size());
+
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", QString::fromStdString("printf '%s|' " + word)});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.readAllStandardOutput().toStdString(), path + "|") << word;
+    }
+    EXPECT_EQ(shellWord("/usr/libexec/wakecup/pmset"), "/usr/libexec/wakecup/pmset");
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,171 @@
+// The control interface over a private bus, in front of a controller over fakes: what a caller
+// is told when the answer depends on a lid command, and how holds end.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <memory>
+
+#include "PrivateBus.h"
+#include "app/control/ControlInterface.h"
+#include "platform/linux/desktop/SingleInstance.h"
+#include "support/ControllerHarness.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+using testing::PrivateBus;
+using testing::runUntil;
+using wakecup::testing::ControllerHarness;
+using Mode = SleepState::Mode;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "control_interface_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+class ControlInterfaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        application();
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_TRUE(bus->isRunning());
+        server = QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-server"));
+        ASSERT_TRUE(server.isConnected());
+        ASSERT_TRUE(server.registerService(QString::fromLatin1(SingleInstance::kServiceName)));
+        h.lidSleep->installed = true;
+        h.started();
+        h.lidSleep->complete(true);  // the restore that start() issues
+        control = ControlInterface::attach(server, h.controller,
+                                           [queue = h.queue] { return queue->now(); });
+        ASSERT_NE(control, nullptr);
+    }
+    void TearDown() override {
+        control.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("control-server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("control-second-client"));
+    }
+
+    // Sends the call and runs the event loop until `answered` (by default: until it is answered).
+    QDBusPendingCall send(QDBusConnection client, const char* method,
+                          const QVariantList& arguments = {}) {
+        auto message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(SingleInstance::kServiceName),
+            QString::fromLatin1(ControlInterface::kObjectPath),
+            QString::fromLatin1(ControlInterface::kInterface), QString::fromLatin1(method));
+        message.setArguments(arguments);
+        return client.asyncCall(message, 5000);
+    }
+    QDBusMessage call(QDBusConnection client, const char* method,
+                      const QVariantList& arguments = {}) {
+        auto pending = send(client, method, arguments);
+        EXPECT_TRUE(runUntil([&] { return pending.isFinished(); })) << method;
+        return pending.reply();
+    }
+    QDBusMessage call(const char* method, const QVariantList& arguments = {}) {
+        return call(bus->connection(), method, arguments);
+    }
+
+    std::unique_ptr<PrivateBus> bus;
+    QDBusConnection server{QString()};
+    ControllerHarness h;
+    std::unique_ptr<ControlInterface> control;
+};
+
+TEST_F(ControlInterfaceTest, AClosedLidRequestIsAnsweredOnceTheLidCommandHasSettled) {
+    for (const bool success : {true, false}) {
+        ASSERT_EQ(call("SetMode", {QStringLiteral("off")}).type(), QDBusMessage::ReplyMessage);
+        while (!h.lidSleep->pending.empty()) {
+            h.lidSleep->complete(true);  // lid-close sleep restored
+        }
+        auto pending = send(bus->connection(), "SetMode", {QStringLiteral("keepAwakeClosedLid")});
+        ASSERT_TRUE(runUntil([&] { return !h.lidSleep->pending.empty(); }));
+        // While the prevent command runs, no answer yet: success would not be true yet.
+        runUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_FALSE(pending.isFinished());
+
+        h.lidSleep->complete(success);
+        ASSERT_TRUE(runUntil([&] { return pending.isFinished(); }));
+        const auto reply = pending.reply();
+        if (success) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(reply.arguments().value(0).toString(), QStringLiteral("keepAwakeClosedLid"));
+            EXPECT_TRUE(control->lidSleepPrevented());
+        } else {
+            EXPECT_EQ(reply.errorName(),
+                      QStringLiteral("io.github.wakecup.Error.LidSleepNotPrevented"));
+            EXPECT_EQ(h.mode(), Mode::keepAwake);  // the controller fell back
+            EXPECT_FALSE(control->lidSleepPrevented());
+        }
+    }
+}
+
+TEST_F(ControlInterfaceTest, TheLastHoldPutsBackModeAndDeadlineAndOnlyItsOwnerEndsIt) {
+    ASSERT_EQ(call("KeepAwakeFor", {QVariant::fromValue(qlonglong(600))}).type(),
+              QDBusMessage::ReplyMessage);
+    const auto deadline = h.controller->keepAwakeUntil();
+    ASSERT_TRUE(deadline.has_value());
+    auto second =
+        QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-second-client"));
+
+    const auto first = call("BeginHold");
+    const auto other = call(second, "BeginHold");
+    ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(other.type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());  // nothing ends it mid-hold
+
+    // One caller cannot end another's hold.
+    EXPECT_EQ(call(second, "EndHold", {first.arguments().value(0)}).errorName(),
+              QStringLiteral("io.github.wakecup.Error.NoSuchHold"));
+    EXPECT_EQ(call("EndHold", {first.arguments().value(0)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());  // the other hold still runs
+
+    h.queue->advance(100);
+    EXPECT_EQ(call(second, "EndHold", {other.arguments().value(0)}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    EXPECT_EQ(h.controller->keepAwakeUntil(), deadline);
+    EXPECT_TRUE(h.controller->hasAutoOffTimer());
+}
+
+TEST_F(ControlInterfaceTest, AHoldEndsWhenItsCallerLeavesAndAPassedDeadlineEndsKeepAwake) {
+    ASSERT_EQ(call("KeepAwakeFor", {QVariant::fromValue(qlonglong(60))}).type(),
+              QDBusMessage::ReplyMessage);
+    {
+        auto holder =
+            QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-second-client"));
+        ASSERT_EQ(call(holder, "BeginHold").type(), QDBusMessage::ReplyMessage);
+    }
+    h.queue->advance(120);  // past the deadline the hold suspended
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    QDBusConnection::disconnectFromBus(QStringLiteral("control-second-client"));
+    EXPECT_TRUE(runUntil([&] { return h.mode() == Mode::off; }));
+    EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
+}
+
+TEST_F(ControlInterfaceTest, HoldingFromOffHoldsTheLockAndARefusedLockIsNoHold) {
+    const auto hold = call("BeginHold");
+    ASSERT_EQ(hold.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(h.power->held);
+    EXPECT_EQ(call("EndHold", {hold.arguments().value(0)}).arguments().value(0).toString(),
+              QStringLiteral("off"));
+    EXPECT_FALSE(h.power->held);
+
+    h.power->refuse = true;
+    for (const char* method : {"BeginHold", "KeepAwakeIndefinitely", "Cycle"}) {
+        EXPECT_EQ(call(method).errorName(),
+                  QStringLiteral("io.github.wakecup.Error.AssertionFailed"))
+            << method;
+        EXPECT_EQ(h.mode(), Mode::off) << method;
+    }
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,168 @@
+#include "app/settings/SettingsPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTextLayout>
+#include <cmath>
+
+#include "app/LinuxWording.h"
+#include "app/settings/CupSymbolWidget.h"
+#include "wakecup/ContentView.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+constexpr int padding = 28;
+constexpr int spacing = 12;
+constexpr int helpWidth = 260;
+
+const Wording& wording() {
+    static const Wording onLinux = linuxWording("/usr/libexec/wakecup/pmset");
+    return onLinux;
+}
+
+// Lines of `label`'s text as its own wrapping lays them out in its width.
+std::vector<double> lineWidths(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option(label.alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<double> widths;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        widths.push_back(line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widths;
+}
+
+class SettingsPanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        panel.show();
+        QApplication::processEvents();
+    }
+
+    SettingsPanel panel{ContentView::body(wording())};
+};
+
+TEST_F(SettingsPanelTest, ShowsSymbolTitleAndHelpInOneColumn) {
+    const auto& elements = panel.elements();
+    ASSERT_EQ(elements.size(), 3U);
+    ASSERT_NE(dynamic_cast<CupSymbolWidget*>(elements[0]), nullptr);
+    const auto* title = qobject_cast<QLabel*>(elements[1]);
+    const auto* help = qobject_cast<QLabel*>(elements[2]);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(title->text(), "wakecup");
+    EXPECT_EQ(help->text().toStdString(), wording().helpText);
+
+    // Top to bottom with 12 points between children and 28 around the column.
+    EXPECT_EQ(elements[0]->y(), padding);
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        EXPECT_EQ(elements[i]->y(), elements[i - 1]->geometry().bottom() + 1 + spacing) << i;
+    }
+    EXPECT_EQ(panel.height(), elements[2]->geometry().bottom() + 1 + padding);
+    int widest = 0;
+    for (const QWidget* element : elements) {
+        widest = std::max(widest, element->width());
+    }
+    EXPECT_EQ(panel.width(), widest + 2 * padding);
+}
+
+TEST_F(SettingsPanelTest, CentresEveryChild) {
+    for (const QWidget* element : panel.elements()) {
+        const double centre = element->x() + element->width() / 2.0;
+        EXPECT_NEAR(centre, panel.width() / 2.0, 1.0) << element->metaObject()->className();
+    }
+}
+
+TEST_F(SettingsPanelTest, WrapsTheHelpTextWithin260PointsWithCentredLines) {
+    const auto* help = qobject_cast<QLabel*>(panel.elements()[2]);
+    ASSERT_NE(help, nullptr);
+    EXPECT_LE(help->width(), helpWidth);
+    EXPECT_TRUE(help->alignment() & Qt::AlignHCenter);
+    const auto widths = lineWidths(*help);
+    EXPECT_GE(widths.size(), 2U);
+    for (const double width : widths) {
+        EXPECT_LE(width, helpWidth);
+    }
+    // All lines are shown: the label is as tall as its wrapped text.
+    EXPECT_GE(help->height(), help->heightForWidth(help->width()));
+    EXPECT_EQ(help->font().pixelSize(), 12);
+    EXPECT_EQ(help->font().weight(), QFont::Normal);
+}
+
+TEST_F(SettingsPanelTest, TitleAndSymbolKeepTheirNaturalSizes) {
+    const auto* title = qobject_cast<QLabel*>(panel.elements()[1]);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 17);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(title->size(), title->sizeHint());
+    EXPECT_FALSE(title->wordWrap());
+    EXPECT_EQ(panel.elements()[0]->size(), QSize(52, 42));
+}
+
+TEST_F(SettingsPanelTest, HelpTextIsSecondaryAndTheSymbolIsOrange) {
+    const auto* title = qobject_cast<QLabel*>(panel.elements()[1]);
+    const auto* help = qobject_cast<QLabel*>(panel.elements()[2]);
+    const QColor primary = title->palette().color(QPalette::WindowText);
+    const QColor secondary = help->palette().color(QPalette::WindowText);
+    EXPECT_EQ(primary.alpha(), 255);
+    EXPECT_LT(secondary.alpha(), 160);
+    EXPECT_EQ(secondary.rgb(), primary.rgb());
+
+    // Paint the panel and count the symbol's orange pixels inside and outside its frame.
+    const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect frame = panel.elements()[0]->geometry();
+    const QColor orange =
+        static_cast<const CupSymbolWidget*>(panel.elements()[0])->color();  // NOLINT
+    int inside = 0;
+    int outside = 0;
+    const double scale = image.width() / static_cast<double>(panel.width());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)) != orange) {
+                continue;
+            }
+            const QPoint point(static_cast<int>(x / scale), static_cast<int>(y / scale));
+            ++(frame.contains(point) ? inside : outside);
+        }
+    }
+    EXPECT_GT(inside, frame.width() * frame.height() * scale * scale / 3);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST(CupSymbolWidget, ScalesWithTheFontSizeAndStaysInItsBox) {
+    EXPECT_EQ(CupSymbolWidget(21).sizeHint(), QSize(26, 21));
+    const QRectF bounds = CupSymbolWidget::symbolPath().boundingRect();
+    const QRectF box(QPointF(0, 0), CupSymbolWidget::designSize());
+    EXPECT_TRUE(box.contains(bounds));
+    EXPECT_GT(bounds.width(), box.width() * 0.9);
+    EXPECT_GT(bounds.height(), box.height() * 0.8);
+}
+
+TEST(SettingsWindow, OpensOnceAndComesBackWithoutEndingTheProgram) {
+    SettingsWindow window(ContentView::body(wording()));
+    EXPECT_EQ(window.panel(), nullptr);
+    window.show();
+    QApplication::processEvents();
+    SettingsPanel* panel = window.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_EQ(panel->windowTitle(), "wakecup Settings");
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_QuitOnClose));
+
+    panel->close();
+    EXPECT_FALSE(panel->isVisible());
+    window.show();
+    EXPECT_EQ(window.panel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend
