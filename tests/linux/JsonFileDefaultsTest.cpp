@@ -14,6 +14,7 @@
 
 #include "platform/linux/JsonFileDefaults.h"
 #include "platform/linux/SmallFile.h"
+#include "support/ScratchDirectory.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -23,12 +24,10 @@ namespace fs = std::filesystem;
 class JsonFileDefaultsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wakecup-defaults-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(scratch_.path().empty());
+        dir_ = scratch_.path();
         file_ = dir_ / "wakecup" / "defaults.json";
     }
-    void TearDown() override { fs::remove_all(dir_); }
     void writeFile(const std::string& text) {
         fs::create_directories(file_.parent_path());
         std::ofstream(file_) << text;
@@ -39,6 +38,7 @@ class JsonFileDefaultsTest : public ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
+    wakecup::testing::ScratchDirectory scratch_{"defaults"};
     fs::path dir_;
     fs::path file_;
 };

@@ -27,6 +27,22 @@ namespace wakecup::testing {
 // An ordered record of calls shared by the fakes, so tests can check sequences across services.
 using CallLog = std::vector<std::string>;
 
+// Writes "<prefix><call>" ("power.acquire") to a shared call log, when the fake was given one.
+class CallRecorder {
+  protected:
+    CallRecorder(std::string prefix, std::shared_ptr<CallLog> log)
+        : prefix_(std::move(prefix)), log_(std::move(log)) {}
+    void record(const std::string& call) const {
+        if (log_) {
+            log_->push_back(prefix_ + call);
+        }
+    }
+
+  private:
+    std::string prefix_;
+    std::shared_ptr<CallLog> log_;
+};
+
 class FakePowerManagement final : public platform::PowerManagement {
   public:
     platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level,
@@ -87,14 +103,13 @@ class FakeDefaults final : public platform::Defaults {
 };
 
 // Answers alerts from a script (default: the first button) and records what was shown.
-class FakeAlertPresenter final : public platform::AlertPresenter {
+class FakeAlertPresenter final : public platform::AlertPresenter, private CallRecorder {
   public:
-    explicit FakeAlertPresenter(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    explicit FakeAlertPresenter(std::shared_ptr<CallLog> log = nullptr)
+        : CallRecorder("alert:", std::move(log)) {}
     int runModal(const platform::Alert& alert) override {
         shown.push_back(alert);
-        if (log_) {
-            log_->push_back("alert:" + alert.messageText);
-        }
+        record(alert.messageText);
         if (whileShown) {
             whileShown(alert);  // the nested event loop of a modal alert
         }
@@ -115,9 +130,6 @@ class FakeAlertPresenter final : public platform::AlertPresenter {
     std::vector<platform::Alert> shown;
     std::deque<int> responses;
     std::function<void(const platform::Alert&)> whileShown;
-
-  private:
-    std::shared_ptr<CallLog> log_;
 };
 
 class FakeUserNotifications final : public platform::UserNotifications {
@@ -221,9 +233,10 @@ class FakeApplication final : public platform::Application {
 
 // --- Service fakes --------------------------------------------------------------------------
 
-class FakePowerAssertion final : public PowerAsserting {
+class FakePowerAssertion final : public PowerAsserting, private CallRecorder {
   public:
-    explicit FakePowerAssertion(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    explicit FakePowerAssertion(std::shared_ptr<CallLog> log = nullptr)
+        : CallRecorder("power.", std::move(log)) {}
     bool acquire(const std::string& reason) override {
         reasons.push_back(reason);
         record("acquire");
@@ -249,20 +262,13 @@ class FakePowerAssertion final : public PowerAsserting {
     bool held = false;
     std::vector<std::string> reasons;
     std::function<void()> onLost;
-
-  private:
-    void record(const std::string& call) {
-        if (log_) {
-            log_->push_back("power." + call);
-        }
-    }
-    std::shared_ptr<CallLog> log_;
 };
 
 // Lid-sleep service whose commands complete when the test says so.
-class FakeLidSleep final : public LidSleepControl {
+class FakeLidSleep final : public LidSleepControl, private CallRecorder {
   public:
-    explicit FakeLidSleep(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    explicit FakeLidSleep(std::shared_ptr<CallLog> log = nullptr)
+        : CallRecorder("lid.", std::move(log)) {}
     bool isEnabled() const override { return enabled; }
     bool isInstalled() const override {
         ++installedChecks;
@@ -329,17 +335,12 @@ class FakeLidSleep final : public LidSleepControl {
         }
         pending.push_back({disableSleep, ++generation, std::move(completion)});
     }
-    void record(const std::string& call) {
-        if (log_) {
-            log_->push_back("lid." + call);
-        }
-    }
-    std::shared_ptr<CallLog> log_;
 };
 
-class FakeThermalMonitor final : public ThermalMonitoring {
+class FakeThermalMonitor final : public ThermalMonitoring, private CallRecorder {
   public:
-    explicit FakeThermalMonitor(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    explicit FakeThermalMonitor(std::shared_ptr<CallLog> log = nullptr)
+        : CallRecorder("thermal.", std::move(log)) {}
     void setOnOverheat(std::function<void()> handler) override { onOverheat = std::move(handler); }
     bool isOverheating() const override { return overheating; }
     void start() override {
@@ -358,19 +359,12 @@ class FakeThermalMonitor final : public ThermalMonitoring {
     bool overheating = false;
     bool watching = true;
     std::function<void()> onOverheat;
-
-  private:
-    void record(const std::string& call) {
-        if (log_) {
-            log_->push_back("thermal." + call);
-        }
-    }
-    std::shared_ptr<CallLog> log_;
 };
 
-class FakeClamshell final : public ClamshellMonitoring {
+class FakeClamshell final : public ClamshellMonitoring, private CallRecorder {
   public:
-    explicit FakeClamshell(std::shared_ptr<CallLog> log = nullptr) : log_(std::move(log)) {}
+    explicit FakeClamshell(std::shared_ptr<CallLog> log = nullptr)
+        : CallRecorder("clamshell.", std::move(log)) {}
     void setOnLidStateChange(std::function<void(bool)> handler) override {
         onLidStateChange = std::move(handler);
     }
@@ -388,14 +382,6 @@ class FakeClamshell final : public ClamshellMonitoring {
     }
     bool closed = false;
     std::function<void(bool)> onLidStateChange;
-
-  private:
-    void record(const std::string& call) {
-        if (log_) {
-            log_->push_back("clamshell." + call);
-        }
-    }
-    std::shared_ptr<CallLog> log_;
 };
 
 class FakeDisplaySleep final : public DisplaySleeping {

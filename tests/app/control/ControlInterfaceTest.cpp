@@ -10,17 +10,17 @@
 #include <QDBusPendingCallWatcher>
 #include <memory>
 
-#include "PrivateBus.h"
 #include "app/control/ControlInterface.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "support/ControllerHarness.h"
+#include "support/PrivateBus.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::PrivateBus;
-using testing::runUntil;
 using wakecup::testing::ControllerHarness;
+using wakecup::testing::PrivateBus;
+using wakecup::testing::runUntil;
 using Mode = SleepState::Mode;
 
 QCoreApplication& application() {

@@ -12,34 +12,14 @@
 
 #include "app/settings/SoftwareUpdates.h"
 #include "platform/linux/settings/QtUrlParser.h"
+#include "support/ScratchDirectory.h"
 #include "wakecup/updates/SoftwareUpdateConfiguration.h"
 
 namespace wakecup::linux_backend {
 namespace {
 namespace fs = std::filesystem;
 
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "wakecup-info-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TemporaryDirectory() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path write(const std::string& name, const std::string& contents) const {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << contents;
-        return file;
-    }
-
-  private:
-    fs::path path_;
-};
+using wakecup::testing::ScratchDirectory;
 
 struct ParseCase {
     const char* name;
@@ -77,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfoFileBundle, ReadsTheFirstCandidateThatExists) {
-    const TemporaryDirectory directory;
+    const ScratchDirectory directory{"info"};
     const fs::path second = directory.write("second.json", R"({"SUFeedURL": "second"})");
     const fs::path third = directory.write("third.json", R"({"SUFeedURL": "third"})");
     const InfoFileBundle bundle(
@@ -88,7 +68,7 @@ TEST(InfoFileBundle, ReadsTheFirstCandidateThatExists) {
 }
 
 TEST(InfoFileBundle, AMalformedFileIsAnEmptyDictionaryWithoutFallingBack) {
-    const TemporaryDirectory directory;
+    const ScratchDirectory directory{"info"};
     const fs::path broken = directory.write("broken.json", R"({"SUFeedURL": )");
     const fs::path good = directory.write("good.json", R"({"SUFeedURL": "good"})");
     const InfoFileBundle bundle({broken, good});
@@ -96,7 +76,7 @@ TEST(InfoFileBundle, AMalformedFileIsAnEmptyDictionaryWithoutFallingBack) {
 }
 
 TEST(InfoFileBundle, AFifoIsPassedOverAndAnOversizedFileIsAnEmptyDictionary) {
-    const TemporaryDirectory directory;
+    const ScratchDirectory directory{"info"};
     const fs::path fifo = directory.path() / "fifo.json";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const fs::path huge = directory.write("huge.json", R"({"SUFeedURL": "huge"})");
@@ -139,7 +119,7 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 class InfoFileUpdateSettings : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(InfoFileUpdateSettings, DecideWhetherUpdatesAreUsable) {
-    const TemporaryDirectory directory;
+    const ScratchDirectory directory{"info"};
     const InfoFileBundle bundle({directory.write("Info.json", GetParam().json)});
     EXPECT_EQ(SoftwareUpdateConfiguration(bundle).isUsable(QtUrlParser{}), GetParam().usable);
 }

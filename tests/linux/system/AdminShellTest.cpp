@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TempDirectory.h"
 #include "platform/linux/system/PkexecAdminShell.h"
+#include "support/ScratchDirectory.h"
 #include "wakecup/lid/SudoersRule.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::TempDirectory;
+using wakecup::testing::ScratchDirectory;
 
 class AdminShellTest : public ::testing::Test {
   protected:
@@ -37,7 +37,7 @@ class AdminShellTest : public ::testing::Test {
     std::string script(const std::string& command) {
         return SudoersRule::administratorScriptText(command);
     }
-    TempDirectory dir;
+    ScratchDirectory dir;
 };
 
 TEST_F(AdminShellTest, RunsTheDecodedCommandThroughShWithAFixedEnvironment) {

@@ -13,18 +13,18 @@
 #include <memory>
 #include <tuple>
 
-#include "PrivateBus.h"
 #include "platform/linux/QtMainQueue.h"
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
 #include "platform/linux/system/UPowerRegistry.h"
+#include "support/PrivateBus.h"
 #include "wakecup/lid/ClamshellMonitor.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::PrivateBus;
-using testing::runUntil;
+using wakecup::testing::PrivateBus;
+using wakecup::testing::runUntil;
 
 const QString kReason = QStringLiteral("wakecup is keeping this Mac awake");
 const QString kGnome = QStringLiteral("org.gnome.SessionManager");

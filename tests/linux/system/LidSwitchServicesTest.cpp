@@ -18,7 +18,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "PrivateBus.h"
 #include "platform/ToolPaths.h"
 #include "platform/linux/system/LogindLidSwitch.h"
 #include "platform/linux/system/SystemServices.h"
@@ -26,14 +25,15 @@
 #include "support/FakeAdminShell.h"
 #include "support/FakeFileSystem.h"
 #include "support/ManualMainQueue.h"
+#include "support/PrivateBus.h"
 #include "wakecup/lid/LidSleepController.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::PrivateBus;
-using testing::runUntil;
-using testing::TempDirectory;
+using wakecup::testing::PrivateBus;
+using wakecup::testing::runUntil;
+using wakecup::testing::ScratchDirectory;
 
 const QString kLogind = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
@@ -186,7 +186,7 @@ class LidSwitchBusTest : public ::testing::Test {
 
     PrivateBus session;
     PrivateBus system;
-    TempDirectory home;
+    ScratchDirectory home;
     QProcess xfconfd;
     QProcess xvfb;
     QProcess powerManager;
@@ -283,7 +283,7 @@ TEST_F(LidSwitchBusTest, XfconfLeverSetsNeverSleepAndGivesBackEvenAfterACrash) {
 }
 
 TEST(HelperPathTest, ThisBuildsHelperFirstThenThePackagesThenThisBuildsForMessages) {
-    TempDirectory dir;
+    ScratchDirectory dir;
     const auto configured = (dir.path() / "local" / "pmset").string();
     const auto packaged = (dir.path() / "usr" / "pmset").string();
     EXPECT_EQ(chooseHelperPath(configured, packaged), configured);  // neither: name ours

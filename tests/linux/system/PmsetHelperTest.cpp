@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "LidSwitch.h"
-#include "TempDirectory.h"
+#include "support/ScratchDirectory.h"
 
 namespace wakecup::helper {
 namespace {
 
-using linux_backend::testing::TempDirectory;
+using wakecup::testing::ScratchDirectory;
 namespace fs = std::filesystem;
 
 using namespace std::chrono_literals;
@@ -151,7 +151,7 @@ class PmsetDropInTest : public ::testing::Test {
         EXPECT_TRUE(fd) << error;
         return fd;
     }
-    TempDirectory root;
+    ScratchDirectory root;
 };
 
 TEST_F(PmsetDropInTest, EachUserGetsTheExactFileAndNothingElseIsLeft) {
@@ -331,7 +331,7 @@ TEST(PmsetConfiguration, EffectiveLidSettingsFollowLogindOrder) {
          kDefaults},
     };
     for (const auto& c : cases) {
-        TempDirectory root;
+        ScratchDirectory root;
         for (const auto& [path, content] : c.files) {
             root.write(path, content);
         }
@@ -384,7 +384,7 @@ class PmsetRunTest : public ::testing::Test {
         return std::chrono::duration_cast<std::chrono::milliseconds>(clock - start);
     }
 
-    TempDirectory root;
+    ScratchDirectory root;
     System::Clock::time_point clock{};
     System::Clock::time_point start{};
     LidSettings logind = kDefaults;

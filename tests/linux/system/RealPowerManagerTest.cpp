@@ -13,16 +13,16 @@
 
 #include <memory>
 
-#include "PrivateBus.h"
-#include "TempDirectory.h"
 #include "platform/linux/system/DBusPowerManagement.h"
+#include "support/PrivateBus.h"
+#include "support/ScratchDirectory.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::PrivateBus;
-using testing::runUntil;
-using testing::TempDirectory;
+using wakecup::testing::PrivateBus;
+using wakecup::testing::runUntil;
+using wakecup::testing::ScratchDirectory;
 
 const QString kPowerManager = QStringLiteral("/usr/bin/xfce4-power-manager");
 const QString kXvfb = QStringLiteral("/usr/bin/Xvfb");
@@ -146,7 +146,7 @@ class RealPowerManagerTest : public ::testing::Test {
         return ours;
     }
 
-    TempDirectory scratch;
+    ScratchDirectory scratch;
     PrivateBus session;
     PrivateBus system;
     QProcess xvfb;

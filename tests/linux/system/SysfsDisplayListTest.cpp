@@ -3,14 +3,14 @@
 #include <array>
 #include <memory>
 
-#include "TempDirectory.h"
 #include "platform/linux/system/SysfsDisplayList.h"
+#include "support/ScratchDirectory.h"
 #include "wakecup/lid/DisplaySleeper.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::TempDirectory;
+using wakecup::testing::ScratchDirectory;
 
 class SysfsDisplayListTest : public ::testing::Test {
   protected:
@@ -28,7 +28,7 @@ class SysfsDisplayListTest : public ::testing::Test {
         }
         return result;
     }
-    TempDirectory root;
+    ScratchDirectory root;
 };
 
 TEST(SysfsDisplayListNames, ConnectorTypeOfEntryNames) {

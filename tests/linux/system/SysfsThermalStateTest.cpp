@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "TempDirectory.h"
 #include "platform/NotificationCenter.h"
 #include "platform/linux/system/SysfsThermalState.h"
+#include "support/ScratchDirectory.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
 using platform::ThermalState;
-using testing::TempDirectory;
+using wakecup::testing::ScratchDirectory;
 
 ThermalZone zoneAt(long temperature, std::vector<long> passive, std::vector<long> critical,
                    std::vector<long> hot = {}) {
@@ -108,7 +108,7 @@ class ThermalZonesTest : public ::testing::Test {
         root.write("sys/class/thermal/thermal_zone" + std::to_string(index) + "/temp",
                    temperature + "\n");
     }
-    TempDirectory root;
+    ScratchDirectory root;
 };
 
 TEST_F(ThermalZonesTest, ReadsEnabledReadableZonesAndTheirTrips) {

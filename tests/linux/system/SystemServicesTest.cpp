@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "PrivateBus.h"
 #include "platform/linux/QtMainQueue.h"
 #include "platform/linux/system/ScreenChangeNotifier.h"
 #include "platform/linux/system/SystemServices.h"
+#include "support/PrivateBus.h"
 
 namespace wakecup::linux_backend {
 namespace {
 
-using testing::PrivateBus;
-using testing::runUntil;
+using wakecup::testing::PrivateBus;
+using wakecup::testing::runUntil;
 
 // The application's buses are private ones, set up before Qt first looks at the environment.
 class SystemServicesTest : public ::testing::Test {

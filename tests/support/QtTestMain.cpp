@@ -12,9 +12,9 @@ namespace {
 
 // The widgets need an application, and the D-Bus pieces a session bus of their own so the tests
 // never talk to the user's: both are made only when tests run, not when they are listed.
-class DesktopEnvironment final : public ::testing::Environment {
+class QtTestEnvironment final : public ::testing::Environment {
   public:
-    DesktopEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    QtTestEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -60,6 +60,6 @@ class DesktopEnvironment final : public ::testing::Environment {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment(argc, argv));
+    ::testing::AddGlobalTestEnvironment(new QtTestEnvironment(argc, argv));
     return RUN_ALL_TESTS();
 }

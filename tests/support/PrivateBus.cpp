@@ -1,4 +1,4 @@
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-namespace wakecup::linux_backend::testing {
+namespace wakecup::testing {
 namespace {
 
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
@@ -178,4 +178,4 @@ std::vector<QVariantList> PrivateBus::methodCalls(const QString& name, const QSt
     return calls;
 }
 
-}  // namespace wakecup::linux_backend::testing
+}  // namespace wakecup::testing

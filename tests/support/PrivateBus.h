@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "TempDirectory.h"
+#include "support/ScratchDirectory.h"
 
-namespace wakecup::linux_backend::testing {
+namespace wakecup::testing {
 
 // Runs the Qt event loop until `done` or the bound passes; true when `done`.
 bool runUntil(const std::function<bool()>& done,
@@ -50,7 +50,7 @@ class PrivateBus {
                       const QString& method, const QVariantList& arguments = {});
 
   private:
-    TempDirectory directory_;
+    ScratchDirectory directory_;
     QProcess daemon_;
     struct Mock {
         QString name;
@@ -62,4 +62,4 @@ class PrivateBus {
     QDBusConnection connection_{QString()};
 };
 
-}  // namespace wakecup::linux_backend::testing
+}  // namespace wakecup::testing
