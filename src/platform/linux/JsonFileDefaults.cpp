@@ -1,35 +1,20 @@
 #include "platform/linux/JsonFileDefaults.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "platform/linux/Logging.h"
 #include "platform/linux/SmallFile.h"
+#include "platform/posix/AtomicFile.h"
 
 namespace wakecup::linux_backend {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Where writing `file` should land: the file a chain of links ends in, so a link the user made
 // (dotfiles) stays a link. A link that ends in something other than a regular file or nothing,
@@ -110,12 +95,21 @@ std::optional<platform::DefaultsValue> JsonFileDefaults::object(std::string_view
 
 void JsonFileDefaults::set(std::string_view key, platform::DefaultsValue value) {
     std::visit([&](const auto& v) { values_[std::string(key)] = v; }, value);
-    write();
+    // The value stays in memory for this run either way; a bug report needs to say why it did
+    // not reach the disk.
+    if (const auto error = write()) {
+        qCDebug(lcSettings).noquote() << QStringLiteral("cannot write the settings file %1: %2")
+                                             .arg(QString::fromStdString(file_.string()),
+                                                  QString::fromStdString(error.message()));
+    }
 }
 
-bool JsonFileDefaults::write() {
+std::error_code JsonFileDefaults::write() {
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
+    if (error) {
+        return error;
+    }
     const fs::path target = writeTarget(file_);
     if (fileIsCorrupt_ && movedAsideTo_.empty()) {
         auto aside = target;
@@ -123,23 +117,12 @@ bool JsonFileDefaults::write() {
         if (::rename(target.c_str(), aside.c_str()) == 0) {
             movedAsideTo_ = aside;
         } else if (errno != ENOENT) {
-            return false;  // never overwrite what we could not keep
+            return {errno, std::generic_category()};  // never overwrite what we could not keep
         }
         fileIsCorrupt_ = false;
     }
-    // Written beside the target and renamed over it, so a failed write leaves the old file.
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = writeAll(fd, values_.dump(2) + "\n") && fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // The default mode, 0600: only the owner reads the settings.
+    return posix::writeFileAtomically(target, values_.dump(2) + "\n");
 }
 
 }  // namespace wakecup::linux_backend

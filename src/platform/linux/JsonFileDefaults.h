@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@ namespace wakecup::linux_backend {
 // file (a FIFO, a device) or larger than kSmallFileLimit — also reads as empty and, the first time
 // a setting is written, is renamed aside (never overwritten) so nothing the user had is lost.
 // A symbolic link is written through: the file it ends in is replaced and the link stays.
+// A write that fails leaves the file as it was and is logged (wakecup.linux.settings).
 // Keys of types the store does not model are kept as they are.
 class JsonFileDefaults final : public platform::Defaults {
   public:
@@ -29,7 +31,7 @@ class JsonFileDefaults final : public platform::Defaults {
     const std::filesystem::path& movedAsideTo() const { return movedAsideTo_; }
 
   private:
-    bool write();
+    std::error_code write();
 
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 
-#include "platform/linux/system/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace wakecup::linux_backend {
 namespace {
+
+using posix::UniqueFd;
 
 SmallFile::Status classify(const struct stat& info, std::size_t limit) {
     if (!S_ISREG(info.st_mode)) {

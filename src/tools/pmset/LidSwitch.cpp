@@ -16,6 +16,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/posix/AtomicFile.h"
+
 namespace wakecup::helper {
 namespace {
 
@@ -26,20 +28,6 @@ using std::chrono::milliseconds;
 const LidSettings kLogindDefaults = {"suspend", "", "ignore"};
 
 constexpr std::string_view kTemporaryPrefix = ".90-wakecup-lid";
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const auto written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -87,16 +75,6 @@ bool removeName(int directory, const std::string& name) {
     return ::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
-// Gives the finished unnamed file `fd` the name `name` in `directory`.
-bool linkUnnamed(int fd, int directory, const std::string& name) {
-    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return true;
-    }
-    // Without the capability that AT_EMPTY_PATH needs, the /proc name of the descriptor does.
-    const auto self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 // Takes the lock that keeps helpers of different users from interleaving their changes and
 // checks. Gives up at `deadline`.
 bool lockDirectory(int directory, const System& system, System::Clock::time_point deadline) {
@@ -134,25 +112,6 @@ bool reloadAndWait(const System& system, const LidSettings& expected,
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-Fd::~Fd() {
-    close();
-}
-
-bool Fd::close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-}
-
 std::optional<Command> parseArguments(std::span<const std::string_view> arguments) {
     if (arguments.size() == 1 && arguments[0] == "displaysleepnow") {
         return Command::displaySleepNow;
@@ -186,8 +145,8 @@ std::string dropInName(uid_t user) {
     return "90-wakecup-lid-" + std::to_string(user) + ".conf";
 }
 
-Fd openDropInDirectory(const std::string& root, uid_t owner, std::string& error) {
-    Fd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+UniqueFd openDropInDirectory(const std::string& root, uid_t owner, std::string& error) {
+    UniqueFd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current) {
         error = root + ": " + std::strerror(errno);
         return {};
@@ -200,7 +159,7 @@ Fd openDropInDirectory(const std::string& root, uid_t owner, std::string& error)
             error = shown + ": " + std::strerror(errno);
             return {};
         }
-        Fd next(
+        UniqueFd next(
             ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next) {
             error = shown + (errno == ELOOP || errno == ENOTDIR
@@ -219,34 +178,10 @@ Fd openDropInDirectory(const std::string& root, uid_t owner, std::string& error)
 }
 
 bool writeDropIn(int directory, uid_t user) {
-    const auto temporary = temporaryName(user);
-    if (!removeName(directory, temporary)) {
-        return false;
-    }
-    Fd fd(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-    bool unnamed = true;
-    if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, removed on every failure below and
-        // by removeStaleTemporaries() after a crash.
-        unnamed = false;
-        fd = Fd(::openat(directory, temporary.c_str(),
-                         O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644));
-    }
-    if (!fd) {
-        return false;
-    }
-    const bool complete =
-        ::fchmod(fd.get(), 0644) == 0 && writeAll(fd.get(), kDropInText) && ::fsync(fd.get()) == 0;
-    const bool named = complete && (!unnamed || linkUnnamed(fd.get(), directory, temporary));
-    const bool closed = fd.close();
-    if (!complete || !named || !closed ||
-        ::renameat(directory, temporary.c_str(), directory, dropInName(user).c_str()) != 0) {
-        const int cause = errno;
-        removeName(directory, temporary);
-        errno = cause;  // for the caller's message
-        return false;
-    }
-    return ::fsync(directory) == 0;
+    // A fixed temporary name per user, so removeStaleTemporaries() finds what a crash on a file
+    // system without unnamed files left; 0644 whatever the umask, as logind reads it as root.
+    const posix::AtomicWriteOptions options{.mode = 0644, .temporaryName = temporaryName(user)};
+    return !posix::writeFileAtomically(directory, dropInName(user), kDropInText, options);
 }
 
 bool removeDropIn(int directory, uid_t user) {
@@ -257,7 +192,7 @@ bool removeDropIn(int directory, uid_t user) {
 }
 
 void removeStaleTemporaries(int directory) {
-    Fd copy(::dup(directory));
+    UniqueFd copy(::dup(directory));
     if (!copy) {
         return;
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/UniqueFd.h"
+
 // The pieces of the wakecup helper, kept apart from its entry point so they can be run against a
 // scratch root directory. The installed program always works on "/".
 namespace wakecup::helper {
@@ -47,37 +49,16 @@ inline constexpr std::string_view kSharedDropInName = "90-wakecup-lid.conf";
 std::string dropInName(uid_t user);
 
 // An open file descriptor, closed with its owner.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd();
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded.
-    bool close();
-    // Hands the descriptor over to whoever closes it from now on.
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
+using posix::UniqueFd;
 
 // Opens <root>/run/systemd/logind.conf.d, making the missing directories. No piece of the way is
 // followed as a symbolic link, and each must be owned by `owner` and writable by nobody else:
 // whoever could change them could slip settings into the root reload. On refusal `error` says why.
-Fd openDropInDirectory(const std::string& root, uid_t owner, std::string& error);
+UniqueFd openDropInDirectory(const std::string& root, uid_t owner, std::string& error);
 
-// Puts `user`'s drop-in in place in one step: the text is written to an unnamed file that only
-// gets a name once complete, so a failed or interrupted write leaves nothing behind.
+// Puts `user`'s drop-in in place in one step (see posix::writeFileAtomically): the text is written
+// to an unnamed file that only gets a name once complete, so a failed or interrupted write leaves
+// nothing behind. On failure errno says why.
 bool writeDropIn(int directory, uid_t user);
 // Removes `user`'s drop-in; true when it is gone afterwards (also when it was never there).
 bool removeDropIn(int directory, uid_t user);

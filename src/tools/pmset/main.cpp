@@ -33,10 +33,12 @@
 
 #include "LidSwitch.h"
 #include "platform/linux/x11/X11DisplayPower.h"
+#include "platform/posix/SessionType.h"
 
 namespace {
 
 using wakecup::helper::Command;
+namespace posix = wakecup::posix;
 
 struct BusCloser {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -119,12 +121,6 @@ bool mutterPowerSaveOff() {
     return result >= 0;
 }
 
-bool isWayland() {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return (display && *display) || (type && std::string(type) == "wayland");
-}
-
 // Leaves a small watcher behind that switches DPMS off again once the monitors wake, since the
 // user had it off; the command itself returns at once.
 void giveDpmsBackLater() {
@@ -151,8 +147,9 @@ int displaySleepNow() {
         }
         return result != wakecup::x11::SleepResult::failed;
     };
-    const bool slept =
-        isWayland() ? (mutterPowerSaveOff() || sleepX11()) : (sleepX11() || mutterPowerSaveOff());
+    const bool slept = posix::sessionTypeFromEnvironment() == posix::SessionType::wayland
+                           ? (mutterPowerSaveOff() || sleepX11())
+                           : (sleepX11() || mutterPowerSaveOff());
     if (!slept) {
         std::fputs("pmset: no way to turn the displays off in this session\n", stderr);
         return 1;

@@ -145,7 +145,7 @@ TEST(PmsetProgram, RefusesDisableSleepWhenNotRoot) {
 
 class PmsetDropInTest : public ::testing::Test {
   protected:
-    Fd open() {
+    UniqueFd open() {
         std::string error;
         auto fd = openDropInDirectory(root.string(), ::geteuid(), error);
         EXPECT_TRUE(fd) << error;
@@ -482,7 +482,7 @@ TEST_F(PmsetRunTest, EverythingTheSystemDoesIsBoundedByTheBudget) {
 
 TEST_F(PmsetRunTest, ARunningCommandOfAnotherUserIsWaitedForWithinTheBudget) {
     fs::create_directories(root.path() / kDirectory);
-    Fd held(::open((root.path() / kDirectory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd held(::open((root.path() / kDirectory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
     EXPECT_EQ(run(true), 1);
     EXPECT_NE(error.find("still running"), std::string::npos) << error;

@@ -15,6 +15,8 @@
 #include <QTextStream>
 #include <cstdlib>
 
+#include "platform/linux/Logging.h"
+
 namespace wakecup::linux_backend {
 
 namespace {
@@ -74,6 +76,7 @@ void DesktopAppearance::readPortal() {
                 QDBusPendingReply<QVariant> reply = *call;
                 call->deleteLater();
                 if (reply.isError()) {
+                    logDBusFailure(QStringLiteral("portal Settings.Read"), reply.error());
                     return;
                 }
                 const auto scheme = colorSchemeFrom(reply.value());

@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QTimer>
 
+#include "platform/linux/Logging.h"
+
 namespace wakecup::linux_backend {
 
 SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> showSettings,
@@ -50,6 +52,7 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus, std::function<v
                                                   QStringLiteral("ShowSettings"));
     // Events keep flowing while waiting, so a caller in the same process can answer too.
     const auto answer = bus.call(request, QDBus::BlockWithGui, 10000);
+    logDBusFailure(request, answer);
     if (answer.type() == QDBusMessage::ReplyMessage) {
         return {Outcome::askedRunningInstance, nullptr};
     }

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "platform/linux/Logging.h"
 #include "platform/linux/desktop/QtMenu.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
@@ -64,6 +65,10 @@ void StatusNotifierHostWatch::ask() {
                 if (generation != generation_) {
                     return;  // a newer question is on its way
                 }
+                if (reply.isError()) {
+                    logDBusFailure(QStringLiteral("StatusNotifierWatcher host query"),
+                                   reply.error());
+                }
                 set(!reply.isError() && reply.value().variant().toBool());
             });
 }
@@ -80,6 +85,8 @@ void StatusNotifierHostWatch::set(bool available) {
         return;
     }
     available_ = available;
+    qCDebug(lcTray) << (available ? "a StatusNotifierItem host is registered"
+                                  : "the StatusNotifierItem host is gone");
     if (changed_) {
         changed_();
     }
@@ -99,9 +106,11 @@ SniTray::SniTray(TraySurfaceCallbacks callbacks, const QString& toolTip)
     // Everything is in place before the item registers with the host, which happens on show().
     redraw();
     refreshMenuSoon();
+    qCDebug(lcTray) << "the icon is shown as a StatusNotifierItem";
 }
 
 SniTray::~SniTray() {
+    qCDebug(lcTray) << "the StatusNotifierItem is withdrawn";
     icon_.reset();
 }
 

@@ -38,7 +38,7 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
-    readEnd_ = fds[0];
+    readEnd_.reset(fds[0]);
     writeEnd.store(fds[1]);
 
     struct sigaction action {};
@@ -51,7 +51,7 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
             saved_->actions.emplace_back(signalNumber, previous);
         }
     }
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
 }
 
@@ -60,19 +60,18 @@ TerminationSignals::~TerminationSignals() {
         ::sigaction(signalNumber, &previous, nullptr);
     }
     notifier_.reset();
+    // The write end stays a bare descriptor: the signal handler reads it from an atomic.
     const int fd = writeEnd.exchange(-1);
     if (fd >= 0) {
         ::close(fd);
     }
-    if (readEnd_ >= 0) {
-        ::close(readEnd_);
-    }
+    readEnd_.reset();
 }
 
 void TerminationSignals::drain() {
     unsigned char buffer[16];
     for (;;) {
-        const auto count = ::read(readEnd_, buffer, sizeof buffer);
+        const auto count = ::read(readEnd_.get(), buffer, sizeof buffer);
         if (count <= 0) {
             return;
         }

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "platform/posix/UniqueFd.h"
+
 namespace wakecup::linux_backend {
 
 // Turns the given signals into one call of `handler` on the main thread per signal received,
@@ -24,7 +26,7 @@ class TerminationSignals {
     void drain();
 
     std::function<void(int)> handler_;
-    int readEnd_ = -1;
+    posix::UniqueFd readEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
     struct Saved;
     std::unique_ptr<Saved> saved_;

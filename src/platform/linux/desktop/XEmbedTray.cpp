@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/Logging.h"
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
@@ -191,6 +192,8 @@ void XEmbedTray::setActive(bool active) {
         return;
     }
     active_ = active;
+    qCDebug(lcTray) << (active_ ? "the icon uses the X11 tray (XEmbed)"
+                                : "the icon leaves the X11 tray (XEmbed)");
     if (!active_) {
         undock();
     } else if (const auto manager = currentManager(); manager != 0) {
@@ -476,7 +479,10 @@ void XEmbedTray::trayLost(std::uint32_t manager) {
             return;  // already docked elsewhere
         }
         undock();
-        if (const auto next = currentManager(); next != 0 && active_) {
+        const auto next = currentManager();
+        qCDebug(lcTray) << "the X11 tray went away;"
+                        << (next != 0 ? "another one took its place" : "none is left");
+        if (next != 0 && active_) {
             dockTo(next);
         }
         notifyTrayChanged();

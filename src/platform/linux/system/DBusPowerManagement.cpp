@@ -8,9 +8,9 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 
-#include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/Logging.h"
 #include "platform/linux/x11/X11DisplayPower.h"
 
 namespace wakecup::linux_backend {
@@ -39,7 +39,9 @@ QDBusMessage call(const QDBusConnection& bus, const QString& service, const QStr
                   const QString& interface, const QString& method, const QVariantList& arguments) {
     auto message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, DBusPowerManagement::kCallTimeoutMs);
+    auto reply = bus.call(message, QDBus::Block, DBusPowerManagement::kCallTimeoutMs);
+    logDBusFailure(message, reply);
+    return reply;
 }
 
 std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
@@ -51,21 +53,6 @@ std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
 }
 
 }  // namespace
-
-DisplaySession displaySessionFromEnvironment() {
-    auto nonEmpty = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    if (nonEmpty("WAYLAND_DISPLAY") || (type && std::string_view(type) == "wayland")) {
-        return DisplaySession::wayland;
-    }
-    if (nonEmpty("DISPLAY")) {
-        return DisplaySession::x11;
-    }
-    return DisplaySession::other;
-}
 
 DBusPowerManagement::DBusPowerManagement(QDBusConnection sessionBus, QDBusConnection systemBus,
                                          DisplaySession session, std::string applicationId)

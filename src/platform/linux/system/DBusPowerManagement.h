@@ -11,15 +11,15 @@
 #include <string>
 
 #include "platform/PowerManagement.h"
-#include "platform/linux/system/UniqueFd.h"
+#include "platform/posix/SessionType.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace wakecup::linux_backend {
 
-// The kind of graphical session, which decides how the displays are woken.
-enum class DisplaySession { x11, wayland, other };
+using posix::UniqueFd;
 
-// The session kind from the environment of a desktop session.
-DisplaySession displaySessionFromEnvironment();
+// The kind of graphical session, which decides how the displays are woken.
+using DisplaySession = posix::SessionType;
 
 // Idle-sleep locks and user activity over D-Bus.
 //

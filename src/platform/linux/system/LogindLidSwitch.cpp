@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/Logging.h"
 #include "platform/linux/system/SdBus.h"
 
 namespace wakecup::linux_backend {
@@ -15,8 +16,11 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
 std::optional<std::string> stringProperty(sd_bus* bus, const char* name) {
     SdBusError error;
     char* value = nullptr;
-    if (sd_bus_get_property_string(bus, kService, kPath, kManager, name, error.get(), &value) < 0 ||
-        value == nullptr) {
+    const int result =
+        sd_bus_get_property_string(bus, kService, kPath, kManager, name, error.get(), &value);
+    if (result < 0 || value == nullptr) {
+        logDBusFailure(("logind property " + std::string(name)).c_str(), result, error.get()->name,
+                       error.get()->message);
         return std::nullopt;
     }
     std::string text(value);
@@ -64,8 +68,10 @@ std::optional<std::vector<platform::LidSwitchHolder>> LogindLidSwitch::holders()
     }
     SdBusError error;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus.get(), kService, kPath, kManager, "ListInhibitors", error.get(),
-                           &raw, "") < 0) {
+    if (const int result = sd_bus_call_method(bus.get(), kService, kPath, kManager,
+                                              "ListInhibitors", error.get(), &raw, "");
+        result < 0) {
+        logDBusFailure("logind ListInhibitors", result, error.get()->name, error.get()->message);
         return std::nullopt;
     }
     SdBusMessage reply(raw);

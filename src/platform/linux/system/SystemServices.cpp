@@ -51,7 +51,7 @@ SystemServices makeSystemServices(
 
     SystemServices services;
     services.powerManagement =
-        std::make_shared<DBusPowerManagement>(session, system, displaySessionFromEnvironment());
+        std::make_shared<DBusPowerManagement>(session, system, posix::sessionTypeFromEnvironment());
     services.powerRegistry = std::make_shared<UPowerRegistry>(system);
     services.displayList = std::make_shared<SysfsDisplayList>();
     services.thermalState = std::make_shared<SysfsThermalState>("/", notificationCenter);

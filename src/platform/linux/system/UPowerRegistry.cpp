@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/linux/Logging.h"
+
 namespace wakecup::linux_backend {
 namespace {
 
@@ -139,6 +141,7 @@ std::optional<bool> UPowerRegistry::readLidClosed() {
                                                   QStringLiteral("GetAll"));
     message << kUPowerService;
     const auto reply = bus_.call(message, QDBus::Block, kCallTimeoutMs);
+    logDBusFailure(message, reply);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/linux/Logging.h"
 #include "platform/linux/system/SdBus.h"
 
 namespace wakecup::linux_backend {
@@ -32,12 +33,14 @@ struct Saved {
 std::optional<Saved> readProperty(sd_bus* bus, const char* property) {
     SdBusError error;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, kService, kPath, kInterface, "GetProperty", error.get(), &raw, "ss",
-                           kChannel, property) < 0) {
+    if (const int result = sd_bus_call_method(bus, kService, kPath, kInterface, "GetProperty",
+                                              error.get(), &raw, "ss", kChannel, property);
+        result < 0) {
         const char* name = error.get()->name;
         if (name != nullptr && std::string(name) == "org.xfce.Xfconf.Error.PropertyNotFound") {
             return Saved{property, 0, 0};
         }
+        logDBusFailure("xfconf GetProperty", result, error.get()->name, error.get()->message);
         return std::nullopt;
     }
     SdBusMessage reply(raw);
@@ -74,13 +77,21 @@ bool setProperty(sd_bus* bus, const std::string& property, char type, std::int64
                     : sd_bus_call_method(bus, kService, kPath, kInterface, "SetProperty",
                                          error.get(), nullptr, "ssv", kChannel, property.c_str(),
                                          "u", static_cast<std::uint32_t>(value));
+    if (result < 0) {
+        logDBusFailure("xfconf SetProperty", result, error.get()->name, error.get()->message);
+    }
     return result >= 0;
 }
 
 bool resetProperty(sd_bus* bus, const std::string& property) {
     SdBusError error;
-    return sd_bus_call_method(bus, kService, kPath, kInterface, "ResetProperty", error.get(),
-                              nullptr, "ssb", kChannel, property.c_str(), 0) >= 0;
+    const int result =
+        sd_bus_call_method(bus, kService, kPath, kInterface, "ResetProperty", error.get(), nullptr,
+                           "ssb", kChannel, property.c_str(), 0);
+    if (result < 0) {
+        logDBusFailure("xfconf ResetProperty", result, error.get()->name, error.get()->message);
+    }
+    return result >= 0;
 }
 
 std::optional<std::vector<Saved>> readRecord(const std::filesystem::path& file) {

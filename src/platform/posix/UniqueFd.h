@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace wakecup::linux_backend {
+namespace wakecup::posix {
 
 // Owns one file descriptor and closes it once.
 class UniqueFd {
@@ -24,15 +24,25 @@ class UniqueFd {
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
+
+    // Closes the one held (its result unchecked) and holds `fd` instead.
     void reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);
         }
         fd_ = fd;
     }
+    // Closes now and reports whether the close succeeded: a write can first fail there.
+    bool close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+    // Hands the descriptor over to whoever closes it from now on.
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;
 };
 
-}  // namespace wakecup::linux_backend
+}  // namespace wakecup::posix
