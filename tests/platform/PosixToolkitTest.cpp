@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"empty_wayland_display", ":0", "", "x11", SessionType::x11},
         SessionCase{"nothing", nullptr, nullptr, "tty", SessionType::other},
         SessionCase{"empty_display", "", nullptr, nullptr, SessionType::other}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace wakecup::posix
