@@ -6,9 +6,9 @@
 #include <QString>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include "platform/linux/JsonFileDefaults.h"
+#include "support/LogCapture.h"
 #include "support/ScratchDirectory.h"
 
 namespace wakecup::linux_backend {
@@ -16,37 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Logged {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
+using wakecup::testing::LogCapture;
 
-// Collects every message while it lives, and resets the rules it was given on the way out.
-class LogCapture {
-  public:
-    LogCapture() {
-        captured_ = &messages_;
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-                captured_->push_back({type, QString::fromUtf8(context.category), text});
-            });
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous_);
-        captured_ = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<Logged>& messages() const { return messages_; }
-
-  private:
-    static inline std::vector<Logged>* captured_ = nullptr;
-    std::vector<Logged> messages_;
-    QtMessageHandler previous_ = nullptr;
-};
+const QString kAllOn = QStringLiteral("wakecup.linux.*.debug=true");
 
 class LinuxLoggingTest : public ::testing::Test {
   protected:
@@ -76,13 +48,13 @@ TEST_F(LinuxLoggingTest, TheCategoriesAreOffByDefault) {
 }
 
 TEST_F(LinuxLoggingTest, ASettingsWriteFailureIsLoggedOnceSwitchedOn) {
-    LogCapture capture;
-    QLoggingCategory::setFilterRules(QStringLiteral("wakecup.linux.*.debug=true"));
+    LogCapture capture(kAllOn);
     JsonFileDefaults defaults(unwritable());
     defaults.set("ModeAvailable.keepAwake", true);
 
-    ASSERT_EQ(capture.messages().size(), 1u);
-    const auto& message = capture.messages().front();
+    const auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const auto& message = messages.front();
     EXPECT_EQ(message.type, QtDebugMsg);
     EXPECT_EQ(message.category, QStringLiteral("wakecup.linux.settings"));
     EXPECT_TRUE(message.text.contains(QString::fromStdString(unwritable().string())))
@@ -94,8 +66,7 @@ TEST_F(LinuxLoggingTest, ASettingsWriteFailureIsLoggedOnceSwitchedOn) {
 }
 
 TEST_F(LinuxLoggingTest, ASuccessfulWriteLogsNothing) {
-    LogCapture capture;
-    QLoggingCategory::setFilterRules(QStringLiteral("wakecup.linux.*.debug=true"));
+    LogCapture capture(kAllOn);
     JsonFileDefaults defaults(scratch_.path() / "writable" / "defaults.json");
     defaults.set("ModeAvailable.keepAwake", true);
     EXPECT_TRUE(capture.messages().empty());

@@ -17,6 +17,7 @@
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
 #include "platform/linux/system/UPowerRegistry.h"
+#include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "wakecup/lid/ClamshellMonitor.h"
 
@@ -194,6 +195,26 @@ TEST_F(PowerManagementTest, ARefusedDesktopLockFallsBackToLogind) {
         platform::kPowerSuccess);
     EXPECT_EQ(inhibitors().size(), 1u);
     EXPECT_FALSE(power->locksOf(id)->gnomeCookie.has_value());
+}
+
+TEST_F(PowerManagementTest, ARefusedCallIsLoggedWithTheErrorsNameAndMessageWhenSwitchedOn) {
+    startGnome(
+        QStringLiteral("raise dbus.exceptions.DBusException('not now', "
+                       "name='org.gnome.SessionManager.GeneralError')"));
+    startLogind();
+    auto power = makePower();
+    platform::AssertionID id = 0;
+    wakecup::testing::LogCapture capture(QStringLiteral("wakecup.linux.dbus.debug=true"));
+    ASSERT_EQ(
+        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
+        platform::kPowerSuccess);
+    bool found = false;
+    for (const auto& message : capture.messages(QStringLiteral("wakecup.linux.dbus"))) {
+        found = found || (message.text.contains(QStringLiteral("Inhibit")) &&
+                          message.text.contains(
+                              QStringLiteral("org.gnome.SessionManager.GeneralError: not now")));
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(PowerManagementTest, CreateFailsOnlyWhenNoLockCanBeTaken) {
