@@ -24,17 +24,20 @@ using RepresentedObject = std::variant<std::monostate, std::int64_t, double>;
 
 enum class MenuItemKind { item, separator, sectionHeader };
 
+// Build ordinary items with designated initialisers, naming only what differs from the defaults:
+// MenuItem{.title = "Close", .action = "close", .keyEquivalent = "w"}. Every member has an
+// explicit default so that such an initialiser draws no missing-initialiser warning.
 struct MenuItem {
     MenuItemKind kind = MenuItemKind::item;
-    std::string title;
+    std::string title{};
     // Empty: the item has no action.
-    std::string action;
-    RepresentedObject representedObject;
+    std::string action{};
+    RepresentedObject representedObject{};
     // The checkmark.
     bool isOn = false;
     bool isEnabled = true;
-    std::string keyEquivalent;
-    std::weak_ptr<ActionTarget> target;
+    std::string keyEquivalent{};
+    std::weak_ptr<ActionTarget> target{};
 
     static MenuItem separator() {
         MenuItem item;
@@ -45,18 +48,6 @@ struct MenuItem {
         MenuItem item;
         item.kind = MenuItemKind::sectionHeader;
         item.title = std::move(title);
-        return item;
-    }
-    // An ordinary item.
-    static MenuItem make(std::string title, std::string action = {}, RepresentedObject object = {},
-                         bool isOn = false, bool isEnabled = true, std::string keyEquivalent = {}) {
-        MenuItem item;
-        item.title = std::move(title);
-        item.action = std::move(action);
-        item.representedObject = object;
-        item.isOn = isOn;
-        item.isEnabled = isEnabled;
-        item.keyEquivalent = std::move(keyEquivalent);
         return item;
     }
 };

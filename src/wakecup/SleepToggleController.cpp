@@ -1,5 +1,9 @@
 #include "wakecup/SleepToggleController.h"
 
+#include <cassert>
+
+#include "wakecup/KeepAwakeAlerts.h"
+
 namespace wakecup {
 
 using Mode = SleepState::Mode;
@@ -31,6 +35,8 @@ SleepToggleController::SleepToggleController(
     ControllerPlatform platform)
     : iconModel_(std::make_shared<StatusIconModel>(clockOf(platform.mainQueue))),
       powerAssertion_(std::move(powerAssertion)),
+      autoOff_(platform.mainQueue),
+      longPress_(platform.mainQueue),
       lidSleep_(std::move(lidSleep)),
       thermalMonitor_(std::move(thermalMonitor)),
       softwareUpdates_(std::move(softwareUpdates)),
@@ -69,7 +75,7 @@ void SleepToggleController::start() {
         // Restore lid-close sleep whatever an earlier run may have left behind.
         lidSleep_->disable(weaklyDeferred<bool>([](SleepToggleController& self, bool success) {
             if (!success) {
-                self.showLidSleepDisableError();
+                self.runAlert(alerts::lidSleepDisableError(self.wording()));
             }
         }));
     }
@@ -91,7 +97,7 @@ void SleepToggleController::stop() {
     deferred_.clear();  // nothing may act after the stop
     state_.mode = Mode::off;
     powerAssertion_->release();
-    cancelAutoOff();
+    autoOff_.cancel();
     state_.lidSleepEnabled = false;
     if (state_.lidSleepInstalled) {
         lidSleep_->disableAndDrain();
@@ -101,14 +107,13 @@ void SleepToggleController::stop() {
     thermalMonitor_->stop();
     clamshell_->stop();
     displaySleepTimer_.reset();
-    if (longPressTimer_) {
-        longPressTimer_->invalidate();
-    }
+    longPress_.cancel();
     platform_.notificationCenter->removeObserver(this);
 }
 
 void SleepToggleController::performAction(std::string_view selector,
                                           const platform::MenuItem* sender) {
+    assert(selectors::isKnown(selector) && "no such action");
     if (stepShowedAlert_) {
         // Neither the sender nor the current event outlives this call: keep copies.
         std::optional<platform::MenuItem> item;
@@ -116,12 +121,12 @@ void SleepToggleController::performAction(std::string_view selector,
             item = *sender;
         }
         std::optional<platform::Event> event;
-        if (selector == "statusItemClicked") {
+        if (selector == selectors::kStatusItemClicked) {
             event = platform_.application->currentEvent();
         }
         deferred_.push_back(
             [this, selector = std::string(selector), item = std::move(item), event] {
-                if (selector == "statusItemClicked") {
+                if (selector == selectors::kStatusItemClicked) {
                     handleButtonEvent(event);
                 } else {
                     performActionNow(selector, item ? &*item : nullptr);
@@ -135,21 +140,21 @@ void SleepToggleController::performAction(std::string_view selector,
 
 void SleepToggleController::performActionNow(std::string_view selector,
                                              const platform::MenuItem* sender) {
-    if (selector == "toggleModeAvailability:") {
+    if (selector == selectors::kToggleModeAvailability) {
         toggleModeAvailability(sender);
-    } else if (selector == "keepAwakeForPreset:") {
+    } else if (selector == selectors::kKeepAwakeForPreset) {
         keepAwakeForPreset(sender);
-    } else if (selector == "keepAwakeIndefinitely") {
+    } else if (selector == selectors::kKeepAwakeIndefinitely) {
         keepAwakeIndefinitely();
-    } else if (selector == "statusItemClicked") {
+    } else if (selector == selectors::kStatusItemClicked) {
         statusItemClicked();
-    } else if (selector == "quit") {
+    } else if (selector == selectors::kQuit) {
         quit();
-    } else if (selector == "checkForUpdates:") {
+    } else if (selector == selectors::kCheckForUpdates) {
         checkForUpdates(sender);
-    } else if (selector == "screenParametersChanged") {
+    } else if (selector == selectors::kScreenParametersChanged) {
         screenParametersChanged();
-    } else if (selector == "refresh") {
+    } else if (selector == selectors::kRefresh) {
         refresh();
     }
 }
@@ -203,26 +208,27 @@ void SleepToggleController::finalizeMode(Mode previous) {
     state_.lidSleepInstalled = lidSleep_->isInstalled();
     if (state_.mode == Mode::keepAwakeClosedLid) {
         if (thermalMonitor_->isOverheating()) {
-            showThermalStateError();
+            runAlert(alerts::thermalStateError(platform_.wording));
             lastRefusal_ = ModeRefusal::tooHot;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isHelperInstalled()) {
             // Without the helper neither the rule nor the mode can work: say so, ask nothing.
-            showHelperMissingError();
+            runAlert(alerts::helperMissingError(lidSleep_->helperPath()));
             lastRefusal_ = ModeRefusal::helperMissing;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isInstalled()) {
-            if (!showThermalWarning()) {
+            if (runAlert(alerts::thermalWarning(platform_.wording)) !=
+                platform::kAlertFirstButtonReturn) {
                 lastRefusal_ = ModeRefusal::declined;
                 state_.mode = previous;
                 return;
             }
             if (!lidSleep_->install()) {
-                showInstallError();
+                runAlert(alerts::installError());
                 lastRefusal_ = ModeRefusal::installFailed;
                 state_.mode = previous;
                 return;
@@ -230,7 +236,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
             state_.lidSleepInstalled = true;
             // Answering took a while, and the machine may have got hot meanwhile.
             if (thermalMonitor_->isOverheating()) {
-                showThermalStateError();
+                runAlert(alerts::thermalStateError(platform_.wording));
                 lastRefusal_ = ModeRefusal::tooHot;
                 state_.mode = previous;
                 return;
@@ -239,9 +245,17 @@ void SleepToggleController::finalizeMode(Mode previous) {
     }
     if (state_.mode != previous) {
         // A change of mode ends a timed keep-awake; the same mode chosen again keeps it.
-        cancelAutoOff();
+        autoOff_.cancel();
     }
     applyState();
+}
+
+int SleepToggleController::runAlert(const platform::Alert& alert) {
+    // From here until the step is done, state-changing events wait (see Step).
+    if (stepDepth_ > 0) {
+        stepShowedAlert_ = true;
+    }
+    return platform_.alerts->runModal(alert);
 }
 
 void SleepToggleController::runDeferred() {
@@ -261,11 +275,11 @@ void SleepToggleController::applyState() {
         if (!powerAssertion_->acquire(platform_.wording.assertionReason)) {
             state_.mode = Mode::off;
             lastRefusal_ = ModeRefusal::assertionFailed;
-            showAssertionError();
+            runAlert(alerts::assertionError(platform_.wording));
         }
     } else {
         powerAssertion_->release();
-        cancelAutoOff();
+        autoOff_.cancel();
     }
     if (state_.lidSleepActive() && !lidSleep_->isEnabled()) {
         state_.lidSleepEnabled = false;  // the state follows the service's record
@@ -283,7 +297,7 @@ void SleepToggleController::handleAssertionLost() {
     // be taken, with the status item showing it before the alert waits for an answer.
     state_.mode = Mode::off;
     applyState();
-    showAssertionError();
+    runAlert(alerts::assertionError(platform_.wording));
 }
 
 }  // namespace wakecup

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,7 +15,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StatusBar.h"
 #include "platform/UserNotifications.h"
+#include "wakecup/AutoOffTimer.h"
+#include "wakecup/LongPressGesture.h"
 #include "wakecup/PowerAssertion.h"
+#include "wakecup/Selectors.h"
 #include "wakecup/SleepState.h"
 #include "wakecup/Wording.h"
 #include "wakecup/icon/StatusIconModel.h"
@@ -43,7 +45,6 @@ struct ControllerPlatform {
 inline constexpr std::string_view kKeepAwakeAvailableKey = "ModeAvailable.keepAwake";
 inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey =
     "ModeAvailable.keepAwakeClosedLid";
-inline constexpr double kLongPressDelay = 0.45;
 inline constexpr double kIconHostSize = 26;
 
 // Why the last requested change of mode did not end in the mode asked for.
@@ -71,9 +72,8 @@ class SleepToggleController final : public platform::ActionTarget,
     // Synchronous: returns after queued lid commands and, with the rule installed, the restore.
     void stop();
 
-    // Actions by selector: "toggleModeAvailability:", "keepAwakeForPreset:",
-    // "keepAwakeIndefinitely", "statusItemClicked", "quit", "checkForUpdates:",
-    // "screenParametersChanged", "refresh". Unknown selectors are ignored.
+    // Actions by selector (selectors::kAll). Any other selector is a programming error: asserted
+    // in debug builds, ignored otherwise.
     void performAction(std::string_view selector, const platform::MenuItem* sender) override;
 
     void toggleModeAvailability(const platform::MenuItem* item);
@@ -95,10 +95,10 @@ class SleepToggleController final : public platform::ActionTarget,
     // Read access for the platform and for tests.
     const SleepState& state() const { return state_; }
     const Wording& wording() const { return platform_.wording; }
-    const std::optional<platform::Date>& keepAwakeUntil() const { return keepAwakeUntil_; }
+    const std::optional<platform::Date>& keepAwakeUntil() const { return autoOff_.deadline(); }
     bool lidSleepCommandInFlight() const { return lidSleepCommandInFlight_; }
     bool didSleepDisplaysForLid() const { return didSleepDisplaysForLid_; }
-    bool hasAutoOffTimer() const { return autoOffTimer_ != nullptr; }
+    bool hasAutoOffTimer() const { return autoOff_.isArmed(); }
     bool hasDisplaySleepTimer() const { return displaySleepTimer_ != nullptr; }
     const std::shared_ptr<StatusIconModel>& iconModel() const { return iconModel_; }
 
@@ -157,27 +157,10 @@ class SleepToggleController final : public platform::ActionTarget,
     void handleOverheat();
     void handleAssertionLost();
 
-    // Timed keep-awake.
-    void scheduleAutoOffTimer();
-    void cancelAutoOff();
-
     // The status item.
     void setUpStatusItem();
-    void hostIconView(platform::StatusBarButton& button);
-    void startLongPress();
-    void finishLeftClick();
     void showMenu();
     void updateIcon();
-
-    // Alerts and the notification.
-    void showAssertionError();
-    void showThermalStateError();
-    bool showThermalWarning();
-    void showInstallError();
-    void showHelperMissingError();
-    void showLidSleepEnableError();
-    void showLidSleepDisableError();
-    void sendNotification(const std::string& title, const std::string& body);
 
     // Wraps `body` so it runs only while the controller exists.
     template <typename... Args, typename Body>
@@ -211,10 +194,8 @@ class SleepToggleController final : public platform::ActionTarget,
     std::shared_ptr<StatusIconModel> iconModel_;
     std::shared_ptr<platform::HostedView> iconView_;
     std::shared_ptr<PowerAsserting> powerAssertion_;
-    std::optional<platform::Date> keepAwakeUntil_;
-    std::unique_ptr<platform::Timer> autoOffTimer_;
-    std::unique_ptr<platform::Timer> longPressTimer_;
-    bool didOpenMenuFromLongPress_ = false;
+    AutoOffTimer autoOff_;
+    LongPressGesture longPress_;
     std::shared_ptr<LidSleepControl> lidSleep_;
     std::shared_ptr<ThermalMonitoring> thermalMonitor_;
     std::shared_ptr<SoftwareUpdateChecking> softwareUpdates_;
@@ -232,9 +213,6 @@ class SleepToggleController final : public platform::ActionTarget,
     int stepDepth_ = 0;
     bool stepShowedAlert_ = false;
     std::deque<std::function<void()>> deferred_;
-    // Names the armed auto-off timer, so a firing that waited behind an alert and was overtaken
-    // by a cancel or a new deadline is dropped.
-    std::uint64_t autoOffTimerGeneration_ = 0;
     ModeRefusal lastRefusal_ = ModeRefusal::none;
     std::function<void()> onRefresh_;
 };

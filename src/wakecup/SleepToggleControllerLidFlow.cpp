@@ -45,7 +45,7 @@ void SleepToggleController::enableCompleted(bool success) {
         // The computer stays awake; only closing the lid may now put it to sleep.
         state_.mode = Mode::keepAwake;
         state_.lidSleepEnabled = false;
-        showLidSleepEnableError();
+        runAlert(alerts::lidSleepEnableError(platform_.wording));
     }
     refresh();
 }
@@ -53,7 +53,7 @@ void SleepToggleController::enableCompleted(bool success) {
 void SleepToggleController::disableCompleted(bool success) {
     lidSleepCommandInFlight_ = false;
     if (!success) {
-        showLidSleepDisableError();
+        runAlert(alerts::lidSleepDisableError(platform_.wording));
     }
     if (state_.mode == Mode::keepAwakeClosedLid) {
         applyLidSleepState();  // re-entered while the restore ran
@@ -94,17 +94,14 @@ void SleepToggleController::screenParametersChanged() {
     scheduleDisplaySleepIfNeeded();
 }
 
-void SleepToggleController::showHelperMissingError() {
-    runAlert(alerts::helperMissingError(lidSleep_->helperPath()));
-}
-
 void SleepToggleController::handleOverheat() {
     if (!state_.isKeepingAwake()) {
         return;
     }
     state_.thermalShutdown();
     applyState();
-    sendNotification("wakecup turned off", platform_.wording.overheatNotificationBody);
+    platform_.userNotifications->add(
+        alerts::notification("wakecup turned off", platform_.wording.overheatNotificationBody));
 }
 
 }  // namespace wakecup

@@ -2,6 +2,7 @@
 // the tooltip and icon kept in step with the state.
 #include "wakecup/SleepToggleController.h"
 #include "wakecup/StatusItemMenu.h"
+#include "wakecup/icon/StatusIconView.h"
 
 namespace wakecup {
 
@@ -31,10 +32,12 @@ void SleepToggleController::setUpStatusItem() {
     if (button == nullptr) {
         return;
     }
-    button->setAction(weak_from_this(), "statusItemClicked");
+    button->setAction(weak_from_this(), selectors::kStatusItemClicked);
     button->sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
                          platform::kEventMaskRightMouseUp);
-    hostIconView(*button);
+    auto view = std::make_shared<StatusIconView>(iconModel_, clockOf(platform_.mainQueue));
+    button->addHostedView(view, platform::Size{kIconHostSize, kIconHostSize});
+    iconView_ = std::move(view);
 }
 
 void SleepToggleController::statusItemClicked() {
@@ -47,10 +50,15 @@ void SleepToggleController::handleButtonEvent(const std::optional<platform::Even
     }
     switch (event->type) {
         case platform::EventType::leftMouseDown:
-            startLongPress();
+            longPress_.press(weaklyDeferred<>([](SleepToggleController& self) {
+                self.longPress_.openedMenu();
+                self.showMenu();
+            }));
             break;
         case platform::EventType::leftMouseUp:
-            finishLeftClick();
+            if (longPress_.release()) {
+                cycleMode();
+            }
             break;
         case platform::EventType::rightMouseUp:
             showMenu();
@@ -60,28 +68,10 @@ void SleepToggleController::handleButtonEvent(const std::optional<platform::Even
     }
 }
 
-void SleepToggleController::startLongPress() {
-    didOpenMenuFromLongPress_ = false;
-    longPressTimer_.reset();
-    longPressTimer_ = platform_.mainQueue->scheduleTimer(
-        platform::Seconds(kLongPressDelay), weaklyDeferred<>([](SleepToggleController& self) {
-            self.didOpenMenuFromLongPress_ = true;
-            self.showMenu();
-        }));
-}
-
-void SleepToggleController::finishLeftClick() {
-    longPressTimer_.reset();
-    if (didOpenMenuFromLongPress_) {
-        didOpenMenuFromLongPress_ = false;
-        return;
-    }
-    cycleMode();
-}
-
 void SleepToggleController::showMenu() {
-    longPressTimer_.reset();
-    const StatusItemMenu snapshot(state_, keepAwakeUntil_, softwareUpdates_->canCheckForUpdates(),
+    longPress_.cancel();
+    const StatusItemMenu snapshot(state_, autoOff_.deadline(),
+                                  softwareUpdates_->canCheckForUpdates(),
                                   platform_.mainQueue->now());
     auto menu = snapshot.build(weak_from_this());
     if (!statusItem_) {
@@ -103,9 +93,9 @@ void SleepToggleController::refresh() {
 }
 
 void SleepToggleController::updateIcon() {
-    const auto text = statusItemToolTip(state_, lidSleepCommandInFlight_, keepAwakeUntil_,
+    const auto text = statusItemToolTip(state_, lidSleepCommandInFlight_, autoOff_.deadline(),
                                         platform_.mainQueue->now(), platform_.wording);
-    iconModel_->update(state_.mode, state_.lidSleepActive(), keepAwakeUntil_.has_value());
+    iconModel_->update(state_.mode, state_.lidSleepActive(), autoOff_.deadline().has_value());
     if (auto* button = statusItem_ ? statusItem_->button() : nullptr) {
         button->setToolTip(text);
         button->setAccessibilityLabel(text);

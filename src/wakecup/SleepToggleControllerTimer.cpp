@@ -1,7 +1,5 @@
-// Timed keep-awake: a deadline and the one-shot timer that ends keep-awake at it.
+// Timed keep-awake: the menu's deadline choices, carried out by the auto-off timer.
 #include "wakecup/SleepToggleController.h"
-
-#include <algorithm>
 
 namespace wakecup {
 
@@ -10,39 +8,21 @@ void SleepToggleController::keepAwakeForPreset(const platform::MenuItem* item) {
         return;
     }
     const double seconds = std::get<double>(item->representedObject);
-    keepAwakeUntil_ = platform_.mainQueue->now() + platform::Seconds(seconds);
-    scheduleAutoOffTimer();
+    autoOff_.arm(platform_.mainQueue->now() + platform::Seconds(seconds),
+                 weaklyDeferred<AutoOffTimer::Arming>([](SleepToggleController& self,
+                                                         AutoOffTimer::Arming arming) {
+                     if (!self.autoOff_.isCurrent(arming)) {
+                         return;  // cancelled or replaced while the firing waited behind an alert
+                     }
+                     self.state_.mode = SleepState::Mode::off;
+                     self.applyState();
+                 }));
     refresh();
 }
 
 void SleepToggleController::keepAwakeIndefinitely() {
-    cancelAutoOff();
+    autoOff_.cancel();
     refresh();
-}
-
-void SleepToggleController::cancelAutoOff() {
-    ++autoOffTimerGeneration_;
-    autoOffTimer_.reset();
-    keepAwakeUntil_.reset();
-}
-
-void SleepToggleController::scheduleAutoOffTimer() {
-    ++autoOffTimerGeneration_;
-    autoOffTimer_.reset();
-    if (!keepAwakeUntil_) {
-        return;
-    }
-    const auto interval =
-        std::max(platform::Seconds(0), *keepAwakeUntil_ - platform_.mainQueue->now());
-    autoOffTimer_ = platform_.mainQueue->scheduleTimer(
-        interval,
-        weaklyDeferred<>([generation = autoOffTimerGeneration_](SleepToggleController& self) {
-            if (generation != self.autoOffTimerGeneration_) {
-                return;  // cancelled or replaced while the firing waited behind an alert
-            }
-            self.state_.mode = SleepState::Mode::off;
-            self.applyState();
-        }));
 }
 
 }  // namespace wakecup

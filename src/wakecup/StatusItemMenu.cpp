@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wakecup/Selectors.h"
+
 namespace wakecup {
 
 using platform::MenuItem;
@@ -59,29 +61,36 @@ std::string StatusItemMenu::timerText() const {
 platform::Menu StatusItemMenu::build(const std::weak_ptr<platform::ActionTarget>& target) const {
     platform::Menu menu;
     auto& items = menu.items;
-    items.push_back(MenuItem::make(statusText(), {}, {}, false, false));
+    items.push_back(MenuItem{.title = statusText(), .isEnabled = false});
     items.push_back(MenuItem::separator());
     items.push_back(MenuItem::sectionHeader("Cycle through"));
-    items.push_back(MenuItem::make("Keep Awake",
-                                   "toggleModeAvailability:", SleepState::rawValue(Mode::keepAwake),
-                                   state_.keepAwakeAvailable));
-    items.push_back(MenuItem::make("Keep Awake (closed lid)", "toggleModeAvailability:",
-                                   SleepState::rawValue(Mode::keepAwakeClosedLid),
-                                   state_.keepAwakeClosedLidAvailable));
+    items.push_back(MenuItem{.title = "Keep Awake",
+                             .action = selectors::kToggleModeAvailability,
+                             .representedObject = SleepState::rawValue(Mode::keepAwake),
+                             .isOn = state_.keepAwakeAvailable});
+    items.push_back(MenuItem{.title = "Keep Awake (closed lid)",
+                             .action = selectors::kToggleModeAvailability,
+                             .representedObject = SleepState::rawValue(Mode::keepAwakeClosedLid),
+                             .isOn = state_.keepAwakeClosedLidAvailable});
     if (state_.mode != Mode::off) {
         items.push_back(MenuItem::separator());
-        items.push_back(MenuItem::make("Indefinitely", "keepAwakeIndefinitely", {},
-                                       !keepAwakeUntil_.has_value()));
-        items.push_back(MenuItem::make(timerText(), {}, {}, keepAwakeUntil_.has_value(), false));
+        items.push_back(MenuItem{.title = "Indefinitely",
+                                 .action = selectors::kKeepAwakeIndefinitely,
+                                 .isOn = !keepAwakeUntil_.has_value()});
+        items.push_back(MenuItem{
+            .title = timerText(), .isOn = keepAwakeUntil_.has_value(), .isEnabled = false});
         for (const auto& preset : durationPresets) {
-            items.push_back(
-                MenuItem::make(std::string(preset.title), "keepAwakeForPreset:", preset.seconds));
+            items.push_back(MenuItem{.title = std::string(preset.title),
+                                     .action = selectors::kKeepAwakeForPreset,
+                                     .representedObject = preset.seconds});
         }
     }
     items.push_back(MenuItem::separator());
+    items.push_back(MenuItem{.title = "Check for Updates...",
+                             .action = selectors::kCheckForUpdates,
+                             .isEnabled = canCheckForUpdates_});
     items.push_back(
-        MenuItem::make("Check for Updates...", "checkForUpdates:", {}, false, canCheckForUpdates_));
-    items.push_back(MenuItem::make("Quit wakecup", "quit", {}, false, true, "q"));
+        MenuItem{.title = "Quit wakecup", .action = selectors::kQuit, .keyEquivalent = "q"});
     for (auto& item : items) {
         item.target = target;
     }

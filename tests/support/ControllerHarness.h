@@ -63,9 +63,7 @@ struct ControllerHarness {
         controller->performAction(selector, &item);
     }
     static platform::MenuItem itemWith(platform::RepresentedObject object) {
-        platform::MenuItem item;
-        item.representedObject = object;
-        return item;
+        return platform::MenuItem{.representedObject = object};
     }
 };
 

@@ -56,10 +56,10 @@ void ClamshellMonitor::start() {
     }
     notifyPort_ = std::move(port);
     notifyPort_->setDispatchQueue(mainQueue_);
-    auto callback = [reference = std::weak_ptr<ClamshellMonitor*>(reference_)](
-                        std::uint32_t messageType, std::uintptr_t) {
-        if (auto monitor = reference.lock()) {
-            (*monitor)->handleMessage(messageType);
+    // Delivered on the main queue, where the monitor is destroyed.
+    auto callback = [this, alive = alive_.watch()](std::uint32_t messageType, std::uintptr_t) {
+        if (alive) {
+            handleMessage(messageType);
         }
     };
     if (registry_->addInterestNotification(*notifyPort_, rootDomain_, platform::kGeneralInterest,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/AliveToken.h"
 #include "platform/MainQueue.h"
 #include "platform/PowerRegistry.h"
 
@@ -52,9 +53,8 @@ class ClamshellMonitor final : public ClamshellMonitoring {
     std::unique_ptr<platform::NotificationPort> notifyPort_;
     platform::RegistryHandle notification_ = 0;
     std::optional<bool> lastKnownState_;
-    // What the registry's callback refers to: gone with the monitor, so a late callback finds
-    // nothing to call.
-    std::shared_ptr<ClamshellMonitor*> reference_ = std::make_shared<ClamshellMonitor*>(this);
+    // Gone with the monitor, so a late registry callback finds nothing to call.
+    platform::AliveToken alive_;
 };
 
 }  // namespace wakecup

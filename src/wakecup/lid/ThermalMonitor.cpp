@@ -31,12 +31,10 @@ bool ThermalMonitor::isOverheating() const {
 }
 
 void ThermalMonitor::start() {
-    observation_ = std::make_shared<ThermalMonitor*>(this);
+    observation_.emplace();
     notificationCenter_->addObserver(
         this, platform::notification::thermalStateDidChange,
-        [this, observation = std::weak_ptr<ThermalMonitor*>(observation_)] {
-            thermalStateChanged(observation);
-        });
+        [this, observation = observation_->watch()] { thermalStateChanged(observation); });
     updateSourceWatching();
     evaluate();
 }
@@ -54,7 +52,7 @@ void ThermalMonitor::setWatching(bool watching) {
 
 void ThermalMonitor::updateSourceWatching() {
     if (source_) {
-        source_->setWatching(watching_ && observation_ != nullptr);
+        source_->setWatching(watching_ && observation_.has_value());
     }
 }
 
@@ -64,11 +62,12 @@ void ThermalMonitor::evaluate() {
     }
 }
 
-void ThermalMonitor::thermalStateChanged(std::weak_ptr<ThermalMonitor*> observation) {
-    // The notification may come from any thread; the handler changes main-thread state.
-    mainQueue_->async([observation = std::move(observation)] {
-        if (auto monitor = observation.lock()) {
-            (*monitor)->evaluate();
+void ThermalMonitor::thermalStateChanged(platform::AliveToken::Watch observation) {
+    // The notification may come from any thread; the handler changes main-thread state, and the
+    // observation is looked at only there.
+    mainQueue_->async([this, observation = std::move(observation)] {
+        if (observation) {
+            evaluate();
         }
     });
 }

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/AliveToken.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThermalState.h"
@@ -53,7 +55,7 @@ class ThermalMonitor final : public ThermalMonitoring {
 
   private:
     void evaluate();
-    void thermalStateChanged(std::weak_ptr<ThermalMonitor*> observation);
+    void thermalStateChanged(platform::AliveToken::Watch observation);
     void updateSourceWatching();
 
     StateProvider stateProvider_;
@@ -64,7 +66,7 @@ class ThermalMonitor final : public ThermalMonitoring {
     std::shared_ptr<platform::MainQueue> mainQueue_;
     std::function<void()> onOverheat_;
     // Present while observing; work carried to the main queue refers to it weakly.
-    std::shared_ptr<ThermalMonitor*> observation_;
+    std::optional<platform::AliveToken> observation_;
 };
 
 }  // namespace wakecup

@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "RecordingTarget.h"
 #include "platform/linux/desktop/QtMenu.h"
+#include "wakecup/Selectors.h"
 #include "wakecup/StatusItemMenu.h"
 
 namespace wakecup::linux_backend {
@@ -98,7 +99,7 @@ TEST(DesktopMenu, ShowsQuitWithItsKeyAndNoOtherShortcut) {
 
 TEST(DesktopMenu, TitlesAreShownLiterally) {
     platform::Menu data;
-    data.items.push_back(platform::MenuItem::make("Tea & Coffee"));
+    data.items.push_back(platform::MenuItem{.title = "Tea & Coffee"});
     const auto menu = makeQMenu(data);
     // A doubled ampersand shows as one, with no mnemonic.
     EXPECT_EQ(menu->actions().front()->text(), "Tea && Coffee");
@@ -113,13 +114,13 @@ struct ChoiceCase {
 
 TEST(DesktopMenu, AChosenItemReachesItsSelectorWithItsRepresentedObject) {
     const ChoiceCase cases[] = {
-        {"Keep Awake", "toggleModeAvailability:", std::int64_t{1}},
-        {"Keep Awake (closed lid)", "toggleModeAvailability:", std::int64_t{2}},
-        {"Indefinitely", "keepAwakeIndefinitely", {}},
-        {"5 min", "keepAwakeForPreset:", 300.0},
-        {"24 hours", "keepAwakeForPreset:", 86400.0},
-        {"Check for Updates...", "checkForUpdates:", {}},
-        {"Quit wakecup", "quit", {}},
+        {"Keep Awake", selectors::kToggleModeAvailability, std::int64_t{1}},
+        {"Keep Awake (closed lid)", selectors::kToggleModeAvailability, std::int64_t{2}},
+        {"Indefinitely", selectors::kKeepAwakeIndefinitely, {}},
+        {"5 min", selectors::kKeepAwakeForPreset, 300.0},
+        {"24 hours", selectors::kKeepAwakeForPreset, 86400.0},
+        {"Check for Updates...", selectors::kCheckForUpdates, {}},
+        {"Quit wakecup", selectors::kQuit, {}},
     };
     for (const auto& choice : cases) {
         SCOPED_TRACE(choice.title);
@@ -171,7 +172,7 @@ TEST(DesktopMenu, RunningTheMenuReturnsWhenClosedAndThenSendsTheChoice) {
     });
     runMenuAt(data, QRect(100, 0, 26, 26));
     ASSERT_EQ(target->received.size(), 1U);
-    EXPECT_EQ(target->received[0].selector, "keepAwakeForPreset:");
+    EXPECT_EQ(target->received[0].selector, selectors::kKeepAwakeForPreset);
     EXPECT_EQ(target->received[0].object, platform::RepresentedObject{900.0});
     EXPECT_FALSE(menuWasOpenAtAction);
 }

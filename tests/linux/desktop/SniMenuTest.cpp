@@ -19,6 +19,7 @@
 #include "platform/HostedView.h"
 #include "platform/linux/desktop/SniTray.h"
 #include "platform/linux/desktop/TrayStatusBar.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -144,7 +145,7 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
     auto statusItem = bar.statusItem(platform::kSquareStatusItemLength);
     auto& item = static_cast<TrayStatusItem&>(*statusItem);
     auto target = std::make_shared<testing::RecordingTarget>();
-    item.setAction(target, "statusItemClicked");
+    item.setAction(target, selectors::kStatusItemClicked);
     item.sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
                       platform::kEventMaskRightMouseUp);
     item.addHostedView(std::make_shared<PlainView>(), {26, 26});
@@ -163,8 +164,10 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
             return;
         }
         platform::Menu menu;
-        menu.items.push_back(platform::MenuItem::make("State " + std::to_string(state)));
-        auto preset = platform::MenuItem::make("1 hour", "keepAwakeForPreset:", 3600.0);
+        menu.items.push_back(platform::MenuItem{.title = "State " + std::to_string(state)});
+        auto preset = platform::MenuItem{.title = "1 hour",
+                                         .action = selectors::kKeepAwakeForPreset,
+                                         .representedObject = 3600.0};
         preset.target = target;
         menu.items.push_back(preset);
         item.setMenu(menu);
@@ -226,14 +229,14 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
          {presetId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     ASSERT_TRUE(runUntil([&] {
         for (std::size_t i = before; i < target->received.size(); ++i) {
-            if (target->received[i].selector == "keepAwakeForPreset:") {
+            if (target->received[i].selector == selectors::kKeepAwakeForPreset) {
                 return true;
             }
         }
         return false;
     }));
     for (std::size_t i = before; i < target->received.size(); ++i) {
-        if (target->received[i].selector == "keepAwakeForPreset:") {
+        if (target->received[i].selector == selectors::kKeepAwakeForPreset) {
             EXPECT_EQ(std::get<double>(target->received[i].object), 3600.0);
         }
     }

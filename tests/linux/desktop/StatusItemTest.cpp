@@ -8,6 +8,7 @@
 #include "RecordingTarget.h"
 #include "platform/HostedView.h"
 #include "platform/linux/desktop/TrayStatusBar.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -62,7 +63,7 @@ class DesktopStatusItemTest : public ::testing::Test {
 
 TEST_F(DesktopStatusItemTest, DeliversOnlyTheMaskedEventsAsTheCurrentEventDuringTheAction) {
     ASSERT_EQ(item.button(), &item);
-    item.setAction(target, "statusItemClicked");
+    item.setAction(target, selectors::kStatusItemClicked);
     item.sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
                       platform::kEventMaskRightMouseUp);
     std::vector<platform::EventType> seen;
@@ -77,13 +78,13 @@ TEST_F(DesktopStatusItemTest, DeliversOnlyTheMaskedEventsAsTheCurrentEventDuring
                                                       platform::EventType::leftMouseUp,
                                                       platform::EventType::rightMouseUp}));
     ASSERT_EQ(target->received.size(), 3U);
-    EXPECT_EQ(target->received[0].selector, "statusItemClicked");
+    EXPECT_EQ(target->received[0].selector, selectors::kStatusItemClicked);
     EXPECT_FALSE(target->received[0].hadSender);
     EXPECT_FALSE(application->currentEvent().has_value());
 }
 
 TEST_F(DesktopStatusItemTest, AGoneTargetReceivesNothing) {
-    item.setAction(target, "statusItemClicked");
+    item.setAction(target, selectors::kStatusItemClicked);
     item.sendActionOn(platform::kEventMaskLeftMouseUp);
     target.reset();
     item.deliver(platform::EventType::leftMouseUp);  // must not crash
@@ -92,7 +93,7 @@ TEST_F(DesktopStatusItemTest, AGoneTargetReceivesNothing) {
 
 TEST_F(DesktopStatusItemTest, PerformClickOpensTheAttachedMenuAndReturnsOnlyWhenItHasClosed) {
     platform::Menu menu;
-    auto quit = platform::MenuItem::make("Quit wakecup", "quit");
+    auto quit = platform::MenuItem{.title = "Quit wakecup", .action = selectors::kQuit};
     quit.target = target;
     menu.items.push_back(quit);
 
@@ -110,7 +111,7 @@ TEST_F(DesktopStatusItemTest, PerformClickOpensTheAttachedMenuAndReturnsOnlyWhen
     item.performClick();
     EXPECT_TRUE(wasOpen);
     ASSERT_EQ(target->received.size(), 1U);
-    EXPECT_EQ(target->received[0].selector, "quit");
+    EXPECT_EQ(target->received[0].selector, selectors::kQuit);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 

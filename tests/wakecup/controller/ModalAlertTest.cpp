@@ -5,6 +5,7 @@
 
 #include "support/ControllerHarness.h"
 #include "wakecup/KeepAwakeAlerts.h"
+#include "wakecup/Selectors.h"
 #include "wakecup/StatusItemMenu.h"
 
 namespace wakecup {
@@ -23,7 +24,7 @@ const std::string kTooHot = alerts::thermalStateError().messageText;
 void trayClick(ControllerHarness& h) {
     for (const auto type : {platform::EventType::leftMouseDown, platform::EventType::leftMouseUp}) {
         h.application->event = platform::Event{type};
-        h.controller->performAction("statusItemClicked", nullptr);
+        h.controller->performAction(selectors::kStatusItemClicked, nullptr);
         h.application->event.reset();
     }
 }
@@ -67,7 +68,7 @@ TEST_P(DeadlineDuringTheWarning, RunsAgainstTheAnsweredState) {
     h.lidSleep->installed = false;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 300.0);
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
     h.alerts->responses = {GetParam().response};
     h.alerts->whileShown = [&](const platform::Alert&) { h.queue->advance(301); };
 
@@ -177,7 +178,7 @@ TEST(ModalAlertTest, MenuChoicesDuringAnAlertRunAfterwardsWithTheirOwnArgument) 
     h.click();
     h.alerts->responses = {kCancel};
     h.alerts->whileShown = [&](const platform::Alert&) {
-        h.send("keepAwakeForPreset:", 900.0);  // the item is gone once the call returns
+        h.send(selectors::kKeepAwakeForPreset, 900.0);  // the item is gone once the call returns
         EXPECT_FALSE(h.controller->keepAwakeUntil().has_value()) << "waits for the answer";
     };
 

@@ -9,32 +9,43 @@ using Mode = SleepState::Mode;
 
 struct NextModeCase {
     Mode mode;
-    bool keepAwakeAvailable;
-    bool closedLidAvailable;
-    Mode expected;
+    bool keepAwake;  // available
+    bool closedLid;  // available
+    Mode next;
 };
 
 TEST(SleepStateTest, NextModeFollowsTheCycleSkippingUnavailableModes) {
     const NextModeCase cases[] = {
-        {Mode::off, true, true, Mode::keepAwake},
-        {Mode::off, true, false, Mode::keepAwake},
-        {Mode::off, false, true, Mode::keepAwakeClosedLid},
-        {Mode::off, false, false, Mode::off},
-        {Mode::keepAwake, true, true, Mode::keepAwakeClosedLid},
-        {Mode::keepAwake, false, true, Mode::keepAwakeClosedLid},
-        {Mode::keepAwake, true, false, Mode::off},
-        {Mode::keepAwake, false, false, Mode::off},
-        {Mode::keepAwakeClosedLid, true, true, Mode::off},
-        {Mode::keepAwakeClosedLid, false, false, Mode::off},
+        {.mode = Mode::off, .keepAwake = true, .closedLid = true, .next = Mode::keepAwake},
+        {.mode = Mode::off, .keepAwake = true, .closedLid = false, .next = Mode::keepAwake},
+        {.mode = Mode::off,
+         .keepAwake = false,
+         .closedLid = true,
+         .next = Mode::keepAwakeClosedLid},
+        {.mode = Mode::off, .keepAwake = false, .closedLid = false, .next = Mode::off},
+        {.mode = Mode::keepAwake,
+         .keepAwake = true,
+         .closedLid = true,
+         .next = Mode::keepAwakeClosedLid},
+        {.mode = Mode::keepAwake,
+         .keepAwake = false,
+         .closedLid = true,
+         .next = Mode::keepAwakeClosedLid},
+        {.mode = Mode::keepAwake, .keepAwake = true, .closedLid = false, .next = Mode::off},
+        {.mode = Mode::keepAwake, .keepAwake = false, .closedLid = false, .next = Mode::off},
+        {.mode = Mode::keepAwakeClosedLid, .keepAwake = true, .closedLid = true, .next = Mode::off},
+        {.mode = Mode::keepAwakeClosedLid,
+         .keepAwake = false,
+         .closedLid = false,
+         .next = Mode::off},
     };
     for (const auto& c : cases) {
         SleepState state;
         state.mode = c.mode;
-        state.keepAwakeAvailable = c.keepAwakeAvailable;
-        state.keepAwakeClosedLidAvailable = c.closedLidAvailable;
-        EXPECT_EQ(state.nextMode(), c.expected)
-            << "mode " << SleepState::rawValue(c.mode) << " available " << c.keepAwakeAvailable
-            << "/" << c.closedLidAvailable;
+        state.keepAwakeAvailable = c.keepAwake;
+        state.keepAwakeClosedLidAvailable = c.closedLid;
+        EXPECT_EQ(state.nextMode(), c.next) << "mode " << SleepState::rawValue(c.mode)
+                                            << " available " << c.keepAwake << "/" << c.closedLid;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ControllerHarness.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup {
 namespace {
@@ -52,12 +53,12 @@ TEST(SleepToggleControllerTest, TheLastAvailableModeCannotBeRemovedAndNothingIsW
     ControllerHarness h;
     h.defaults->values["ModeAvailable.keepAwakeClosedLid"] = false;
     h.started();
-    h.send("toggleModeAvailability:", std::int64_t{1});
+    h.send(selectors::kToggleModeAvailability, std::int64_t{1});
     EXPECT_TRUE(h.state().keepAwakeAvailable);
     EXPECT_TRUE(h.defaults->writes.empty());
 
     // Turning the other one back on is allowed, and both flags are written, in order.
-    h.send("toggleModeAvailability:", std::int64_t{2});
+    h.send(selectors::kToggleModeAvailability, std::int64_t{2});
     EXPECT_TRUE(h.state().keepAwakeClosedLidAvailable);
     ASSERT_EQ(h.defaults->writes.size(), 2u);
     EXPECT_EQ(h.defaults->writes[0].first, "ModeAvailable.keepAwake");
@@ -91,7 +92,7 @@ TEST(SleepToggleControllerTest, ThermalChangesAreWatchedOnlyWhileKeepingAwake) {
     h.click();
     note();
     h.click();
-    h.send("keepAwakeForPreset:", 300.0);
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
     h.queue->advance(300);  // the deadline
     note();
     h.click();
@@ -107,12 +108,12 @@ TEST(SleepToggleControllerTest, RemovingTheCurrentModeTurnsKeepAwakeOff) {
     h.click();
     ASSERT_EQ(h.mode(), Mode::keepAwake);
 
-    h.send("toggleModeAvailability:", std::int64_t{2});  // the other mode
+    h.send(selectors::kToggleModeAvailability, std::int64_t{2});  // the other mode
     EXPECT_EQ(h.mode(), Mode::keepAwake);
     EXPECT_TRUE(h.power->held);
 
-    h.send("toggleModeAvailability:", std::int64_t{2});  // back on
-    h.send("toggleModeAvailability:", std::int64_t{1});  // the current one
+    h.send(selectors::kToggleModeAvailability, std::int64_t{2});  // back on
+    h.send(selectors::kToggleModeAvailability, std::int64_t{1});  // the current one
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_FALSE(h.power->held);
     EXPECT_EQ(h.button().toolTip, "Sleep allowed");
@@ -124,7 +125,7 @@ TEST(SleepToggleControllerTest, AvailabilityItemsOfTheWrongKindAreIgnored) {
     for (auto object : {platform::RepresentedObject{}, platform::RepresentedObject{1.0},
                         platform::RepresentedObject{std::int64_t{0}},
                         platform::RepresentedObject{std::int64_t{3}}}) {
-        h.send("toggleModeAvailability:", object);
+        h.send(selectors::kToggleModeAvailability, object);
     }
     h.controller->toggleModeAvailability(nullptr);
     EXPECT_TRUE(h.defaults->writes.empty());
@@ -179,7 +180,7 @@ TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
         h.lidSleep->installSucceeds = c.installSucceeds;
         h.started();
         h.click();
-        h.send("keepAwakeForPreset:", 300.0);
+        h.send(selectors::kKeepAwakeForPreset, 300.0);
         const auto deadline = h.controller->keepAwakeUntil();
         ASSERT_TRUE(deadline.has_value());
         h.thermal->overheating = c.overheating;
@@ -239,7 +240,7 @@ TEST(SleepToggleControllerTest, AnAssertionLostWhileOnEndsOffLikeARefusedOne) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 3600.0);
+    h.send(selectors::kKeepAwakeForPreset, 3600.0);
     ASSERT_TRUE(h.power->held);
     std::string toolTipDuringAlert;
     h.alerts->whileShown = [&](const platform::Alert&) { toolTipDuringAlert = h.button().toolTip; };
@@ -287,7 +288,7 @@ TEST(SleepToggleControllerTest, StartWiresTheStatusItemAndMonitors) {
     EXPECT_EQ(h.statusBar->last, nullptr);  // nothing happens before start()
     h.controller->start();
     EXPECT_EQ(h.statusBar->lengths, std::vector<double>{-2});
-    EXPECT_EQ(h.button().selector, "statusItemClicked");
+    EXPECT_EQ(h.button().selector, selectors::kStatusItemClicked);
     EXPECT_EQ(h.button().target.lock(), h.controller);
     EXPECT_EQ(h.button().eventMask, 22u);
     // The icon view sits in the button at 26 x 26 points.
@@ -304,7 +305,7 @@ TEST(SleepToggleControllerTest, StopReleasesEverythingInOrder) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 600.0);
+    h.send(selectors::kKeepAwakeForPreset, 600.0);
     h.event(platform::EventType::leftMouseDown);  // a hold in progress
     h.log->clear();
 
@@ -333,18 +334,19 @@ TEST(SleepToggleControllerTest, ActionsAreDispatchedBySelector) {
     ControllerHarness h;
     h.started();
     h.application->event = platform::Event{platform::EventType::rightMouseUp};
-    h.controller->performAction("statusItemClicked", nullptr);
+    h.controller->performAction(selectors::kStatusItemClicked, nullptr);
     EXPECT_EQ(h.item().openedMenus.size(), 1u);
     h.application->event.reset();
 
-    h.controller->performAction("quit", nullptr);
+    h.controller->performAction(selectors::kQuit, nullptr);
     EXPECT_EQ(h.application->terminateCount, 1);
 
     platform::MenuItem updates;
-    h.controller->performAction("checkForUpdates:", &updates);
+    h.controller->performAction(selectors::kCheckForUpdates, &updates);
     EXPECT_EQ(h.updates->senders, std::vector<const platform::MenuItem*>{&updates});
 
-    h.controller->performAction("noSuchAction:", nullptr);
+    // A selector nobody sends is a programming error: caught in debug builds, ignored otherwise.
+    EXPECT_DEBUG_DEATH(h.controller->performAction("noSuchAction:", nullptr), "no such action");
     EXPECT_EQ(h.mode(), Mode::off);
 }
 
@@ -353,7 +355,7 @@ TEST(SleepToggleControllerTest, ClosuresDoNothingOnceTheControllerIsGone) {
     h.started();
     h.click();
     h.click();  // closed-lid: the prevent command is pending
-    h.send("keepAwakeForPreset:", 10.0);
+    h.send(selectors::kKeepAwakeForPreset, 10.0);
     h.controller.reset();
     h.lidSleep->complete(true);
     h.clamshell->setLid(true);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ControllerHarness.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup {
 namespace {
@@ -174,7 +175,7 @@ TEST(LidFlowTest, AFailedPreventFallsBackToKeepAwakeAndKeepsTheDeadline) {
     LidFlow f;
     auto& h = f.h;
     f.enterClosedLid();
-    h.send("keepAwakeForPreset:", 600.0);
+    h.send(selectors::kKeepAwakeForPreset, 600.0);
     const auto deadline = h.controller->keepAwakeUntil();
     ASSERT_TRUE(deadline.has_value());
 
@@ -305,7 +306,7 @@ TEST(LidFlowTest, OverheatEndsAnyKeepAwakeModeWithANotification) {
             t.h.lidSleep->complete(true);
         }
         if (c.clicks > 0) {
-            t.h.send("keepAwakeForPreset:", 600.0);
+            t.h.send(selectors::kKeepAwakeForPreset, 600.0);
         }
 
         t.h.thermal->overheating = true;

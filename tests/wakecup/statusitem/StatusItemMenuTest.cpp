@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "wakecup/Selectors.h"
 #include "wakecup/StatusItemMenu.h"
 
 namespace wakecup {
@@ -28,23 +29,19 @@ TEST(StatusItemMenuTest, RemainingTextRoundsToWholeMinutesAndHours) {
 
 // One expected row of the built menu.
 struct Row {
-    MenuItemKind kind;
-    std::string title;
-    std::string action;
-    RepresentedObject object;
-    bool isOn;
-    bool isEnabled;
+    MenuItemKind kind = MenuItemKind::item;
+    std::string title{};
+    std::string action{};
+    RepresentedObject object{};
+    bool isOn = false;
+    bool isEnabled = true;
 };
 
-Row item(std::string title, std::string action = {}, RepresentedObject object = {},
-         bool isOn = false, bool isEnabled = true) {
-    return {MenuItemKind::item, std::move(title), std::move(action), object, isOn, isEnabled};
-}
 Row separator() {
-    return {MenuItemKind::separator, "", "", {}, false, true};
+    return {.kind = MenuItemKind::separator};
 }
 Row header(std::string title) {
-    return {MenuItemKind::sectionHeader, std::move(title), "", {}, false, true};
+    return {.kind = MenuItemKind::sectionHeader, .title = std::move(title)};
 }
 
 std::vector<Row> presets() {
@@ -53,7 +50,8 @@ std::vector<Row> presets() {
         {"5 min", 300},    {"15 min", 900},    {"30 min", 1800},    {"1 hour", 3600},
         {"2 hours", 7200}, {"6 hours", 21600}, {"12 hours", 43200}, {"24 hours", 86400}};
     for (const auto& [title, seconds] : table) {
-        rows.push_back(item(title, "keepAwakeForPreset:", seconds));
+        rows.push_back(
+            Row{.title = title, .action = selectors::kKeepAwakeForPreset, .object = seconds});
     }
     return rows;
 }
@@ -71,15 +69,23 @@ struct LayoutCase {
 std::vector<LayoutCase> layoutCases() {
     const std::string dash = " \u2014 ";
     auto top = [](std::string status, bool a, bool b) {
-        return std::vector<Row>{
-            item(std::move(status), "", {}, false, false), separator(), header("Cycle through"),
-            item("Keep Awake", "toggleModeAvailability:", std::int64_t{1}, a),
-            item("Keep Awake (closed lid)", "toggleModeAvailability:", std::int64_t{2}, b)};
+        return std::vector<Row>{Row{.title = std::move(status), .isEnabled = false}, separator(),
+                                header("Cycle through"),
+                                Row{.title = "Keep Awake",
+                                    .action = selectors::kToggleModeAvailability,
+                                    .object = std::int64_t{1},
+                                    .isOn = a},
+                                Row{.title = "Keep Awake (closed lid)",
+                                    .action = selectors::kToggleModeAvailability,
+                                    .object = std::int64_t{2},
+                                    .isOn = b}};
     };
     auto bottom = [](bool canCheck) {
-        return std::vector<Row>{
-            separator(), item("Check for Updates...", "checkForUpdates:", {}, false, canCheck),
-            item("Quit wakecup", "quit")};
+        return std::vector<Row>{separator(),
+                                Row{.title = "Check for Updates...",
+                                    .action = selectors::kCheckForUpdates,
+                                    .isEnabled = canCheck},
+                                Row{.title = "Quit wakecup", .action = selectors::kQuit}};
     };
     auto join = [](std::initializer_list<std::vector<Row>> parts) {
         std::vector<Row> all;
@@ -89,26 +95,53 @@ std::vector<LayoutCase> layoutCases() {
         return all;
     };
     return {
-        {"off, a stray deadline", Mode::off, 600, true, false, false,
-         join({top("Sleeping normally", true, false), bottom(false)})},
-        {"keepAwake, no deadline", Mode::keepAwake, std::nullopt, true, true, true,
-         join({top("Keep Awake", true, true),
-               {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, true),
-                item("Timer", "", {}, false, false)},
-               presets(),
-               bottom(true)})},
-        {"keepAwake, 10 minutes", Mode::keepAwake, 600, false, true, false,
-         join({top("Keep Awake" + dash + "10m left", false, true),
-               {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, false),
-                item("Timer" + dash + "10m left", "", {}, true, false)},
-               presets(),
-               bottom(false)})},
-        {"closed lid, 90 minutes", Mode::keepAwakeClosedLid, 5400, true, true, false,
-         join({top("Keep Awake (closed lid)" + dash + "1h 30m left", true, true),
-               {separator(), item("Indefinitely", "keepAwakeIndefinitely", {}, false),
-                item("Timer" + dash + "1h 30m left", "", {}, true, false)},
-               presets(),
-               bottom(false)})},
+        {.name = "off, a stray deadline",
+         .mode = Mode::off,
+         .secondsLeft = 600,
+         .keepAwakeAvailable = true,
+         .closedLidAvailable = false,
+         .canCheckForUpdates = false,
+         .rows = join({top("Sleeping normally", true, false), bottom(false)})},
+        {.name = "keepAwake, no deadline",
+         .mode = Mode::keepAwake,
+         .secondsLeft = std::nullopt,
+         .keepAwakeAvailable = true,
+         .closedLidAvailable = true,
+         .canCheckForUpdates = true,
+         .rows = join({top("Keep Awake", true, true),
+                       {separator(),
+                        Row{.title = "Indefinitely",
+                            .action = selectors::kKeepAwakeIndefinitely,
+                            .isOn = true},
+                        Row{.title = "Timer", .isEnabled = false}},
+                       presets(),
+                       bottom(true)})},
+        {.name = "keepAwake, 10 minutes",
+         .mode = Mode::keepAwake,
+         .secondsLeft = 600,
+         .keepAwakeAvailable = false,
+         .closedLidAvailable = true,
+         .canCheckForUpdates = false,
+         .rows =
+             join({top("Keep Awake" + dash + "10m left", false, true),
+                   {separator(),
+                    Row{.title = "Indefinitely", .action = selectors::kKeepAwakeIndefinitely},
+                    Row{.title = "Timer" + dash + "10m left", .isOn = true, .isEnabled = false}},
+                   presets(),
+                   bottom(false)})},
+        {.name = "closed lid, 90 minutes",
+         .mode = Mode::keepAwakeClosedLid,
+         .secondsLeft = 5400,
+         .keepAwakeAvailable = true,
+         .closedLidAvailable = true,
+         .canCheckForUpdates = false,
+         .rows =
+             join({top("Keep Awake (closed lid)" + dash + "1h 30m left", true, true),
+                   {separator(),
+                    Row{.title = "Indefinitely", .action = selectors::kKeepAwakeIndefinitely},
+                    Row{.title = "Timer" + dash + "1h 30m left", .isOn = true, .isEnabled = false}},
+                   presets(),
+                   bottom(false)})},
     };
 }
 

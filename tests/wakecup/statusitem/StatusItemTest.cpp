@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ControllerHarness.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup {
 namespace {
@@ -109,19 +110,55 @@ TEST(StatusItemTest, ToolTipFollowsTheFirstMatchingRow) {
     const auto now = testing::ManualMainQueue::startDate();
     struct Case {
         Mode mode;
-        bool installed, enabled, inFlight;
+        bool installed;
+        bool enabled;
+        bool inFlight;
         std::optional<double> secondsLeft;
         const char* text;
     };
     const Case cases[] = {
-        {Mode::keepAwakeClosedLid, true, true, false, 600,
-         "Keeping Mac awake (lid-close sleep prevented)"},
-        {Mode::keepAwakeClosedLid, true, false, true, 600, "Enabling lid-close sleep prevention"},
-        {Mode::keepAwakeClosedLid, true, false, false, 5400, "Keeping Mac awake for 1h 30m"},
-        {Mode::keepAwake, true, true, true, 5400, "Keeping Mac awake for 1h 30m"},
-        {Mode::keepAwakeClosedLid, false, true, false, std::nullopt, "Keeping Mac awake"},
-        {Mode::keepAwake, false, false, false, std::nullopt, "Keeping Mac awake"},
-        {Mode::off, true, true, true, 600, "Sleep allowed"},
+        {.mode = Mode::keepAwakeClosedLid,
+         .installed = true,
+         .enabled = true,
+         .inFlight = false,
+         .secondsLeft = 600,
+         .text = "Keeping Mac awake (lid-close sleep prevented)"},
+        {.mode = Mode::keepAwakeClosedLid,
+         .installed = true,
+         .enabled = false,
+         .inFlight = true,
+         .secondsLeft = 600,
+         .text = "Enabling lid-close sleep prevention"},
+        {.mode = Mode::keepAwakeClosedLid,
+         .installed = true,
+         .enabled = false,
+         .inFlight = false,
+         .secondsLeft = 5400,
+         .text = "Keeping Mac awake for 1h 30m"},
+        {.mode = Mode::keepAwake,
+         .installed = true,
+         .enabled = true,
+         .inFlight = true,
+         .secondsLeft = 5400,
+         .text = "Keeping Mac awake for 1h 30m"},
+        {.mode = Mode::keepAwakeClosedLid,
+         .installed = false,
+         .enabled = true,
+         .inFlight = false,
+         .secondsLeft = std::nullopt,
+         .text = "Keeping Mac awake"},
+        {.mode = Mode::keepAwake,
+         .installed = false,
+         .enabled = false,
+         .inFlight = false,
+         .secondsLeft = std::nullopt,
+         .text = "Keeping Mac awake"},
+        {.mode = Mode::off,
+         .installed = true,
+         .enabled = true,
+         .inFlight = true,
+         .secondsLeft = 600,
+         .text = "Sleep allowed"},
     };
     for (const auto& c : cases) {
         SleepState state;
@@ -140,7 +177,7 @@ TEST(StatusItemTest, RefreshSetsTheSameTextTwiceAndPassesTheTimerEvenWhenOff) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 5400.0);
+    h.send(selectors::kKeepAwakeForPreset, 5400.0);
     EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 1h 30m");
     EXPECT_EQ(h.button().accessibilityLabel, h.button().toolTip);
     EXPECT_TRUE(h.controller->iconModel()->showsTimer());
@@ -160,7 +197,7 @@ TEST(StatusItemTest, AnItemWithoutAButtonStillUpdatesTheIcon) {
     h.started();
     h.controller->cycleMode();
     EXPECT_EQ(h.controller->iconModel()->fillProgress(), 1);
-    h.send("keepAwakeForPreset:", 60.0);
+    h.send(selectors::kKeepAwakeForPreset, 60.0);
     h.event(EventType::rightMouseUp);  // no menu can open without a button
     EXPECT_TRUE(h.item().openedMenus.empty());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ControllerHarness.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup {
 namespace {
@@ -12,7 +13,7 @@ TEST(TimedKeepAwakeTest, APresetEndsKeepAwakeAtItsDeadline) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 300.0);
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
     h.queue->advance(299.9);
     EXPECT_EQ(h.mode(), Mode::keepAwake);
     h.queue->advance(0.1);
@@ -29,9 +30,9 @@ TEST(TimedKeepAwakeTest, ALaterPresetReplacesTheEarlierOne) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 3600.0);
+    h.send(selectors::kKeepAwakeForPreset, 3600.0);
     h.queue->advance(10);
-    h.send("keepAwakeForPreset:", 300.0);
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
     EXPECT_EQ(h.queue->pendingTimerCount(), 1u);
     h.queue->advance(299);
     EXPECT_EQ(h.mode(), Mode::keepAwake);
@@ -43,8 +44,8 @@ TEST(TimedKeepAwakeTest, IndefinitelyKeepsTheModeAndDropsTheDeadline) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 300.0);
-    h.controller->performAction("keepAwakeIndefinitely", nullptr);
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
+    h.controller->performAction(selectors::kKeepAwakeIndefinitely, nullptr);
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
     EXPECT_EQ(h.queue->pendingTimerCount(), 0u);
     h.queue->advance(1000);
@@ -56,7 +57,7 @@ TEST(TimedKeepAwakeTest, AChangedModeClearsTheDeadline) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", 300.0);
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
     h.click();  // to the closed-lid mode
     EXPECT_EQ(h.mode(), Mode::keepAwakeClosedLid);
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
@@ -71,7 +72,7 @@ TEST(TimedKeepAwakeTest, TheDeadlineInClosedLidModeAlsoRestoresLidSleep) {
     h.click();
     h.lidSleep->complete(true);
     ASSERT_TRUE(h.state().lidSleepActive());
-    h.send("keepAwakeForPreset:", 60.0);
+    h.send(selectors::kKeepAwakeForPreset, 60.0);
     h.queue->advance(60);
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_FALSE(h.state().lidSleepEnabled);
@@ -82,7 +83,7 @@ TEST(TimedKeepAwakeTest, APassedDeadlineFiresAtOnce) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.send("keepAwakeForPreset:", -5.0);
+    h.send(selectors::kKeepAwakeForPreset, -5.0);
     EXPECT_TRUE(h.controller->hasAutoOffTimer());
     h.queue->advance(0);
     EXPECT_EQ(h.mode(), Mode::off);
@@ -92,9 +93,9 @@ TEST(TimedKeepAwakeTest, PresetsOfTheWrongKindDoNothing) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.controller->performAction("keepAwakeForPreset:", nullptr);
-    h.send("keepAwakeForPreset:", std::int64_t{300});
-    h.send("keepAwakeForPreset:", {});
+    h.controller->performAction(selectors::kKeepAwakeForPreset, nullptr);
+    h.send(selectors::kKeepAwakeForPreset, std::int64_t{300});
+    h.send(selectors::kKeepAwakeForPreset, {});
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
     EXPECT_EQ(h.queue->pendingTimerCount(), 0u);
 }
@@ -102,7 +103,7 @@ TEST(TimedKeepAwakeTest, PresetsOfTheWrongKindDoNothing) {
 TEST(TimedKeepAwakeTest, APresetNeverChangesTheMode) {
     ControllerHarness h;
     h.started();
-    h.send("keepAwakeForPreset:", 300.0);  // while off: only the deadline is set
+    h.send(selectors::kKeepAwakeForPreset, 300.0);  // while off: only the deadline is set
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_FALSE(h.power->held);
     h.queue->advance(300);

@@ -32,23 +32,23 @@ std::uint32_t maskBit(platform::EventType type) {
 TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
                                NoTrayNotice notice)
     : application_(std::move(application)), route_(route), notice_(std::move(notice)) {
-    const std::weak_ptr<bool> alive = alive_;
+    const auto alive = alive_.watch();
     appearance_ = std::make_unique<DesktopAppearance>([this, alive] {
-        if (!alive.expired()) {
+        if (alive) {
             scheduleFrame();
         }
     });
 
     callbacks_.render = [this, alive](QSizeF box, double pixelsPerPoint) {
-        return alive.expired() ? QImage() : renderFrame(box, pixelsPerPoint);
+        return alive ? renderFrame(box, pixelsPerPoint) : QImage();
     };
     callbacks_.event = [this, alive](platform::EventType type) {
-        if (!alive.expired()) {
+        if (alive) {
             deliver(type);
         }
     };
     callbacks_.trayChanged = [this, alive] {
-        if (!alive.expired()) {
+        if (alive) {
             chooseHostSoon();
             scheduleFrame();
         }
@@ -59,7 +59,7 @@ TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayR
     }
     if (route_ != TrayRoute::xembed) {
         sniWatch_ = std::make_unique<StatusNotifierHostWatch>([this, alive] {
-            if (!alive.expired()) {
+            if (alive) {
                 chooseHostSoon();
             }
         });
@@ -106,9 +106,8 @@ void TrayStatusItem::chooseHostSoon() {
         return;
     }
     hostChoicePending_ = true;
-    const std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(0, [this, alive] {
-        if (!alive.expired()) {
+    QTimer::singleShot(0, [this, alive = alive_.watch()] {
+        if (alive) {
             hostChoicePending_ = false;
             chooseHost();
         }
@@ -150,8 +149,7 @@ void TrayStatusItem::chooseHost() {
 }
 
 TrayStatusItem::~TrayStatusItem() {
-    *alive_ = false;
-    alive_.reset();
+    alive_.end();
     frameTimer_.stop();
     noticeTimer_.stop();
     xembedGrace_.stop();
@@ -215,10 +213,9 @@ void TrayStatusItem::addHostedView(std::shared_ptr<platform::HostedView> view,
     }
     view_ = std::move(view);
     viewSize_ = size;
-    const std::weak_ptr<bool> alive = alive_;
     // The change may still be in progress: draw later, never from inside the call.
-    view_->setContentChangedHandler([this, alive] {
-        if (!alive.expired()) {
+    view_->setContentChangedHandler([this, alive = alive_.watch()] {
+        if (alive) {
             scheduleFrame();
         }
     });

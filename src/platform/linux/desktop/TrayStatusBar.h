@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/AliveToken.h"
 #include "platform/HostedView.h"
 #include "platform/StatusBar.h"
 #include "platform/linux/desktop/DesktopAppearance.h"
@@ -108,7 +109,7 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     // Guards the callbacks against an item that is being destroyed.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::AliveToken alive_;
 };
 
 // The desktop's tray as the status bar.
