@@ -68,7 +68,7 @@ DisplaySession displaySessionFromEnvironment() {
 }
 
 DBusPowerManagement::DBusPowerManagement(QDBusConnection sessionBus, QDBusConnection systemBus,
-                                         DisplaySession session, std::string applicationId)
+                                         DisplaySession session, const std::string& applicationId)
     : session_(std::move(sessionBus)),
       system_(std::move(systemBus)),
       displaySession_(session),
