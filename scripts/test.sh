@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets everything up, builds wakecup with the given CMake preset (default: "default") and runs
-# the whole test suite. Usage: scripts/test.sh [default|asan|tsan]
+# Sets everything up, builds wakecup with the given CMake preset and runs the whole test suite.
+# The default is the "ci" preset: the default build with warnings as errors, as CI builds it.
+# Usage: scripts/test.sh [ci|default|asan|tsan]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset="${1:-default}"
+preset="${1:-ci}"
 
 scripts/install-deps.sh
 cmake --preset "$preset"

@@ -29,6 +29,7 @@ class PowerManagement {
     // Where the power manager can lose an assertion by itself (a lock held by a service that has
     // gone away and that nothing could replace), `onLost` is called on the main thread with its
     // identifier, which is unknown from then on. The default never loses one.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): a sink; overrides keep the callback.
     virtual void setOnAssertionLost(std::function<void(AssertionID)> onLost) { (void)onLost; }
     // Tells the power manager a person is active, which turns the displays on.
     virtual PowerReturn declareUserActivity(std::string_view name, UserActivityType type,

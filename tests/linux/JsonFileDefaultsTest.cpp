@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          true},
         UnusableFileCase{"directory", [](const fs::path& f) { fs::create_directory(f); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(JsonFileDefaultsTest, AFileJustWithinTheLimitIsRead) {
     std::string text = R"({"ModeAvailable.keepAwake": false})";

@@ -15,10 +15,10 @@ class QtTimer final : public platform::Timer {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             // Take the block first: it may destroy this timer.
-            auto block = std::move(block_);
+            auto pending = std::move(block_);
             block_ = nullptr;
-            if (block) {
-                block();
+            if (pending) {
+                pending();
             }
         });
         const double milliseconds = std::max(0.0, interval.count() * 1000.0);

@@ -64,6 +64,7 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
     argvStorage.push_back(executable);
     argvStorage.insert(argvStorage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argvStorage.size() + 1);
     for (auto& a : argvStorage) {
         argv.push_back(a.data());
     }

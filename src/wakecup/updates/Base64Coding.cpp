@@ -160,7 +160,7 @@ std::optional<std::vector<std::uint8_t>> Base64Coding::data(std::string_view fro
             if (value < 0) {
                 return std::nullopt;
             }
-            sextets[i] = static_cast<std::uint32_t>(value);
+            sextets[i] = static_cast<std::uint8_t>(value);
         }
         const std::uint32_t triple =
             (sextets[0] << 18) | (sextets[1] << 12) | (sextets[2] << 6) | sextets[3];

@@ -21,9 +21,9 @@ SoftwareUpdateConfiguration::SoftwareUpdateConfiguration(const platform::Bundle&
     : feedURL(bundle.objectForInfoDictionaryKey(feedURLKey)),
       publicEDKey(bundle.objectForInfoDictionaryKey(publicEDKeyKey)) {}
 
-SoftwareUpdateConfiguration::SoftwareUpdateConfiguration(std::optional<std::string> feedURL,
-                                                         std::optional<std::string> publicEDKey)
-    : feedURL(std::move(feedURL)), publicEDKey(std::move(publicEDKey)) {}
+SoftwareUpdateConfiguration::SoftwareUpdateConfiguration(std::optional<std::string> feed,
+                                                         std::optional<std::string> key)
+    : feedURL(std::move(feed)), publicEDKey(std::move(key)) {}
 
 bool SoftwareUpdateConfiguration::isUsable(const platform::UrlParser& urlParser) const {
     if (!feedURL) {

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"text_at_top_level", R"("SUFeedURL")", {}},
         ParseCase{"invalid_utf8", "{\"k\": \"\xff\"}", {}},
         ParseCase{"trailing_garbage", R"({"k": "v"} x)", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InfoFileBundle, ReadsTheFirstCandidateThatExists) {
     const ScratchDirectory directory{"info"};
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                R"({"SUFeedURL": {"url": "https://u.example/a.xml"},
                      "SUPublicEDKey": "----_wECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxw"})",
                                false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InfoFileBundle, TheShippedInfoFileConfiguresNoUpdates) {
     const InfoFileBundle bundle({WAKECUP_SHIPPED_INFO_FILE});

@@ -90,7 +90,7 @@ TEST_P(DeadlineDuringTheWarning, RunsAgainstTheAnsweredState) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeadlineDuringTheWarning,
                          ::testing::Values(Answer{"cancel", kCancel}, Answer{"enable", kEnable}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class OverheatDuringTheWarning : public ::testing::TestWithParam<Answer> {};
 
@@ -124,7 +124,7 @@ TEST_P(OverheatDuringTheWarning, CutsOffAfterTheAnswerAndNeverPreventsLidSleepWh
 
 INSTANTIATE_TEST_SUITE_P(Answers, OverheatDuringTheWarning,
                          ::testing::Values(Answer{"cancel", kCancel}, Answer{"enable", kEnable}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ModalAlertTest, ARestoreCompletingDuringTheTooHotAlertDoesNotPreventLidSleep) {
     ControllerHarness h;

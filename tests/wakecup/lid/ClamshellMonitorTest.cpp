@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailure{"no_port", [](FakePowerRegistry& r) { r.refusePort = true; }},
                       StartFailure{"subscription_refused",
                                    [](FakePowerRegistry& r) { r.refuseSubscription = true; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClamshellMonitorTest, DestroyingTheMonitorEndsTheSubscription) {
     monitor_->start();

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     17u,
                     false},
         DisplayCase{"count_below_list", {1, 2}, {1}, platform::kDisplaySuccess, 1u, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DisplaySleeperWake, DeclaresOneLocalUserActivityAndReleasesNothing) {
     auto power = std::make_shared<FakePowerManagement>();

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstalledCase{"only_the_shared_rule_of_older_versions",
                       platform::FileAttributes{0, 0, 0440, false}, false,
                       "/etc/sudoers.d/wakecup"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
     TempDir root;
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](auto&, auto& paths) { paths.pmset = "/usr/libexec/wakecup/../wakecup/pmset"; }},
         RefusalCase{"tool_path_with_a_space",
                     [](auto&, auto& paths) { paths.sudoersRule = "/etc/sudoers.d/wake cup"; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace wakecup::testing

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"only_padding", "====", std::nullopt},
         DecodeCase{"too_much_padding_given", "TWE==", std::nullopt},
         DecodeCase{"nul_inside", std::string("TW\0u", 4), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Base64Coding, DecodesEveryByteValue) {
     // 0x00..0xFF encoded with the standard alphabet; covers every sextet and both pad lengths.

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsableCase{"key_with_inner_space", feed,
                    "++++/wECAwQFBgcICQoLDA0O DxAREhMUFRYXGBkaGxw=", false},
         UsableCase{"key_not_base64", feed, "not a key", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SoftwareUpdateConfiguration, TakesBothKeysFromTheBundleAsTheyStand) {
     testing::FakeBundle bundle;

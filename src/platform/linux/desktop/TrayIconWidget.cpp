@@ -170,7 +170,7 @@ bool TrayIconWidget::pushToWindow(const QImage& frame) {
     }
     constexpr std::size_t kPutImageHeader = 24;
     const auto bytes = static_cast<std::size_t>(frame.sizeInBytes());
-    if (!target_->takesImages || frame.bytesPerLine() != frame.width() * 4 ||
+    if (!target_->takesImages || frame.bytesPerLine() != qsizetype{frame.width()} * 4 ||
         bytes + kPutImageHeader > std::size_t{xcb_get_maximum_request_length(connection)} * 4) {
         return false;
     }

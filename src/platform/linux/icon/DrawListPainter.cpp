@@ -151,10 +151,10 @@ QImage paint(const platform::DrawList& list, double devicePixelRatio) {
             frames.push_back({layer, target, std::move(own), {}});
         }
     };
-    auto fill = [&](const platform::FillPath& fill) {
+    auto fill = [&](const platform::FillPath& command) {
         Frame& frame = frames.back();
-        const QPainterPath path = toPainterPath(fill.path, fill.rule, scale);
-        fillPath(*frame.target->painter, path, fill);
+        const QPainterPath path = toPainterPath(command.path, command.rule, scale);
+        fillPath(*frame.target->painter, path, command);
         frame.target->isEmpty = false;
         frame.contentBounds |= path.controlPointRect();
     };

@@ -55,7 +55,7 @@ std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
 }  // namespace
 
 DBusPowerManagement::DBusPowerManagement(QDBusConnection sessionBus, QDBusConnection systemBus,
-                                         DisplaySession session, std::string applicationId)
+                                         DisplaySession session, const std::string& applicationId)
     : session_(std::move(sessionBus)),
       system_(std::move(systemBus)),
       displaySession_(session),

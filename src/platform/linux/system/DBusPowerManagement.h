@@ -44,7 +44,7 @@ class DBusPowerManagement final : public platform::PowerManagement {
     static constexpr int kRetakeAttempts = 30;
 
     DBusPowerManagement(QDBusConnection sessionBus, QDBusConnection systemBus,
-                        DisplaySession session, std::string applicationId = "wakecup");
+                        DisplaySession session, const std::string& applicationId = "wakecup");
     ~DBusPowerManagement() override;
 
     platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level,

@@ -11,12 +11,14 @@ namespace wakecup::linux_backend {
 int runWithEnvironment(const std::string& executable, const std::vector<std::string>& arguments,
                        const std::vector<std::string>& environment) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (const auto& entry : environment) {
         envp.push_back(const_cast<char*>(entry.c_str()));
     }

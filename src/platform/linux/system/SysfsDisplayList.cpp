@@ -33,7 +33,7 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
-SysfsDisplayList::SysfsDisplayList(std::string root)
+SysfsDisplayList::SysfsDisplayList(const std::string& root)
     : drmDirectory_((std::filesystem::path(root) / "sys/class/drm").string()) {}
 
 std::string SysfsDisplayList::connectorType(const std::string& entryName) {

@@ -13,7 +13,7 @@ namespace wakecup::linux_backend {
 // connectors are the computer's own panel. Writeback connectors are not displays.
 class SysfsDisplayList final : public platform::DisplayList {
   public:
-    explicit SysfsDisplayList(std::string root = "/");
+    explicit SysfsDisplayList(const std::string& root = "/");
 
     // Fails when the DRM directory cannot be read. Main thread.
     platform::DisplayError onlineDisplayList(std::span<platform::DisplayID> displays,

@@ -44,8 +44,8 @@ std::string installedHelperPath() {
 }
 
 SystemServices makeSystemServices(
-    std::shared_ptr<platform::MainQueue>,
-    std::shared_ptr<platform::NotificationCenter> notificationCenter) {
+    const std::shared_ptr<platform::MainQueue>& /*mainQueue*/,
+    const std::shared_ptr<platform::NotificationCenter>& notificationCenter) {
     auto session = QDBusConnection::sessionBus();
     auto system = QDBusConnection::systemBus();
 

@@ -39,7 +39,8 @@ std::string installedHelperPath();
 // else the Debian package's, when that one is; else `configured`, so messages name it.
 std::string chooseHelperPath(const std::string& configured, const std::string& packaged);
 
-SystemServices makeSystemServices(std::shared_ptr<platform::MainQueue> mainQueue,
-                                  std::shared_ptr<platform::NotificationCenter> notificationCenter);
+SystemServices makeSystemServices(
+    const std::shared_ptr<platform::MainQueue>& mainQueue,
+    const std::shared_ptr<platform::NotificationCenter>& notificationCenter);
 
 }  // namespace wakecup::linux_backend
