@@ -62,6 +62,22 @@ void BM_IconFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IconFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The same frames through the painter that production uses, which paints each one over the
+// image of the frame before last.
+void BM_IconFrameReusingImages(benchmark::State& state) {
+    const double scale = static_cast<double>(state.range(0));
+    AnimatingIcon icon;
+    wakecup::linux_backend::DrawListPainter painter;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        auto list =
+            icon.view->render(kHostSize, icon.frameDate(frame++), platform::Appearance::dark());
+        QImage image = painter.paint(list, scale);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_IconFrameReusingImages)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // A frame whose picture holds still (the steam waiting to rise): the painter that production uses
 // compares the draw list with the last one and paints nothing.
 void BM_IconFrameUnchanged(benchmark::State& state) {

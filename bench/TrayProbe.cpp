@@ -2,7 +2,7 @@
 // an X11 tray the same way) that shows a new picture on every click and quits on SIGTERM through
 // its event loop, as a Qt program does.
 //
-//   tray_probe [pictures per click]      (default 1; at 60 per second)
+//   tray_probe [pictures per click] [pictures per second]      (defaults 1 and 60)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const int perClick = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const int perSecond = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 1000) : 60;
 
     std::vector<QIcon> pictures;
     for (int i = 0; i <= perClick; ++i) {
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
     }
     QSystemTrayIcon tray(pictures[0]);
     QTimer frames;
-    frames.setInterval(1000 / 60);
+    frames.setInterval(1000 / perSecond);
     int shown = 0;
     QObject::connect(&frames, &QTimer::timeout, [&] {
         ++shown;

@@ -6,8 +6,8 @@
 #   2. resident memory two seconds after the icon docked,
 #   3. wake-ups (context switches) and system calls over 10 idle seconds,
 #   4. CPU time of all threads in the 1.5 s after a click on the icon (median of 5 clicks;
-#      wakecup animates each change of mode; the probe shows one new picture, then, in a second
-#      run, 29 pictures at 60 per second as wakecup's animation does),
+#      wakecup animates each change of mode, about 15 frames at 30 per second; the probe shows
+#      one new picture, then, in further runs, 15 pictures at 30 per second and 29 at 60),
 #   5. time from SIGTERM to the process gone (median of several quits).
 # CPU time is read from /proc/<pid>/task/*/schedstat (nanoseconds on a CPU).
 #
@@ -181,14 +181,19 @@ for name in tray_probe wakecup; do
     transition[$name]=$(click_cost "$pid" "$name")
     quit_timed "$pid"
 done
-# The probe again, animating as many pictures per click as wakecup's fill animation shows.
-"$probe" 29 >>"$work/tray_probe.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-for _ in $(seq 4000); do docked_icon tray_probe >/dev/null && break; sleep 0.002; done
-sleep 1
-animated=$(click_cost "$pid" tray_probe)
-quit_timed "$pid"
+# The probe again, animating as many pictures per click as wakecup's fill animation shows (15 at
+# 30 per second), and as many as it would show at 60 per second (29).
+declare -A animated
+for pictures in "15 30" "29 60"; do
+    # shellcheck disable=SC2086
+    "$probe" $pictures >>"$work/tray_probe.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 4000); do docked_icon tray_probe >/dev/null && break; sleep 0.002; done
+    sleep 1
+    animated[$pictures]=$(click_cost "$pid" tray_probe)
+    quit_timed "$pid"
+done
 echo
 
 printf '%-44s %12s %12s %8s\n' "" "wakecup" "bare probe" "ratio"
@@ -200,7 +205,8 @@ row "context switches in 10 idle s" "${wake[wakecup]}" "${wake[tray_probe]}"
 row "system calls in 10 idle s (strace -c -f)" "${calls[wakecup]}" "${calls[tray_probe]}"
 row "CPU in 1.5 s after a click, median of 5 (ms)" "${transition[wakecup]}" \
     "${transition[tray_probe]}"
-row "  the same, probe showing 29 pictures (ms)" "${transition[wakecup]}" "$animated"
+row "  the same, probe showing 15 pictures at 30/s" "${transition[wakecup]}" "${animated[15 30]}"
+row "  the same, probe showing 29 pictures at 60/s" "${transition[wakecup]}" "${animated[29 60]}"
 row "SIGTERM to exit, median of $starts (ms)" "$(median ${quit_times[wakecup]})" \
     "$(median ${quit_times[tray_probe]})"
 echo

@@ -65,6 +65,9 @@ int threadCount() {
 }
 
 TEST(SerialQueueTest, TheWorkerStartsWithTheFirstItemAndEndsWithTheQueue) {
+    // A runtime may start a helper thread of its own along with the process's first thread
+    // (ThreadSanitizer does): have that happen before counting.
+    std::thread([] {}).join();
     const int before = threadCount();
     ASSERT_GT(before, 0);
     {

@@ -92,7 +92,7 @@ std::optional<wakecup::helper::LidSettings> logindLidSettings(std::chrono::milli
     wakecup::helper::LidSettings settings;
     for (std::size_t i = 0; i < wakecup::helper::kLidKeys.size(); ++i) {
         const std::string key(wakecup::helper::kLidKeys[i]);
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
         char* value = nullptr;
         const int result = sd_bus_get_property_string(
             bus.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
@@ -113,7 +113,7 @@ bool mutterPowerSaveOff() {
         return false;
     }
     Bus bus(raw);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     const int result = sd_bus_set_property(
         bus.get(), "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
         "org.gnome.Mutter.DisplayConfig", "PowerSaveMode", &error, "i", 3);

@@ -29,15 +29,17 @@ as_user 1000 0 || fail "alice's disablesleep 0 exited $?"
 [ -z "$(ls -A $dropins)" ] || fail "left behind: $(ls -A $dropins)"
 
 # The caller's file size limit passes through sudo; the helper lifts it and writes the whole file.
-(ulimit -S -f 0; as_user 1000 1) 2>"$work/err" || fail "disablesleep 1 under ulimit -f 0: $(cat "$work/err")"
+# (A ThreadSanitizer build's runtime writes a scratch file in $TMPDIR before main, which the limit
+# would kill; without a usable $TMPDIR it does without. The helper itself never uses $TMPDIR.)
+(ulimit -S -f 0; export TMPDIR=/nonexistent; as_user 1000 1) 2>"$work/err" || fail "disablesleep 1 under ulimit -f 0: $(cat "$work/err")"
 [ "$(ls -A $dropins)" = 90-wakecup-lid-1000.conf ] || fail "under ulimit -f 0: $(ls -A $dropins)"
 [ "$(lid_settings)" = "ignore ignore ignore" ] || fail "under ulimit -f 0: $(lid_settings)"
-(ulimit -S -f 0; as_user 1000 0) || fail "disablesleep 0 under ulimit -f 0 exited $?"
+(ulimit -S -f 0; export TMPDIR=/nonexistent; as_user 1000 0) || fail "disablesleep 0 under ulimit -f 0 exited $?"
 [ -z "$(ls -A $dropins)" ] || fail "left behind under ulimit -f 0: $(ls -A $dropins)"
 # A hard limit of 0 only root with CAP_SYS_RESOURCE can lift: it either works in full or fails
 # leaving no file and logind as it was, never a temporary file.
 for run in 1 2 3; do
-    if (ulimit -H -f 0; as_user 1000 1) 2>/dev/null; then
+    if (ulimit -H -f 0; export TMPDIR=/nonexistent; as_user 1000 1) 2>/dev/null; then
         [ "$(ls -A $dropins)" = 90-wakecup-lid-1000.conf ] || fail "hard limit: $(ls -A $dropins)"
         as_user 1000 0 || fail "restore after the hard limit exited $?"
     else

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace wakecup::linux_backend {
 
@@ -98,15 +99,15 @@ void TrayIconWidget::present() {
     if (!isVisible()) {
         return;  // showing paints
     }
-    QImage frame = composeFrame();
-    if (!shown_.isNull() && frame == shown_) {
+    composeFrame(spare_);
+    if (!shown_.isNull() && spare_ == shown_) {
         return;
     }
-    if (!pushToWindow(frame)) {
+    if (!pushToWindow(spare_)) {
         update();
         return;
     }
-    shown_ = std::move(frame);
+    std::swap(shown_, spare_);
     backingStoreBehind_ = true;
     if (!watchesWindow_ && windowHandle() != nullptr) {
         windowHandle()->installEventFilter(this);
@@ -123,15 +124,20 @@ bool TrayIconWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QImage TrayIconWidget::composeFrame() {
+void TrayIconWidget::composeFrame(QImage& frame) {
     const double ratio = devicePixelRatioF();
     const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
     // The formats the toolkit paints a window of either depth in, so the pixels are the same.
-    QImage frame(pixels, translucent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage::Format format =
+        translucent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    // The buffer of the frame before last is painted over: it keeps its paint engine, and
+    // paintFrame() covers every pixel.
+    if (frame.size() != pixels || frame.format() != format) {
+        frame = QImage(pixels, format);
+    }
     frame.setDevicePixelRatio(ratio);
     QPainter painter(&frame);
     paintFrame(painter);
-    return frame;
 }
 
 bool TrayIconWidget::pushToWindow(const QImage& frame) {

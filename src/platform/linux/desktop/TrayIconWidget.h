@@ -50,8 +50,9 @@ class TrayIconWidget final : public QWidget {
 
     // Paints the whole window: the background, then the icon.
     void paintFrame(QPainter& painter);
-    // The window's picture in device pixels, as painting it would leave it.
-    QImage composeFrame();
+    // Paints the window's picture in device pixels into `frame`, as painting the window would
+    // leave it; `frame` is reused when it has the size and format.
+    void composeFrame(QImage& frame);
     // Sends `frame` to the window; false when the display cannot take it as it is.
     bool pushToWindow(const QImage& frame);
 
@@ -59,6 +60,7 @@ class TrayIconWidget final : public QWidget {
     bool translucent_;
     QImage background_;
     QImage shown_;  // what the window shows now, when it came from present()
+    QImage spare_;  // the buffer present() composes the next frame in
     // The toolkit's own copy of the window is older than what it shows: an expose must repaint.
     bool backingStoreBehind_ = false;
     bool watchesWindow_ = false;

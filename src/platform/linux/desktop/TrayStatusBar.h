@@ -40,8 +40,11 @@ struct NoTrayNotice {
 // The status item in the desktop's tray; it is its own button.
 class TrayStatusItem final : public platform::StatusItem, public platform::StatusBarButton {
   public:
-    // The most frames per second an animation gets.
-    static constexpr int kMaximumFrameRate = 60;
+    // The most frames per second an animation gets. Each frame is sampled at its own time, so the
+    // durations and curves hold at any rate. At 30 the fill's surface rises about half a pixel
+    // per frame in a 22-point icon at 1x; only the stream's first fall (67 ms) is fast, and it
+    // takes two frames instead of four. Half the frames of 60, half the CPU.
+    static constexpr int kMaximumFrameRate = 30;
     // How long a StatusNotifierItem host that appears after start waits for an X11 tray beside it.
     static constexpr int kXEmbedGraceMilliseconds = 250;
 

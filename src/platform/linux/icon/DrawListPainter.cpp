@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace wakecup::linux_backend {
@@ -36,9 +37,15 @@ struct Frame {
     QRectF contentBounds;         // device pixels, of everything filled in this layer
 };
 
-std::unique_ptr<Target> makeTarget(const QSize& pixels) {
+// `reuse`, when it has the size and format, is painted over rather than a new image allocated.
+std::unique_ptr<Target> makeTarget(const QSize& pixels, QImage reuse = {}) {
     auto target = std::make_unique<Target>();
-    target->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (reuse.size() == pixels && reuse.format() == QImage::Format_ARGB32_Premultiplied) {
+        target->image = std::move(reuse);
+        target->image.setDevicePixelRatio(1);  // painted in device pixels
+    } else {
+        target->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
     target->image.fill(Qt::transparent);
     target->painter = std::make_unique<QPainter>(&target->image);
     return target;
@@ -128,13 +135,13 @@ void fillPath(QPainter& painter, const QPainterPath& path, const platform::FillP
     painter.fillPath(path, toColor(fill.color));
 }
 
-QImage paint(const platform::DrawList& list, double devicePixelRatio) {
+QImage paintInto(const platform::DrawList& list, double devicePixelRatio, QImage reuse) {
     const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize pixels(static_cast<int>(std::ceil(list.size.width * scale)),
                        static_cast<int>(std::ceil(list.size.height * scale)));
 
     std::vector<Frame> frames;
-    frames.push_back({{}, nullptr, makeTarget(pixels), {}});
+    frames.push_back({{}, nullptr, makeTarget(pixels, std::move(reuse)), {}});
     frames.back().target = frames.back().own.get();
 
     auto begin = [&](const platform::BeginLayer& layer) {
@@ -212,7 +219,7 @@ QImage paint(const platform::DrawList& list, double devicePixelRatio) {
 }  // namespace
 
 QImage paintDrawList(const platform::DrawList& list, double devicePixelRatio) {
-    return paint(list, devicePixelRatio);
+    return paintInto(list, devicePixelRatio, {});
 }
 
 QImage DrawListPainter::paint(const platform::DrawList& list, double devicePixelRatio) {
@@ -220,7 +227,11 @@ QImage DrawListPainter::paint(const platform::DrawList& list, double devicePixel
                       list.size.width == list_.size.width &&
                       list.size.height == list_.size.height && list.commands == list_.commands;
     if (!same) {
-        image_ = paintDrawList(list, devicePixelRatio);
+        // The picture before last is painted over: once the host has let go of it, it keeps its
+        // memory and paint engine from frame to frame.
+        QImage next = paintInto(list, devicePixelRatio, std::move(spare_));
+        spare_ = std::move(image_);
+        image_ = std::move(next);
         list_ = list;
         devicePixelRatio_ = devicePixelRatio;
         ++paintedCount_;

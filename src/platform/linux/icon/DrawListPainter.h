@@ -29,6 +29,7 @@ class DrawListPainter {
     platform::DrawList list_;
     double devicePixelRatio_ = 0;
     QImage image_;
+    QImage spare_;
     std::size_t paintedCount_ = 0;
 };
 

@@ -28,7 +28,7 @@ class SdBusError {
     sd_bus_error* get() { return &error_; }
 
   private:
-    sd_bus_error error_ = SD_BUS_ERROR_NULL;
+    sd_bus_error error_{};  // SD_BUS_ERROR_NULL, without its C compound literal
 };
 
 // Calls give up after 5 s, so a stuck service cannot hold the lid commands' queue for long.
