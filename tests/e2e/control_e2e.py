@@ -152,8 +152,10 @@ def command_line_scenario(session, control):
                 raise Failure(f"{arguments}: time left {state['timeLeft']}")
             if abs(state["deadline"] - (time.time() + seconds)) > 5:
                 raise Failure(f"{arguments}: deadline {state['deadline']}")
-            minutes = str(seconds // 60 % 60) + "m"
-            if minutes not in state["toolTip"]:
+            # The tooltip counts whole minutes left: half a second after the command "15m" may
+            # already read "14m".
+            shown = {f"{(seconds - late) // 60 % 60}m" for late in (0, 1)}
+            if not any(minutes in state["toolTip"] for minutes in shown):
                 raise Failure(f"{arguments}: the tooltip does not show the time: {state['toolTip']}")
         elif mode != "off" and not state["toolTip"].startswith(KEEPING_AWAKE):
             raise Failure(f"{arguments}: tooltip {state['toolTip']!r}")

@@ -226,8 +226,8 @@ void ControlInterface::run(Request& request) {
             if (!ensureOn(request)) {
                 return;
             }
-            platform::MenuItem preset;
-            preset.representedObject = static_cast<double>(request.seconds);
+            const platform::MenuItem preset{.representedObject =
+                                                static_cast<double>(request.seconds)};
             controller_->keepAwakeForPreset(&preset);
             answerMode(request, std::nullopt);
             return;
@@ -311,8 +311,7 @@ void ControlInterface::restoreSaved() {
         controller_->selectMode(Mode::off);
         return;
     }
-    platform::MenuItem preset;
-    preset.representedObject = left;
+    const platform::MenuItem preset{.representedObject = left};
     controller_->keepAwakeForPreset(&preset);
 }
 

@@ -12,32 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/ScratchDirectory.h"
+
 namespace wakecup::testing {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
+// A scratch directory whose files the lid tests name as plain strings.
+class TempDir : public ScratchDirectory {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "wakecup-lid-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
+    TempDir() : ScratchDirectory("lid") {}
+    std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 inline void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
