@@ -65,7 +65,8 @@ QImage readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, int x, 
         xcb_get_image_data_length(image.get()) < width * height * 4) {
         return {};
     }
-    return QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32)
+    return QImage(xcb_get_image_data(image.get()), width, height, qsizetype{width} * 4,
+                  QImage::Format_RGB32)
         .copy();
 }
 
