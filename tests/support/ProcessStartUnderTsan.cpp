@@ -1,4 +1,4 @@
-// Linked into the Linux test programs of ThreadSanitizer builds only.
+// Linked into the test programs of ThreadSanitizer builds only.
 //
 // QProcess starts its children with clone(CLONE_VM | CLONE_VFORK): the child runs in the parent's
 // memory until it calls exec. ThreadSanitizer's clone interceptor then does its after-fork
