@@ -235,16 +235,12 @@ TEST_F(JsonFileDefaultsTest, WritingThroughALinkReplacesWhatItPointsToAndKeepsTh
 TEST_F(JsonFileDefaultsTest, AWriteThatFailsLeavesThePreviousFileWhole) {
     writeFile(R"({"ModeAvailable.keepAwake": false})");
     JsonFileDefaults defaults(file_);
-    // No file may grow past 64 bytes: the new contents cannot be written.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    defaults.set("name", std::string(200, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        // No file may grow past 64 bytes: the new contents cannot be written.
+        const wakecup::testing::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
+        defaults.set("name", std::string(200, 'x'));
+    }
 
     EXPECT_EQ(read(file_), R"({"ModeAvailable.keepAwake": false})");
     EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()),

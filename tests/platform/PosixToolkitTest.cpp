@@ -20,16 +20,8 @@ namespace wakecup::posix {
 namespace {
 
 namespace fs = std::filesystem;
+using wakecup::testing::namesIn;
 using wakecup::testing::ScratchDirectory;
-
-std::vector<std::string> namesIn(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 mode_t modeOf(const fs::path& file) {
     struct stat info {};
@@ -89,17 +81,15 @@ TEST_F(AtomicFileTest, ALinkInTheNamesPlaceIsReplacedNotFollowed) {
 
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
     scratch_.write("settings", "old");
-    // No file may grow past 64 bytes: the new contents cannot be written.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto error = writeFileAtomically(directory_.get(), "settings", std::string(200, 'x'));
-    const int errorNumber = errno;
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::error_code error;
+    int errorNumber = 0;
+    {
+        // No file may grow past 64 bytes: the new contents cannot be written.
+        const wakecup::testing::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
+        error = writeFileAtomically(directory_.get(), "settings", std::string(200, 'x'));
+        errorNumber = errno;
+    }
 
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(errorNumber, EFBIG) << "errno tells the same";

@@ -23,6 +23,7 @@
 namespace wakecup::helper {
 namespace {
 
+using wakecup::testing::namesIn;
 using wakecup::testing::ScratchDirectory;
 namespace fs = std::filesystem;
 
@@ -35,15 +36,6 @@ constexpr uid_t kAlice = 1000;
 constexpr uid_t kBob = 1001;
 const LidSettings kIgnored = {"ignore", "ignore", "ignore"};
 const LidSettings kDefaults = {"suspend", "", "ignore"};
-
-std::vector<std::string> namesIn(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs `body` in a child process so limits and signal settings stay there; its exit status.
 int inChild(const std::function<int()>& body) {
