@@ -18,6 +18,16 @@ packages=(
     dpkg-dev lintian
     # end to end on real panels, a real power manager and a headless Wayland compositor
     xfce4-panel xfconf xfce4-power-manager lxqt-panel weston
+    # the desktops people run, started headless by the desktop end-to-end stage: GNOME Shell with
+    # the AppIndicator extension, KDE Plasma 5 with PowerDevil, the MATE and Cinnamon power
+    # managers, and the tint2, polybar and sway + waybar panels
+    gnome-shell gnome-session gnome-shell-extension-appindicator gnome-settings-daemon mutter
+    plasma-workspace powerdevil kded5 plasma-framework breeze kde-style-breeze
+    mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar
+    xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
+    # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
+    packagekit packagekit-tools reprepro apt-utils gnupg appstream qt6-l10n-tools qt6-tools-dev
+    faketime libfaketime
 )
 
 as_root=()
@@ -34,4 +44,4 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
