@@ -22,7 +22,9 @@ enum class UserActivityType : std::uint32_t { local = 0 };
 class PowerManagement {
   public:
     virtual ~PowerManagement() = default;
-    // On success writes a non-zero identifier to `assertionID` and returns kPowerSuccess.
+    // On success writes a non-zero identifier to `assertionID` and returns kPowerSuccess. A power
+    // manager that asks other services may succeed before they have answered; an assertion
+    // that then ends up holding nothing is reported through the `onLost` callback below.
     virtual PowerReturn createAssertion(std::string_view type, std::uint32_t level,
                                         std::string_view name, AssertionID& assertionID) = 0;
     virtual PowerReturn releaseAssertion(AssertionID assertionID) = 0;
@@ -31,7 +33,8 @@ class PowerManagement {
     // identifier, which is unknown from then on. The default never loses one.
     // NOLINTNEXTLINE(performance-unnecessary-value-param): a sink; overrides keep the callback.
     virtual void setOnAssertionLost(std::function<void(AssertionID)> onLost) { (void)onLost; }
-    // Tells the power manager a person is active, which turns the displays on.
+    // Tells the power manager a person is active, which turns the displays on. Success may mean
+    // only that the request is on its way.
     virtual PowerReturn declareUserActivity(std::string_view name, UserActivityType type,
                                             AssertionID& assertionID) = 0;
 };

@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +78,18 @@ class PowerManagementTest : public BusTest {
         ASSERT_TRUE(session.addMethod(name, kPmPath, kPmInterface, "UnInhibit", "u", "", ""));
     }
     void startLogind() { ASSERT_TRUE(system.startMock(kLogind, {"--template", "logind"}, true)); }
+    // A new assertion, once every service asked has answered.
+    platform::AssertionID take(DBusPowerManagement& power, const QString& reason) {
+        platform::AssertionID id = 0;
+        EXPECT_EQ(power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
+                                        platform::kAssertionLevelOn, reason.toStdString(), id),
+                  platform::kPowerSuccess);
+        EXPECT_TRUE(runUntil([&] {
+            const auto* locks = power.locksOf(id);
+            return locks == nullptr || !locks->pending();
+        }));
+        return id;
+    }
     // logind's inhibitors as "what/who/why/mode".
     std::vector<QString> inhibitors() {
         const auto reply =
@@ -104,22 +117,20 @@ TEST_F(PowerManagementTest, GnomeTakesOnlyTheSessionManagerIdleSuspendLock) {
     startGnome();
     startLogind();
     auto power = makePower();
-    platform::AssertionID id = 0;
-    ASSERT_EQ(power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
-                                     platform::kAssertionLevelOn, kReason.toStdString(), id),
-              platform::kPowerSuccess);
-    EXPECT_NE(id, 0u);
+    const auto id = take(*power, kReason);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(power->locksOf(id)->gnomeCookie, 42u);
     const auto calls = session.methodCalls(kGnome, kGnomePath, "Inhibit");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (QVariantList{QStringLiteral("wakecup"), 0u, kReason, 4u}));
     EXPECT_TRUE(inhibitors().empty());
 
     EXPECT_EQ(power->releaseAssertion(id), platform::kPowerSuccess);
-    const auto released = session.methodCalls(kGnome, kGnomePath, "Uninhibit");
-    ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0], QVariantList{42u});
     EXPECT_EQ(power->releaseAssertion(id), platform::kPowerError);  // nothing held any more
-    EXPECT_EQ(session.methodCalls(kGnome, kGnomePath, "Uninhibit").size(), 1u);
+    ASSERT_TRUE(
+        runUntil([&] { return !session.methodCalls(kGnome, kGnomePath, "Uninhibit").empty(); }));
+    EXPECT_EQ(session.methodCalls(kGnome, kGnomePath, "Uninhibit"),
+              (std::vector<QVariantList>{{42u}}));
 }
 
 TEST_F(PowerManagementTest, KdeAndXfceTakeThePowerManagementLock) {
@@ -132,17 +143,18 @@ TEST_F(PowerManagementTest, KdeAndXfceTakeThePowerManagementLock) {
         ASSERT_TRUE(desktop.addMethod(name, kPmPath, kPmInterface, "UnInhibit", "u", "", ""));
         startLogind();
         DBusPowerManagement power(desktop.connection(), system.connection(), DisplaySession::other);
-        platform::AssertionID id = 0;
-        ASSERT_EQ(power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255,
-                                        kReason.toStdString(), id),
-                  platform::kPowerSuccess)
-            << name.toStdString();
+        const auto id = take(power, kReason);
+        ASSERT_NE(power.locksOf(id), nullptr) << name.toStdString();
+        EXPECT_EQ(power.locksOf(id)->powerManagementCookie, 7u) << name.toStdString();
         EXPECT_EQ(desktop.methodCalls(name, kPmPath, "Inhibit"),
                   (std::vector<QVariantList>{{QStringLiteral("wakecup"), kReason}}));
         EXPECT_TRUE(inhibitors().empty());
         power.releaseAssertion(id);
-        EXPECT_EQ(desktop.methodCalls(name, kPmPath, "UnInhibit"),
-                  (std::vector<QVariantList>{{7u}}));
+        EXPECT_TRUE(runUntil([&] {
+            return desktop.methodCalls(name, kPmPath, "UnInhibit") ==
+                   std::vector<QVariantList>{{7u}};
+        }));
+        ASSERT_TRUE(system.killMock(kLogind));
     }
 }
 
@@ -151,10 +163,7 @@ TEST_F(PowerManagementTest, BothDesktopLocksWhenBothAreThere) {
     startPowerManagement();
     startLogind();
     auto power = makePower();
-    platform::AssertionID id = 0;
-    ASSERT_EQ(
-        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerSuccess);
+    const auto id = take(*power, "r");
     const auto* locks = power->locksOf(id);
     ASSERT_NE(locks, nullptr);
     EXPECT_EQ(locks->gnomeCookie, 42u);
@@ -162,18 +171,17 @@ TEST_F(PowerManagementTest, BothDesktopLocksWhenBothAreThere) {
     EXPECT_FALSE(locks->logindLock.valid());
     EXPECT_TRUE(inhibitors().empty());
     power->releaseAssertion(id);
-    EXPECT_EQ(session.methodCalls(kGnome, kGnomePath, "Uninhibit").size(), 1u);
-    EXPECT_EQ(session.methodCalls("org.freedesktop.PowerManagement", kPmPath, "UnInhibit").size(),
-              1u);
+    EXPECT_TRUE(runUntil([&] {
+        return session.methodCalls(kGnome, kGnomePath, "Uninhibit").size() == 1u &&
+               session.methodCalls("org.freedesktop.PowerManagement", kPmPath, "UnInhibit")
+                       .size() == 1u;
+    }));
 }
 
 TEST_F(PowerManagementTest, WithoutADesktopLockLogindHoldsAnIdleBlockLockUntilRelease) {
     startLogind();
     auto power = makePower();
-    platform::AssertionID id = 0;
-    ASSERT_EQ(power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255,
-                                     kReason.toStdString(), id),
-              platform::kPowerSuccess);
+    const auto id = take(*power, kReason);
     EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
     const auto* locks = power->locksOf(id);
     ASSERT_NE(locks, nullptr);
@@ -184,30 +192,17 @@ TEST_F(PowerManagementTest, WithoutADesktopLockLogindHoldsAnIdleBlockLockUntilRe
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
 
-TEST_F(PowerManagementTest, ARefusedDesktopLockFallsBackToLogind) {
-    startGnome(QStringLiteral(
-        "raise dbus.exceptions.DBusException('no', name='org.gnome.SessionManager.GeneralError')"));
-    startLogind();
-    auto power = makePower();
-    platform::AssertionID id = 0;
-    ASSERT_EQ(
-        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerSuccess);
-    EXPECT_EQ(inhibitors().size(), 1u);
-    EXPECT_FALSE(power->locksOf(id)->gnomeCookie.has_value());
-}
-
-TEST_F(PowerManagementTest, ARefusedCallIsLoggedWithTheErrorsNameAndMessageWhenSwitchedOn) {
+TEST_F(PowerManagementTest, ARefusedDesktopLockFallsBackToLogindAndIsLogged) {
     startGnome(
         QStringLiteral("raise dbus.exceptions.DBusException('not now', "
                        "name='org.gnome.SessionManager.GeneralError')"));
     startLogind();
     auto power = makePower();
-    platform::AssertionID id = 0;
     wakecup::testing::LogCapture capture(QStringLiteral("wakecup.linux.dbus.debug=true"));
-    ASSERT_EQ(
-        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerSuccess);
+    const auto id = take(*power, "r");
+    EXPECT_EQ(inhibitors().size(), 1u);
+    ASSERT_NE(power->locksOf(id), nullptr);
+    EXPECT_FALSE(power->locksOf(id)->gnomeCookie.has_value());
     bool found = false;
     for (const auto& message : capture.messages(QStringLiteral("wakecup.linux.dbus"))) {
         found = found || (message.text.contains(QStringLiteral("Inhibit")) &&
@@ -217,39 +212,34 @@ TEST_F(PowerManagementTest, ARefusedCallIsLoggedWithTheErrorsNameAndMessageWhenS
     EXPECT_TRUE(found);
 }
 
-TEST_F(PowerManagementTest, CreateFailsOnlyWhenNoLockCanBeTaken) {
+TEST_F(PowerManagementTest, WithNobodyToAskTheAssertionIsLostOrRefused) {
     auto power = makePower();  // buses up, but nobody to ask
+    std::vector<platform::AssertionID> lost;
+    power->setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
     platform::AssertionID id = 0;
-    EXPECT_EQ(
+    ASSERT_EQ(
         power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerError);
-    EXPECT_EQ(id, 0u);
+        platform::kPowerSuccess);
+    ASSERT_TRUE(runUntil([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, std::vector<platform::AssertionID>{id});
+    EXPECT_EQ(power->locksOf(id), nullptr);
 
     DBusPowerManagement offline(QDBusConnection(QStringLiteral("no-such-connection")),
                                 QDBusConnection(QStringLiteral("no-such-connection")),
                                 DisplaySession::other);
+    id = 0;
     EXPECT_EQ(
         offline.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
         platform::kPowerError);
-
-    startLogind();
+    EXPECT_EQ(id, 0u);
     EXPECT_EQ(power->createAssertion("PreventSystemSleep", 255, "r", id), platform::kPowerError);
-    EXPECT_EQ(
-        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerSuccess);
 }
 
 TEST_F(PowerManagementTest, EachAssertionHasItsOwnLocksAndDestructionGivesThemBack) {
     startLogind();
     auto power = makePower();
-    platform::AssertionID first = 0;
-    platform::AssertionID second = 0;
-    ASSERT_EQ(
-        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "a", first),
-        platform::kPowerSuccess);
-    ASSERT_EQ(power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "b",
-                                     second),
-              platform::kPowerSuccess);
+    const auto first = take(*power, "a");
+    const auto second = take(*power, "b");
     EXPECT_NE(first, second);
     EXPECT_EQ(inhibitors().size(), 2u);
     power->releaseAssertion(first);
@@ -259,6 +249,70 @@ TEST_F(PowerManagementTest, EachAssertionHasItsOwnLocksAndDestructionGivesThemBa
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
 
+// ---- a service that does not answer ----------------------------------------------------------
+
+// The session manager takes its time over Inhibit. Nothing waits for it: the assertion is given
+// out at once, the event loop keeps running, and the lock follows once it answers or once
+// another owner of the name does.
+TEST_F(PowerManagementTest, AStuckServiceHoldsNothingUpAndTheLockFollows) {
+    enum class Then { answers, isReplaced, isReleasedFirst };
+    startLogind();  // stands in while the session manager is away
+    for (const auto then : {Then::answers, Then::isReplaced, Then::isReleasedFirst}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        PrivateBus desktop;
+        ASSERT_TRUE(desktop.startGenericMock(kGnome, kGnomePath, kGnome));
+        ASSERT_TRUE(desktop.addMethod(kGnome, kGnomePath, kGnome, "Inhibit", "susu", "u",
+                                      then == Then::isReplaced
+                                          ? "import time; time.sleep(600)"
+                                          : "import time; time.sleep(2); ret = 42"));
+        ASSERT_TRUE(desktop.addMethod(kGnome, kGnomePath, kGnome, "Uninhibit", "u", "", ""));
+        DBusPowerManagement power(desktop.connection(), system.connection(), DisplaySession::other);
+        std::vector<platform::AssertionID> lost;
+        power.setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
+
+        const auto before = std::chrono::steady_clock::now();
+        platform::AssertionID id = 0;
+        ASSERT_EQ(
+            power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
+            platform::kPowerSuccess);
+        // A generous bound on "did not wait for the answer", which takes seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+        ASSERT_NE(power.locksOf(id), nullptr);
+        EXPECT_NE(power.locksOf(id)->gnomeCall, 0u);
+
+        // Timers keep firing while the call is out.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        runUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_GE(ticks, 10);
+        ticker.stop();
+
+        switch (then) {
+            case Then::answers:
+                ASSERT_TRUE(runUntil([&] { return power.locksOf(id)->gnomeCookie == 42u; }));
+                break;
+            case Then::isReplaced:
+                ASSERT_TRUE(desktop.killMock(kGnome));
+                ASSERT_TRUE(desktop.startGenericMock(kGnome, kGnomePath, kGnome));
+                ASSERT_TRUE(desktop.addMethod(kGnome, kGnomePath, kGnome, "Inhibit", "susu", "u",
+                                              "ret = 43"));
+                ASSERT_TRUE(runUntil([&] { return power.locksOf(id)->gnomeCookie == 43u; }));
+                break;
+            case Then::isReleasedFirst:
+                // The late cookie is given straight back to the service that gave it.
+                EXPECT_EQ(power.releaseAssertion(id), platform::kPowerSuccess);
+                ASSERT_TRUE(runUntil([&] {
+                    return desktop.methodCalls(kGnome, kGnomePath, "Uninhibit") ==
+                           std::vector<QVariantList>{{42u}};
+                }));
+                break;
+        }
+        EXPECT_TRUE(lost.empty());
+    }
+}
+
 // ---- locks that follow their service ----------------------------------------------------------
 
 class LockFollowsServiceTest : public PowerManagementTest {
@@ -266,11 +320,7 @@ class LockFollowsServiceTest : public PowerManagementTest {
     const QString pm = QStringLiteral("org.freedesktop.PowerManagement");
 
     platform::AssertionID take(DBusPowerManagement& power) {
-        platform::AssertionID id = 0;
-        EXPECT_EQ(power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255,
-                                        kReason.toStdString(), id),
-                  platform::kPowerSuccess);
-        return id;
+        return PowerManagementTest::take(power, kReason);
     }
     // A power manager coming back with its own cookies. Its name is on the bus a moment before
     // its methods are, as with services that own their name before they are ready.
@@ -304,7 +354,9 @@ TEST_F(LockFollowsServiceTest, ARestartedPowerManagerIsAskedAgainWhileLogindStan
 
     // The old cookie is never sent to the new owner, which may have given it to someone else.
     power->releaseAssertion(id);
-    EXPECT_EQ(session.methodCalls(pm, kPmPath, "UnInhibit"), (std::vector<QVariantList>{{8u}}));
+    EXPECT_TRUE(runUntil([&] {
+        return session.methodCalls(pm, kPmPath, "UnInhibit") == std::vector<QVariantList>{{8u}};
+    }));
 }
 
 TEST_F(LockFollowsServiceTest, APowerManagerStillStartingIsAskedAgainShortly) {
@@ -362,9 +414,9 @@ TEST_F(LockFollowsServiceTest, ARestartedLogindGetsAFreshLockWithTheSameReason) 
 
     ASSERT_TRUE(system.killMock(kLogind));
     startLogind();
-    ASSERT_TRUE(runUntil([&] { return !inhibitors().empty(); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return power->locksOf(id)->logindOwner != firstOwner && !inhibitors().empty(); }));
     EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
-    EXPECT_NE(power->locksOf(id)->logindOwner, firstOwner);
     power->releaseAssertion(id);
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
@@ -387,10 +439,12 @@ TEST_F(PowerManagementTest, WaylandOnGnomeTurnsMutterPowerSavingOff) {
         power->declareUserActivity("wakecup lid opened", platform::UserActivityType::local, id),
         platform::kPowerSuccess);
     EXPECT_EQ(id, 0u);
-    const auto reply =
-        session.call(mutter, path, kProperties, "Get", {mutter, QStringLiteral("PowerSaveMode")});
-    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(reply.arguments().front().value<QDBusVariant>().variant().toInt(), 0);
+    EXPECT_TRUE(runUntil([&] {
+        const auto reply = session.call(mutter, path, kProperties, "Get",
+                                        {mutter, QStringLiteral("PowerSaveMode")});
+        return reply.type() == QDBusMessage::ReplyMessage &&
+               reply.arguments().front().value<QDBusVariant>().variant().toInt() == 0;
+    }));
 }
 
 TEST_F(PowerManagementTest, ElsewhereTheScreenSaverIsToldOfActivity) {
@@ -400,20 +454,25 @@ TEST_F(PowerManagementTest, ElsewhereTheScreenSaverIsToldOfActivity) {
     const char* display = std::getenv("DISPLAY");
     const std::string savedDisplay = display ? display : "";
     ::unsetenv("DISPLAY");
-    auto power = makePower(DisplaySession::x11);
     platform::AssertionID id = 0;
+    DBusPowerManagement offline(QDBusConnection(QStringLiteral("no-such-connection")),
+                                QDBusConnection(QStringLiteral("no-such-connection")),
+                                DisplaySession::x11);
     EXPECT_EQ(
-        power->declareUserActivity("wakecup lid opened", platform::UserActivityType::local, id),
+        offline.declareUserActivity("wakecup lid opened", platform::UserActivityType::local, id),
         platform::kPowerError);
 
     ASSERT_TRUE(session.startGenericMock(saver, path, saver));
     ASSERT_TRUE(session.addMethod(saver, path, saver, "SimulateUserActivity", "", "", ""));
+    std::vector<std::unique_ptr<DBusPowerManagement>> powers;
     for (auto kind : {DisplaySession::x11, DisplaySession::wayland, DisplaySession::other}) {
-        EXPECT_EQ(makePower(kind)->declareUserActivity("wakecup lid opened",
-                                                       platform::UserActivityType::local, id),
+        powers.push_back(makePower(kind));
+        EXPECT_EQ(powers.back()->declareUserActivity("wakecup lid opened",
+                                                     platform::UserActivityType::local, id),
                   platform::kPowerSuccess);
     }
-    EXPECT_EQ(session.methodCalls(saver, path, "SimulateUserActivity").size(), 3u);
+    EXPECT_TRUE(runUntil(
+        [&] { return session.methodCalls(saver, path, "SimulateUserActivity").size() == 3u; }));
     if (!savedDisplay.empty()) {
         ::setenv("DISPLAY", savedDisplay.c_str(), 1);
     }

@@ -193,8 +193,7 @@ TEST_F(RealPowerManagerTest, KeepAwakeIsHeldAgainAfterThePowerManagerRestarts) {
     EXPECT_TRUE(lost.empty());
 
     power.releaseAssertion(id);
-    EXPECT_FALSE(hasInhibit());
-    EXPECT_TRUE(inhibitors().isEmpty());
+    EXPECT_TRUE(runUntil([&] { return !hasInhibit() && inhibitors().isEmpty(); }));
 }
 
 }  // namespace

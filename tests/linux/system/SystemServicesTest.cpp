@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/linux/QtMainQueue.h"
 #include "platform/linux/system/ScreenChangeNotifier.h"
@@ -73,28 +74,40 @@ TEST_F(SystemServicesTest, BuildsEveryServiceAndNamesTheInstalledHelper) {
 TEST_F(SystemServicesTest, ServicesUseTheDesktopsBuses) {
     auto services = makeSystemServices(std::make_shared<QtMainQueue>(), center);
     platform::AssertionID id = 0;
-    // Nobody on either bus yet.
-    EXPECT_EQ(services.powerManagement->createAssertion(
+    std::vector<platform::AssertionID> lost;
+    services.powerManagement->setOnAssertionLost(
+        [&](platform::AssertionID gone) { lost.push_back(gone); });
+    // Nobody on either bus yet: asked there, and lost once nobody has answered with a lock.
+    ASSERT_EQ(services.powerManagement->createAssertion(
                   platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-              platform::kPowerError);
+              platform::kPowerSuccess);
+    ASSERT_TRUE(runUntil([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, std::vector<platform::AssertionID>{id});
     ASSERT_TRUE(systemBus->startMock("org.freedesktop.login1", {"--template", "logind"}, true));
     ASSERT_EQ(services.powerManagement->createAssertion(
                   platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
               platform::kPowerSuccess);
-    const auto reply = systemBus->call("org.freedesktop.login1", "/org/freedesktop/login1",
-                                       "org.freedesktop.login1.Manager", "ListInhibitors");
-    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-    const auto list = reply.arguments().front().value<QDBusArgument>();
-    int count = 0;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QVariant entry;
-        list >> entry;
-        ++count;
-    }
-    list.endArray();
-    EXPECT_EQ(count, 1);
+    const auto inhibitorCount = [&] {
+        const auto reply = systemBus->call("org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "ListInhibitors");
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return -1;
+        }
+        const auto list = reply.arguments().front().value<QDBusArgument>();
+        int count = 0;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QVariant entry;
+            list >> entry;
+            ++count;
+        }
+        list.endArray();
+        return count;
+    };
+    EXPECT_TRUE(runUntil([&] { return inhibitorCount() == 1; }));
     services.powerManagement->releaseAssertion(id);
+    EXPECT_TRUE(runUntil([&] { return inhibitorCount() == 0; }));
+    EXPECT_EQ(lost.size(), 1u);
 }
 
 TEST_F(SystemServicesTest, ScreenChangesPostTheScreenNotificationOncePerChange) {

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 
+#include <array>
 #include <string_view>
 
 #include "platform/linux/Logging.h"
@@ -20,29 +20,13 @@ const QString kGnomeSessionService = QStringLiteral("org.gnome.SessionManager");
 const QString kGnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
 const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
 const QString kPowerManagementInterface = QStringLiteral("org.freedesktop.PowerManagement.Inhibit");
+const QString kPowerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
 const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kMutterService = QStringLiteral("org.gnome.Mutter.DisplayConfig");
 const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
 const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-
-bool isRegistered(const QDBusConnection& bus, const QString& name) {
-    if (!bus.isConnected()) {
-        return false;
-    }
-    auto* interface = bus.interface();
-    return interface && interface->isServiceRegistered(name).value();
-}
-
-QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& path,
-                  const QString& interface, const QString& method, const QVariantList& arguments) {
-    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    auto reply = bus.call(message, QDBus::Block, DBusPowerManagement::kCallTimeoutMs);
-    logDBusFailure(message, reply);
-    return reply;
-}
 
 std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
@@ -52,6 +36,13 @@ std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
     return reply.arguments().front().toUInt();
 }
 
+// Nobody owns the name: the service is not there, as opposed to there and refusing or stuck.
+bool isAbsent(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"));
+}
+
 }  // namespace
 
 DBusPowerManagement::DBusPowerManagement(QDBusConnection sessionBus, QDBusConnection systemBus,
@@ -59,7 +50,13 @@ DBusPowerManagement::DBusPowerManagement(QDBusConnection sessionBus, QDBusConnec
     : session_(std::move(sessionBus)),
       system_(std::move(systemBus)),
       displaySession_(session),
-      applicationId_(QString::fromStdString(applicationId)) {}
+      applicationId_(QString::fromStdString(applicationId)),
+      context_(std::make_unique<QObject>()) {
+    retakeTimer_ = new QTimer(context_.get());
+    retakeTimer_->setSingleShot(true);
+    retakeTimer_->setInterval(kRetakeIntervalMs);
+    QObject::connect(retakeTimer_, &QTimer::timeout, context_.get(), [this] { reconcile(); });
+}
 
 DBusPowerManagement::~DBusPowerManagement() {
     for (auto& [id, locks] : assertions_) {
@@ -67,80 +64,163 @@ DBusPowerManagement::~DBusPowerManagement() {
     }
 }
 
+void DBusPowerManagement::send(const QDBusConnection& bus, const QString& service,
+                               const QString& path, const QString& interface, const QString& method,
+                               const QVariantList& arguments, ReplyHandler onReply) {
+    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    // A service that is not running is not started for us.
+    message.setAutoStartService(false);
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(message, kCallTimeoutMs), context_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
+                     [message, onReply = std::move(onReply)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const auto reply = finished->reply();
+                         logDBusFailure(message, reply);
+                         if (onReply) {
+                             onReply(reply);
+                         }
+                     });
+}
+
 platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type, std::uint32_t,
                                                            std::string_view name,
                                                            platform::AssertionID& assertionID) {
-    if (type != platform::kAssertionTypePreventUserIdleSystemSleep) {
+    if (type != platform::kAssertionTypePreventUserIdleSystemSleep ||
+        (!session_.isConnected() && !system_.isConnected())) {
         return platform::kPowerError;
     }
-    // Watching starts before the first lock, so that no departure can slip between the two.
+    // Watching starts before the first call, so that no departure can slip between the two.
     watchServices();
-    Locks locks;
-    locks.reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    takeLocks(locks);
-    if (!locks.any()) {
-        return platform::kPowerError;
-    }
     while (nextId_ == 0 || assertions_.contains(nextId_)) {
         ++nextId_;
     }
     assertionID = nextId_++;
-    const auto& held = assertions_.emplace(assertionID, std::move(locks)).first->second;
-    if (lacksDesktopLock(held)) {
-        // The desktop's service may be starting beside us: it owns its name before it answers.
-        retakeAttemptsLeft_ = kRetakeAttempts;
-        retakeTimer_->start();
-    }
+    auto& locks = assertions_[assertionID];
+    locks.reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    // The desktop's service may be starting beside us: it owns its name before it answers.
+    retakeAttemptsLeft_ = kRetakeAttempts;
+    takeLocks(assertionID, locks);
     return platform::kPowerSuccess;
 }
 
-void DBusPowerManagement::takeLocks(Locks& locks) {
-    if (!locks.gnomeCookie && isRegistered(session_, kGnomeSessionService)) {
-        const auto reply = call(session_, kGnomeSessionService, kGnomeSessionPath,
-                                kGnomeSessionService, QStringLiteral("Inhibit"),
-                                {applicationId_, 0u, locks.reason, kGnomeInhibitIdleSuspend});
-        locks.gnomeCookie = cookieOf(reply);
-        locks.gnomeOwner = reply.service();
-    }
-    if (!locks.powerManagementCookie) {
-        for (const auto& service :
-             {kPowerManagementInterface, QStringLiteral("org.freedesktop.PowerManagement")}) {
-            if (!isRegistered(session_, service)) {
-                continue;
-            }
-            const auto reply =
-                call(session_, service, kPowerManagementPath, kPowerManagementInterface,
-                     QStringLiteral("Inhibit"), {applicationId_, locks.reason});
-            locks.powerManagementCookie = cookieOf(reply);
-            if (locks.powerManagementCookie) {
-                locks.powerManagementService = service;
-                locks.powerManagementOwner = reply.service();
-            }
-            break;
+void DBusPowerManagement::takeLocks(platform::AssertionID id, Locks& locks) {
+    locks.logindAnswered = false;
+    if (session_.isConnected()) {
+        if (!locks.gnomeCookie && locks.gnomeCall == 0) {
+            askGnome(id, locks);
+        }
+        if (!locks.powerManagementCookie && locks.powerManagementCall == 0) {
+            askPowerManagement(id, locks, kPowerManagementInterface);
         }
     }
-    if (!locks.hasDesktopLock() && !locks.logindLock.valid()) {
-        locks.logindLock = takeLogindLock(locks.reason, locks.logindOwner);
+    if (!locks.hasDesktopLock() && !locks.desktopPending() && !locks.logindLock.valid() &&
+        locks.logindCall == 0) {
+        askLogind(id, locks);
     }
 }
 
-UniqueFd DBusPowerManagement::takeLogindLock(const QString& reason, QString& owner) {
+void DBusPowerManagement::askGnome(platform::AssertionID id, Locks& locks) {
+    const auto ticket = locks.gnomeCall = nextTicket_++;
+    send(session_, kGnomeSessionService, kGnomeSessionPath, kGnomeSessionService,
+         QStringLiteral("Inhibit"), {applicationId_, 0u, locks.reason, kGnomeInhibitIdleSuspend},
+         [this, id, ticket](const QDBusMessage& reply) { gnomeAnswered(id, ticket, reply); });
+}
+
+void DBusPowerManagement::askPowerManagement(platform::AssertionID id, Locks& locks,
+                                             const QString& service) {
+    const auto ticket = locks.powerManagementCall = nextTicket_++;
+    send(session_, service, kPowerManagementPath, kPowerManagementInterface,
+         QStringLiteral("Inhibit"), {applicationId_, locks.reason},
+         [this, id, ticket, service](const QDBusMessage& reply) {
+             powerManagementAnswered(id, ticket, service, reply);
+         });
+}
+
+void DBusPowerManagement::askLogind(platform::AssertionID id, Locks& locks) {
     if (!system_.isConnected()) {
-        return {};
+        return;
     }
-    const auto reply =
-        call(system_, kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
-             {QStringLiteral("idle"), applicationId_, reason, QStringLiteral("block")});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        return {};
+    const auto ticket = locks.logindCall = nextTicket_++;
+    send(system_, kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
+         {QStringLiteral("idle"), applicationId_, locks.reason, QStringLiteral("block")},
+         [this, id, ticket](const QDBusMessage& reply) { logindAnswered(id, ticket, reply); });
+}
+
+DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(platform::AssertionID id,
+                                                              std::uint64_t Locks::*call,
+                                                              std::uint64_t ticket) {
+    const auto it = assertions_.find(id);
+    if (it == assertions_.end() || it->second.*call != ticket) {
+        return nullptr;
     }
-    const auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().front());
-    if (!descriptor.isValid()) {
-        return {};
+    it->second.*call = 0;
+    return &it->second;
+}
+
+void DBusPowerManagement::gnomeAnswered(platform::AssertionID id, std::uint64_t ticket,
+                                        const QDBusMessage& reply) {
+    const auto cookie = cookieOf(reply);
+    auto* locks = pendingLocks(id, &Locks::gnomeCall, ticket);
+    if (locks == nullptr) {
+        if (cookie) {  // released or asked anew meanwhile: the giver gets it back
+            send(session_, reply.service(), kGnomeSessionPath, kGnomeSessionService,
+                 QStringLiteral("Uninhibit"), {*cookie});
+        }
+        return;
     }
-    owner = reply.service();
-    // Our own copy, not inherited by the programs we start.
-    return UniqueFd(fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+    locks->gnomeCookie = cookie;
+    locks->gnomeOwner = reply.service();
+    locks->gnomeRefused = !cookie && !isAbsent(reply);
+    settle();
+}
+
+void DBusPowerManagement::powerManagementAnswered(platform::AssertionID id, std::uint64_t ticket,
+                                                  const QString& service,
+                                                  const QDBusMessage& reply) {
+    const auto cookie = cookieOf(reply);
+    auto* locks = pendingLocks(id, &Locks::powerManagementCall, ticket);
+    if (locks == nullptr) {
+        if (cookie) {
+            send(session_, reply.service(), kPowerManagementPath, kPowerManagementInterface,
+                 QStringLiteral("UnInhibit"), {*cookie});
+        }
+        return;
+    }
+    if (!cookie && isAbsent(reply) && service == kPowerManagementInterface) {
+        // Older power managers own only the shorter name.
+        askPowerManagement(id, *locks, kPowerManagementService);
+        return;
+    }
+    locks->powerManagementCookie = cookie;
+    locks->powerManagementRefused = !cookie && !isAbsent(reply);
+    if (cookie) {
+        locks->powerManagementService = service;
+        locks->powerManagementOwner = reply.service();
+    }
+    settle();
+}
+
+void DBusPowerManagement::logindAnswered(platform::AssertionID id, std::uint64_t ticket,
+                                         const QDBusMessage& reply) {
+    UniqueFd lock;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+        const auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().front());
+        if (descriptor.isValid()) {
+            // Our own copy, not inherited by the programs we start.
+            lock = UniqueFd(fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+        }
+    }
+    auto* locks = pendingLocks(id, &Locks::logindCall, ticket);
+    if (locks == nullptr) {
+        return;  // a stale lock goes back as it closes here
+    }
+    locks->logindAnswered = true;
+    // A renewal replaces the lock of the logind that left; the old one closes only now.
+    locks->logindLock = std::move(lock);
+    locks->logindOwner = locks->logindLock.valid() ? reply.service() : QString();
+    settle();
 }
 
 void DBusPowerManagement::setOnAssertionLost(std::function<void(platform::AssertionID)> onLost) {
@@ -148,29 +228,24 @@ void DBusPowerManagement::setOnAssertionLost(std::function<void(platform::Assert
 }
 
 void DBusPowerManagement::watchServices() {
-    if (watchers_) {
+    if (std::exchange(watching_, true)) {
         return;
     }
-    watchers_ = std::make_unique<QObject>();
-    retakeTimer_ = new QTimer(watchers_.get());
-    retakeTimer_->setSingleShot(true);
-    retakeTimer_->setInterval(kRetakeIntervalMs);
-    QObject::connect(retakeTimer_, &QTimer::timeout, watchers_.get(), [this] { reconcile(); });
     if (session_.isConnected()) {
-        auto* watcher = new QDBusServiceWatcher(watchers_.get());
+        auto* watcher = new QDBusServiceWatcher(context_.get());
         watcher->setConnection(session_);
         watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-        watcher->setWatchedServices({kGnomeSessionService, kPowerManagementInterface,
-                                     QStringLiteral("org.freedesktop.PowerManagement")});
-        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watchers_.get(),
+        watcher->setWatchedServices(
+            {kGnomeSessionService, kPowerManagementInterface, kPowerManagementService});
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, context_.get(),
                          [this](const QString& name, const QString&, const QString& newOwner) {
                              sessionServiceChanged(name, newOwner);
                          });
     }
     if (system_.isConnected()) {
         auto* watcher = new QDBusServiceWatcher(
-            kLogindService, system_, QDBusServiceWatcher::WatchForOwnerChange, watchers_.get());
-        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watchers_.get(),
+            kLogindService, system_, QDBusServiceWatcher::WatchForOwnerChange, context_.get());
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, context_.get(),
                          [this](const QString&, const QString&, const QString& newOwner) {
                              logindChanged(newOwner);
                          });
@@ -179,13 +254,20 @@ void DBusPowerManagement::watchServices() {
 
 void DBusPowerManagement::sessionServiceChanged(const QString& name, const QString& newOwner) {
     for (auto& [id, locks] : assertions_) {
-        // A cookie means something only to the connection that gave it.
-        if (name == kGnomeSessionService && locks.gnomeCookie && locks.gnomeOwner != newOwner) {
-            locks.gnomeCookie.reset();
+        // A cookie means something only to the connection that gave it, and a call on its way
+        // went to the owner that left; its late answer is stale.
+        if (name == kGnomeSessionService) {
+            if (locks.gnomeCookie && locks.gnomeOwner != newOwner) {
+                locks.gnomeCookie.reset();
+            }
+            locks.gnomeCall = 0;
         }
-        if (name == locks.powerManagementService && locks.powerManagementCookie &&
-            locks.powerManagementOwner != newOwner) {
-            locks.powerManagementCookie.reset();
+        if (name == kPowerManagementInterface || name == kPowerManagementService) {
+            if (name == locks.powerManagementService && locks.powerManagementCookie &&
+                locks.powerManagementOwner != newOwner) {
+                locks.powerManagementCookie.reset();
+            }
+            locks.powerManagementCall = 0;
         }
     }
     retakeAttemptsLeft_ = kRetakeAttempts;
@@ -193,28 +275,35 @@ void DBusPowerManagement::sessionServiceChanged(const QString& name, const QStri
 }
 
 void DBusPowerManagement::reconcile() {
+    for (auto& [id, locks] : assertions_) {
+        takeLocks(id, locks);
+    }
+    settle();
+}
+
+void DBusPowerManagement::settle() {
     bool lacking = false;
     for (auto& [id, locks] : assertions_) {
-        takeLocks(locks);
-        if (locks.hasDesktopLock() && locks.logindLock.valid()) {
+        if (locks.hasDesktopLock()) {
             locks.logindLock.reset();  // it only stood in while the desktop had none
+            locks.logindCall = 0;
+        } else if (!locks.desktopPending() && !locks.logindLock.valid() && locks.logindCall == 0 &&
+                   !locks.logindAnswered) {
+            askLogind(id, locks);
         }
         lacking = lacking || lacksDesktopLock(locks);
     }
     dropLost();
-    if (lacking && retakeAttemptsLeft_ > 0) {
+    if (lacking && retakeAttemptsLeft_ > 0 && !retakeTimer_->isActive()) {
         --retakeAttemptsLeft_;
         retakeTimer_->start();
     }
 }
 
 bool DBusPowerManagement::lacksDesktopLock(const Locks& locks) const {
-    if (!locks.gnomeCookie && isRegistered(session_, kGnomeSessionService)) {
-        return true;
-    }
-    return !locks.powerManagementCookie &&
-           (isRegistered(session_, kPowerManagementInterface) ||
-            isRegistered(session_, QStringLiteral("org.freedesktop.PowerManagement")));
+    return (!locks.gnomeCookie && locks.gnomeCall == 0 && locks.gnomeRefused) ||
+           (!locks.powerManagementCookie && locks.powerManagementCall == 0 &&
+            locks.powerManagementRefused);
 }
 
 void DBusPowerManagement::logindChanged(const QString& newOwner) {
@@ -226,15 +315,14 @@ void DBusPowerManagement::logindChanged(const QString& newOwner) {
         if (!locks.logindLock.valid() || locks.logindOwner == newOwner) {
             continue;
         }
-        // The new lock is taken before the old one is closed, so nothing is left unheld between.
-        locks.logindLock = takeLogindLock(locks.reason, locks.logindOwner);
+        // The old lock is kept until the new one is in, so nothing is left unheld between.
+        askLogind(id, locks);
     }
-    dropLost();
 }
 
 void DBusPowerManagement::dropLost() {
     for (auto it = assertions_.begin(); it != assertions_.end();) {
-        if (it->second.any()) {
+        if (it->second.any() || it->second.pending()) {
             ++it;
             continue;
         }
@@ -242,7 +330,7 @@ void DBusPowerManagement::dropLost() {
         it = assertions_.erase(it);
         // Reported after this event, so the receiver may show an alert or call back in.
         QMetaObject::invokeMethod(
-            watchers_.get(),
+            context_.get(),
             [this, id] {
                 if (onAssertionLost_) {
                     onAssertionLost_(id);
@@ -258,6 +346,7 @@ platform::PowerReturn DBusPowerManagement::releaseAssertion(platform::AssertionI
         return platform::kPowerError;
     }
     releaseLocks(it->second);
+    // Calls still on their way become stale: what they bring goes back (see the answers).
     assertions_.erase(it);
     return platform::kPowerSuccess;
 }
@@ -269,15 +358,15 @@ const DBusPowerManagement::Locks* DBusPowerManagement::locksOf(
 }
 
 void DBusPowerManagement::releaseLocks(Locks& locks) {
+    // To the connection that gave each cookie: a new owner of the name never gave it.
     if (locks.gnomeCookie) {
-        call(session_, kGnomeSessionService, kGnomeSessionPath, kGnomeSessionService,
+        send(session_, locks.gnomeOwner, kGnomeSessionPath, kGnomeSessionService,
              QStringLiteral("Uninhibit"), {*locks.gnomeCookie});
         locks.gnomeCookie.reset();
     }
     if (locks.powerManagementCookie) {
-        call(session_, locks.powerManagementService, kPowerManagementPath,
-             kPowerManagementInterface, QStringLiteral("UnInhibit"),
-             {*locks.powerManagementCookie});
+        send(session_, locks.powerManagementOwner, kPowerManagementPath, kPowerManagementInterface,
+             QStringLiteral("UnInhibit"), {*locks.powerManagementCookie});
         locks.powerManagementCookie.reset();
     }
     locks.logindLock.reset();
@@ -287,46 +376,47 @@ platform::PowerReturn DBusPowerManagement::declareUserActivity(std::string_view,
                                                                platform::UserActivityType,
                                                                platform::AssertionID& assertionID) {
     assertionID = 0;  // nothing to give back later
-    bool woken = false;
-    if (displaySession_ == DisplaySession::x11) {
-        woken = wakeX11();
-    } else if (displaySession_ == DisplaySession::wayland) {
-        woken = wakeMutter();
+    if (displaySession_ == DisplaySession::x11 && wakeX11()) {
+        return platform::kPowerSuccess;
     }
-    if (!woken) {
-        woken = simulateScreenSaverActivity();
+    if (!session_.isConnected()) {
+        return platform::kPowerError;
     }
-    return woken ? platform::kPowerSuccess : platform::kPowerError;
+    // Sent without waiting; the screen saver is told when Mutter cannot be.
+    if (displaySession_ == DisplaySession::wayland) {
+        wakeMutter();
+    } else {
+        simulateScreenSaverActivity();
+    }
+    return platform::kPowerSuccess;
 }
 
 bool DBusPowerManagement::wakeX11() {
     return x11::setDisplayPower(true);
 }
 
-bool DBusPowerManagement::wakeMutter() {
-    if (!isRegistered(session_, kMutterService)) {
-        return false;
-    }
-    const auto reply = call(
-        session_, kMutterService, kMutterPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Set"),
-        {kMutterService, QStringLiteral("PowerSaveMode"), QVariant::fromValue(QDBusVariant(0))});
-    return reply.type() == QDBusMessage::ReplyMessage;
+void DBusPowerManagement::wakeMutter() {
+    send(session_, kMutterService, kMutterPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+         QStringLiteral("Set"),
+         {kMutterService, QStringLiteral("PowerSaveMode"), QVariant::fromValue(QDBusVariant(0))},
+         [this](const QDBusMessage& reply) {
+             if (reply.type() != QDBusMessage::ReplyMessage) {
+                 simulateScreenSaverActivity();
+             }
+         });
 }
 
-bool DBusPowerManagement::simulateScreenSaverActivity() {
-    if (!isRegistered(session_, kScreenSaverService)) {
-        return false;
-    }
-    for (const auto& path :
-         {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
-        const auto reply = call(session_, kScreenSaverService, path, kScreenSaverService,
-                                QStringLiteral("SimulateUserActivity"), {});
-        if (reply.type() == QDBusMessage::ReplyMessage) {
-            return true;
-        }
-    }
-    return false;
+void DBusPowerManagement::simulateScreenSaverActivity(int pathIndex) {
+    static const std::array paths{QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                  QStringLiteral("/ScreenSaver")};
+    send(session_, kScreenSaverService, paths.at(static_cast<std::size_t>(pathIndex)),
+         kScreenSaverService, QStringLiteral("SimulateUserActivity"), {},
+         [this, pathIndex](const QDBusMessage& reply) {
+             if (reply.type() != QDBusMessage::ReplyMessage && !isAbsent(reply) &&
+                 pathIndex + 1 < static_cast<int>(paths.size())) {
+                 simulateScreenSaverActivity(pathIndex + 1);
+             }
+         });
 }
 
 }  // namespace wakecup::linux_backend

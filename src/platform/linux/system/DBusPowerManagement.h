@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QTimer>
 
@@ -34,6 +35,11 @@ using DisplaySession = posix::SessionType;
 // next owner), a service that comes back or starts late is asked again with the same reason,
 // logind stands in while no desktop lock is held, and an assertion left with no lock at all is
 // reported lost.
+//
+// Every call is asynchronous, so a service that is slow or stuck never holds up the main thread.
+// An assertion is given out at once and its locks follow as the services answer; one that ends
+// with no lock and nothing left to ask is reported lost. A cookie that arrives for an assertion
+// that no longer wants it goes back to the connection that gave it.
 class DBusPowerManagement final : public platform::PowerManagement {
   public:
     static constexpr int kCallTimeoutMs = 5000;
@@ -57,7 +63,7 @@ class DBusPowerManagement final : public platform::PowerManagement {
                                               platform::AssertionID& assertionID) override;
 
     // The locks one assertion holds, each with the unique bus name of the connection that gave
-    // it.
+    // it, and the calls on their way.
     struct Locks {
         QString reason;
         std::optional<std::uint32_t> gnomeCookie;
@@ -67,30 +73,57 @@ class DBusPowerManagement final : public platform::PowerManagement {
         QString powerManagementOwner;
         UniqueFd logindLock;
         QString logindOwner;
+        // The ticket of each call on its way, 0 when none; a reply whose ticket is no longer
+        // here is stale.
+        std::uint64_t gnomeCall = 0;
+        std::uint64_t powerManagementCall = 0;
+        std::uint64_t logindCall = 0;
+        // The service was there at its last answer but gave no lock.
+        bool gnomeRefused = false;
+        bool powerManagementRefused = false;
+        // logind has answered since the services were last asked.
+        bool logindAnswered = false;
         bool hasDesktopLock() const { return gnomeCookie || powerManagementCookie; }
         bool any() const { return hasDesktopLock() || logindLock.valid(); }
+        bool desktopPending() const { return gnomeCall != 0 || powerManagementCall != 0; }
+        bool pending() const { return desktopPending() || logindCall != 0; }
     };
     // For inspection: the locks of a held assertion, or null.
     const Locks* locksOf(platform::AssertionID assertionID) const;
 
   private:
-    // Takes every desktop lock that `locks` lacks from the services there now, and logind's
-    // when no desktop lock is held.
-    void takeLocks(Locks& locks);
-    UniqueFd takeLogindLock(const QString& reason, QString& owner);
+    using ReplyHandler = std::function<void(const QDBusMessage&)>;
+    // Sends a call whose reply goes to `onReply` on the main thread, unless this object is gone.
+    void send(const QDBusConnection& bus, const QString& service, const QString& path,
+              const QString& interface, const QString& method, const QVariantList& arguments,
+              ReplyHandler onReply = {});
+    // Asks for every lock that `locks` lacks and is not already asking for: the desktop's, and
+    // logind's once the desktop has answered without one.
+    void takeLocks(platform::AssertionID id, Locks& locks);
+    void askGnome(platform::AssertionID id, Locks& locks);
+    void askPowerManagement(platform::AssertionID id, Locks& locks, const QString& service);
+    void askLogind(platform::AssertionID id, Locks& locks);
+    void gnomeAnswered(platform::AssertionID id, std::uint64_t ticket, const QDBusMessage& reply);
+    void powerManagementAnswered(platform::AssertionID id, std::uint64_t ticket,
+                                 const QString& service, const QDBusMessage& reply);
+    void logindAnswered(platform::AssertionID id, std::uint64_t ticket, const QDBusMessage& reply);
+    Locks* pendingLocks(platform::AssertionID id, std::uint64_t Locks::*call, std::uint64_t ticket);
     void watchServices();
     void sessionServiceChanged(const QString& name, const QString& newOwner);
-    // Takes what each assertion lacks, drops logind's stand-in lock where a desktop lock is back,
-    // and asks again later while a desktop service that is there has not given its lock.
+    // Asks again for what each assertion lacks.
     void reconcile();
+    // After an answer: logind stands in only while no desktop lock is held, the desktop is asked
+    // again shortly while a service that is there has not given its lock, and an assertion with
+    // nothing held and nothing asked is lost.
+    void settle();
     bool lacksDesktopLock(const Locks& locks) const;
     void logindChanged(const QString& newOwner);
     // Forgets the assertions that hold nothing any more and reports them, after this event.
     void dropLost();
     void releaseLocks(Locks& locks);
     bool wakeX11();
-    bool wakeMutter();
-    bool simulateScreenSaverActivity();
+    void wakeMutter();
+    void simulateScreenSaverActivity(int pathIndex = 0);
 
     QDBusConnection session_;
     QDBusConnection system_;
@@ -98,10 +131,13 @@ class DBusPowerManagement final : public platform::PowerManagement {
     QString applicationId_;
     std::map<platform::AssertionID, Locks> assertions_;
     platform::AssertionID nextId_ = 1;
+    std::uint64_t nextTicket_ = 1;
     std::function<void(platform::AssertionID)> onAssertionLost_;
-    // Parent of the service watchers; queued reports die with it.
-    std::unique_ptr<QObject> watchers_;
-    QTimer* retakeTimer_ = nullptr;  // a child of watchers_
+    // Parent of the call watchers, the service watchers and the timer: what is on its way dies
+    // with it.
+    std::unique_ptr<QObject> context_;
+    bool watching_ = false;
+    QTimer* retakeTimer_ = nullptr;  // a child of context_
     int retakeAttemptsLeft_ = 0;
 };
 
