@@ -16,10 +16,12 @@ namespace wakecup::platform {
 class AdminShell {
   public:
     virtual ~AdminShell() = default;
-    // Blocks while the prompt is open and the command runs (with /bin/sh -c, as root). True only
-    // when the command ran and exited with status 0. False when the script is not of the form
-    // above, the user cancelled or failed to authenticate, or the command failed; the cases are
-    // not told apart and nothing is reported.
+    // Returns once the prompt is answered and the command has run (with /bin/sh -c, as root);
+    // the main thread's events go on meanwhile, as during a modal alert. True only when the
+    // command ran and exited with status 0. False when the script is not of the form above, the
+    // user cancelled or failed to authenticate, the command failed, or the application quit
+    // during the prompt (which cancels it); the cases are not told apart and nothing is
+    // reported.
     virtual bool runScript(const std::string& script) = 0;
 };
 

@@ -227,7 +227,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
                 state_.mode = previous;
                 return;
             }
-            if (!lidSleep_->install()) {
+            if (!installLidSleep()) {
                 runAlert(alerts::installError());
                 lastRefusal_ = ModeRefusal::installFailed;
                 state_.mode = previous;
@@ -256,6 +256,14 @@ int SleepToggleController::runAlert(const platform::Alert& alert) {
         stepShowedAlert_ = true;
     }
     return platform_.alerts->runModal(alert);
+}
+
+bool SleepToggleController::installLidSleep() {
+    // The prompt waits in an event loop of its own, as an alert does: events wait the same way.
+    if (stepDepth_ > 0) {
+        stepShowedAlert_ = true;
+    }
+    return lidSleep_->install();
 }
 
 void SleepToggleController::runDeferred() {

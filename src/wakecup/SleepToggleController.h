@@ -97,6 +97,9 @@ class SleepToggleController final : public platform::ActionTarget,
     const Wording& wording() const { return platform_.wording; }
     const std::optional<platform::Date>& keepAwakeUntil() const { return autoOff_.deadline(); }
     bool lidSleepCommandInFlight() const { return lidSleepCommandInFlight_; }
+    // A step is waiting for a person (an alert, the administrator prompt) with its decision only
+    // half made; requests from outside wait until it is done.
+    bool isWaitingForAnswer() const { return stepShowedAlert_; }
     bool didSleepDisplaysForLid() const { return didSleepDisplaysForLid_; }
     bool hasAutoOffTimer() const { return autoOff_.isArmed(); }
     bool hasDisplaySleepTimer() const { return displaySleepTimer_ != nullptr; }
@@ -116,11 +119,12 @@ class SleepToggleController final : public platform::ActionTarget,
     static std::function<platform::Date()> clockOf(
         const std::shared_ptr<platform::MainQueue>& queue);
 
-    // Steps and alerts. An alert runs a nested event loop in which timers, lid-sleep completions,
-    // the thermal report and clicks would act on a decision that is only half made. From the
-    // moment a step shows an alert until that step is done, such events wait in `deferred_`;
-    // then they run in arrival order against the decided state. Without an alert nothing waits.
-    // The extent of one step; the outermost one runs what waited behind its alerts.
+    // Steps and alerts. An alert (like the administrator prompt) runs a nested event loop in which
+    // timers, lid-sleep completions, the thermal report and clicks would act on a decision that is
+    // only half made. From the moment a step shows an alert until that step is done, such events
+    // wait in `deferred_`; then they run in arrival order against the decided state. Without an
+    // alert nothing waits. The extent of one step; the outermost one runs what waited behind its
+    // alerts.
     class Step {
       public:
         explicit Step(SleepToggleController& controller) : controller_(controller) {
@@ -140,6 +144,7 @@ class SleepToggleController final : public platform::ActionTarget,
     void performActionNow(std::string_view selector, const platform::MenuItem* sender);
     void handleButtonEvent(const std::optional<platform::Event>& event);
     int runAlert(const platform::Alert& alert);
+    bool installLidSleep();
     void runDeferred();
 
     // Mode changes.

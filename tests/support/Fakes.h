@@ -278,6 +278,9 @@ class FakeLidSleep final : public LidSleepControl, private CallRecorder {
     std::string helperPath() const override { return "/usr/libexec/wakecup/pmset"; }
     bool install() override {
         record("install");
+        if (whileInstalling) {
+            whileInstalling();  // the prompt's own event loop
+        }
         if (installSucceeds) {
             installed = true;
         }
@@ -317,6 +320,7 @@ class FakeLidSleep final : public LidSleepControl, private CallRecorder {
     bool installed = true;
     bool helperInstalled = true;
     bool installSucceeds = true;
+    std::function<void()> whileInstalling;
     bool enabled = false;
     mutable int installedChecks = 0;
     long generation = 0;

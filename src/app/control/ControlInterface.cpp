@@ -179,9 +179,10 @@ void ControlInterface::runNext() {
         return;
     }
     if (const auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
-        widgets != nullptr && QApplication::activeModalWidget() != nullptr) {
-        // An alert opened from the tray is waiting for its answer, with the controller in the
-        // middle of a change: the request runs once it is answered.
+        controller_->isWaitingForAnswer() ||
+        (widgets != nullptr && QApplication::activeModalWidget() != nullptr)) {
+        // An alert or the administrator prompt opened from the tray is waiting for its answer,
+        // with the controller in the middle of a change: the request runs once it is answered.
         QTimer::singleShot(kModalRetryMs, this, [this] { runNext(); });
         return;
     }

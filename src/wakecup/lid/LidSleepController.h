@@ -33,7 +33,8 @@ class LidSleepControl {
     virtual bool isHelperInstalled() const { return true; }
     // Where the helper belongs, for messages.
     virtual std::string helperPath() const { return {}; }
-    // Installs the rule with administrator rights (blocks while the user answers the prompt).
+    // Installs the rule with administrator rights; returns once the user has answered the
+    // prompt, with events going on meanwhile as during an alert.
     virtual bool install() = 0;
     // Queues the command that switches lid-close sleep off. Without the rule, `completion(false)`
     // runs at once; a command overtaken by a newer one never calls its completion.

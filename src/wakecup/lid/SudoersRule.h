@@ -28,7 +28,7 @@ class SudoersRule {
     // This user's rule file is owned by user 0 and group 0 with permissions 0440. Its content is
     // not read (only root may). Asked afresh at every call.
     bool isInstalled() const;
-    // Writes the rule with administrator rights (blocks while the prompt is open) and tells
+    // Writes the rule with administrator rights (see platform::AdminShell for the wait) and tells
     // whether it is in place afterwards. Refuses without asking for rights when the program the
     // rule would name could be replaced by someone other than root, or when a tool path could
     // change the meaning of the command.

@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <memory>
+#include <optional>
 
 #include "app/control/ControlInterface.h"
 #include "platform/linux/desktop/SingleInstance.h"
@@ -105,6 +106,28 @@ TEST_F(ControlInterfaceTest, AClosedLidRequestIsAnsweredOnceTheLidCommandHasSett
             EXPECT_FALSE(control->lidSleepPrevented());
         }
     }
+}
+
+// The administrator prompt shows no window of ours, but the controller is as much in the middle
+// of a change as under an alert: a request that arrives meanwhile runs once it is answered.
+TEST_F(ControlInterfaceTest, ARequestDuringTheAdministratorPromptWaitsForIt) {
+    h.lidSleep->installed = false;
+    std::optional<QDBusPendingCall> pending;
+    Mode modeDuringPrompt = Mode::off;
+    h.lidSleep->whileInstalling = [&] {
+        pending = send(bus->connection(), "SetMode", {QStringLiteral("off")});
+        runUntil([] { return false; }, std::chrono::milliseconds(300));  // the prompt's wait
+        modeDuringPrompt = h.mode();
+        EXPECT_FALSE(pending->isFinished());
+    };
+
+    h.controller->selectMode(Mode::keepAwakeClosedLid);  // the warning answered, then the prompt
+
+    EXPECT_EQ(modeDuringPrompt, Mode::keepAwakeClosedLid);
+    ASSERT_TRUE(pending.has_value());
+    ASSERT_TRUE(runUntil([&] { return pending->isFinished(); }));
+    EXPECT_EQ(pending->reply().type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(h.mode(), Mode::off);
 }
 
 TEST_F(ControlInterfaceTest, TheLastHoldPutsBackModeAndDeadlineAndOnlyItsOwnerEndsIt) {

@@ -150,6 +150,30 @@ TEST(ModalAlertTest, ARestoreCompletingDuringTheTooHotAlertDoesNotPreventLidSlee
     expectConsistent(h, Mode::keepAwake, false);
 }
 
+// The administrator prompt keeps the event loop running as an alert does; what arrives while
+// it is open acts only once the step is done, against the decided state.
+TEST(ModalAlertTest, ClicksAndTimersDuringTheAdministratorPromptWaitForTheStep) {
+    ControllerHarness h;
+    h.lidSleep->installed = false;
+    h.started();
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
+    h.lidSleep->whileInstalling = [&] {
+        h.queue->advance(301);  // the timed keep-awake's deadline passes
+        trayClick(h);
+        EXPECT_EQ(h.mode(), Mode::keepAwakeClosedLid) << "the decision is not overtaken";
+        EXPECT_TRUE(h.lidSleep->commands.empty());
+    };
+
+    h.click();  // into closed-lid: the warning, answered, then the prompt
+
+    h.lidSleep->whileInstalling = nullptr;
+    EXPECT_THAT(h.alerts->titles(), ElementsAre(kWarning));
+    EXPECT_TRUE(h.state().lidSleepInstalled);
+    // The click then moved on from the closed-lid mode; the late deadline changed nothing.
+    expectConsistent(h, Mode::off, false);
+}
+
 TEST(ModalAlertTest, AClickDuringTheWarningCountsFromTheAnsweredMode) {
     ControllerHarness h;
     h.lidSleep->installed = false;
