@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -514,12 +515,12 @@ TEST_F(LidTest, LidPropertyIsUPowersLidIsClosedWhileALidIsPresent) {
     UPowerRegistry registry(system.connection());
     EXPECT_EQ(lid(registry), std::nullopt);  // no UPower: the lid reads as open
     startUPower(R"({"LidIsPresent": true, "LidIsClosed": true})");
-    EXPECT_EQ(lid(registry), platform::RegistryValue(true));
+    EXPECT_TRUE(runUntil([&] { return lid(registry) == platform::RegistryValue(true); }));
     setUPower("LidIsClosed", false);
-    EXPECT_EQ(lid(registry), platform::RegistryValue(false));
+    EXPECT_TRUE(runUntil([&] { return lid(registry) == platform::RegistryValue(false); }));
     setUPower("LidIsClosed", true);
     setUPower("LidIsPresent", false);
-    EXPECT_EQ(lid(registry), std::nullopt);
+    EXPECT_TRUE(runUntil([&] { return lid(registry) == std::nullopt; }));
 
     const auto service = registry.copyMatchingService(platform::kRootDomainClass);
     EXPECT_EQ(registry.createProperty(service, "OtherKey"), std::nullopt);
@@ -527,6 +528,40 @@ TEST_F(LidTest, LidPropertyIsUPowersLidIsClosedWhileALidIsPresent) {
     EXPECT_EQ(registry.createProperty(service, platform::kClamshellStateKey), std::nullopt);
     EXPECT_EQ(registry.copyMatchingService("IOSomethingElse"), 0u);
     EXPECT_EQ(registry.liveObjectCount(), 0u);
+}
+
+// A stopped UPower answers nothing. Reading the lid does not wait for it: the lid reads as
+// open, and once UPower answers, the closed lid is reported and read.
+TEST_F(LidTest, AStoppedUPowerHoldsNothingUpAndTheClosedLidFollows) {
+    startUPower(R"({"LidIsPresent": true, "LidIsClosed": true})");
+    const auto owner = system.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "GetConnectionUnixProcessID", {kUPower});
+    ASSERT_EQ(owner.type(), QDBusMessage::ReplyMessage);
+    const auto pid = static_cast<pid_t>(owner.arguments().front().toUInt());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+
+    UPowerRegistry registry(system.connection());
+    const auto service = registry.copyMatchingService(platform::kRootDomainClass);
+    auto port = registry.createNotificationPort();
+    port->setDispatchQueue(queue);
+    int messages = 0;
+    platform::RegistryHandle registration = 0;
+    ASSERT_EQ(registry.addInterestNotification(
+                  *port, service, platform::kGeneralInterest, [&](auto, auto) { ++messages; },
+                  registration),
+              platform::kRegistrySuccess);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(lid(registry), std::nullopt);
+    // A generous bound on "did not wait for UPower", which would take the call's timeout.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+    runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(messages, 0);
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(runUntil([&] { return messages == 1; }));
+    EXPECT_EQ(lid(registry), platform::RegistryValue(true));
+    registry.releaseObject(registration);
+    registry.releaseObject(service);
 }
 
 TEST_F(LidTest, EachLidChangeAndEachResumeSendsOneMessageOnTheMainQueue) {

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QObject>
@@ -38,18 +39,21 @@ class Port final : public platform::NotificationPort {
 
 }  // namespace
 
-// One interest registration: listens to the bus and sends the clamshell message through its port.
-class LidSignalWatcher final : public QObject {
+// UPower's lid as last heard, kept current from its signals and asynchronous reads, so that
+// reading it never waits on UPower. `onChange` runs after each report of the lid, each arrival
+// or departure of UPower, and each resume (when the lid may have moved unseen), once the state
+// is up to date.
+class LidCache final : public QObject {
     Q_OBJECT
   public:
-    LidSignalWatcher(QDBusConnection bus, std::weak_ptr<PortState> port,
-                     platform::InterestCallback callback)
+    explicit LidCache(QDBusConnection bus)
         : bus_(std::move(bus)),
-          port_(std::move(port)),
-          callback_(std::make_shared<platform::InterestCallback>(std::move(callback))),
           serviceWatcher_(kUPowerService, bus_,
                           QDBusServiceWatcher::WatchForRegistration |
                               QDBusServiceWatcher::WatchForUnregistration) {
+        if (!bus_.isConnected()) {
+            return;
+        }
         connected_ =
             bus_.connect(kUPowerService, kUPowerPath, kProperties,
                          QStringLiteral("PropertiesChanged"), this,
@@ -59,11 +63,17 @@ class LidSignalWatcher final : public QObject {
                          QStringLiteral("org.freedesktop.login1.Manager"),
                          QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
         connect(&serviceWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
-                [this] { deliver(); });
-        connect(&serviceWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
-                [this] { deliver(); });
+                [this] { fetch(true); });
+        connect(&serviceWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+            ++generation_;  // a read still on its way describes the UPower that left
+            present_.reset();
+            closed_.reset();
+            changed();
+        });
+        // Until the first answer the lid reads as open; a closed one is reported when known.
+        fetch(false);
     }
-    ~LidSignalWatcher() override {
+    ~LidCache() override {
         bus_.disconnect(kUPowerService, kUPowerPath, kProperties,
                         QStringLiteral("PropertiesChanged"), this,
                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
@@ -72,7 +82,16 @@ class LidSignalWatcher final : public QObject {
                         QStringLiteral("org.freedesktop.login1.Manager"),
                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
     }
+    LidCache(const LidCache&) = delete;
+    LidCache& operator=(const LidCache&) = delete;
     bool isConnected() const { return connected_; }
+    std::optional<bool> lidClosed() const {
+        if (present_ != true || !closed_) {
+            return std::nullopt;
+        }
+        return closed_;
+    }
+    std::function<void()> onChange;
 
   private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -80,18 +99,87 @@ class LidSignalWatcher final : public QObject {
         if (interface != kUPowerService) {
             return;
         }
-        if (changed.contains(kLidIsClosed) || changed.contains(kLidIsPresent) ||
-            invalidated.contains(kLidIsClosed) || invalidated.contains(kLidIsPresent)) {
-            deliver();
+        if (invalidated.contains(kLidIsClosed) || invalidated.contains(kLidIsPresent)) {
+            fetch(true);
+            return;
+        }
+        bool relevant = false;
+        for (const auto& [key, value] :
+             {std::pair{&kLidIsPresent, &present_}, std::pair{&kLidIsClosed, &closed_}}) {
+            if (changed.contains(*key)) {
+                relevant = true;
+                *value = boolOf(changed.value(*key));
+            }
+        }
+        if (relevant) {
+            this->changed();
         }
     }
     void prepareForSleep(bool starting) {
         if (!starting) {
-            deliver();
+            fetch(true);
         }
     }
 
   private:
+    static std::optional<bool> boolOf(const QVariant& value) {
+        if (value.metaType().id() != QMetaType::Bool) {
+            return std::nullopt;
+        }
+        return value.toBool();
+    }
+    // Reads every lid property anew; reports afterwards, or with `always` false only when the
+    // lid turned out closed.
+    void fetch(bool always) {
+        auto message = QDBusMessage::createMethodCall(kUPowerService, kUPowerPath, kProperties,
+                                                      QStringLiteral("GetAll"));
+        message << kUPowerService;
+        message.setAutoStartService(false);
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus_.asyncCall(message, UPowerRegistry::kCallTimeoutMs), this);
+        connect(
+            watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, message, always, generation = generation_](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const auto reply = finished->reply();
+                logDBusFailure(message, reply);
+                if (generation != generation_) {
+                    return;
+                }
+                const bool wasClosed = lidClosed().value_or(false);
+                present_.reset();
+                closed_.reset();
+                if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+                    const auto properties = qdbus_cast<QVariantMap>(reply.arguments().front());
+                    present_ = boolOf(properties.value(kLidIsPresent));
+                    closed_ = boolOf(properties.value(kLidIsClosed));
+                }
+                if (always || lidClosed().value_or(false) != wasClosed) {
+                    changed();
+                }
+            });
+    }
+    void changed() {
+        if (onChange) {
+            onChange();
+        }
+    }
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher serviceWatcher_;
+    std::optional<bool> present_;
+    std::optional<bool> closed_;
+    std::uint64_t generation_ = 0;
+    bool connected_ = false;
+};
+
+// One interest registration: sends the clamshell message through its port.
+class LidSignalWatcher final {
+  public:
+    LidSignalWatcher(std::weak_ptr<PortState> port, platform::InterestCallback callback)
+        : port_(std::move(port)),
+          callback_(std::make_shared<platform::InterestCallback>(std::move(callback))) {}
+
     // Through the port's queue; nothing arrives once the port or this registration is gone.
     void deliver() {
         auto port = port_.lock();
@@ -108,14 +196,19 @@ class LidSignalWatcher final : public QObject {
         });
     }
 
-    QDBusConnection bus_;
+  private:
     std::weak_ptr<PortState> port_;
     std::shared_ptr<platform::InterestCallback> callback_;
-    QDBusServiceWatcher serviceWatcher_;
-    bool connected_ = false;
 };
 
-UPowerRegistry::UPowerRegistry(QDBusConnection systemBus) : bus_(std::move(systemBus)) {}
+UPowerRegistry::UPowerRegistry(QDBusConnection systemBus)
+    : bus_(std::move(systemBus)), lid_(std::make_unique<LidCache>(bus_)) {
+    lid_->onChange = [this] {
+        for (auto& [handle, registration] : registrations_) {
+            registration->deliver();
+        }
+    };
+}
 
 UPowerRegistry::~UPowerRegistry() = default;
 
@@ -136,31 +229,12 @@ platform::RegistryHandle UPowerRegistry::copyMatchingService(std::string_view cl
     return handle;
 }
 
-std::optional<bool> UPowerRegistry::readLidClosed() {
-    auto message = QDBusMessage::createMethodCall(kUPowerService, kUPowerPath, kProperties,
-                                                  QStringLiteral("GetAll"));
-    message << kUPowerService;
-    const auto reply = bus_.call(message, QDBus::Block, kCallTimeoutMs);
-    logDBusFailure(message, reply);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        return std::nullopt;
-    }
-    const auto properties = qdbus_cast<QVariantMap>(reply.arguments().front());
-    const auto present = properties.value(kLidIsPresent);
-    const auto closed = properties.value(kLidIsClosed);
-    if (present.metaType().id() != QMetaType::Bool || !present.toBool() ||
-        closed.metaType().id() != QMetaType::Bool) {
-        return std::nullopt;
-    }
-    return closed.toBool();
-}
-
 std::optional<platform::RegistryValue> UPowerRegistry::createProperty(
     platform::RegistryHandle service, std::string_view key) {
     if (!services_.contains(service) || key != platform::kClamshellStateKey) {
         return std::nullopt;
     }
-    if (const auto closed = readLidClosed()) {
+    if (const auto closed = lid_->lidClosed()) {
         return platform::RegistryValue(*closed);
     }
     return std::nullopt;
@@ -184,10 +258,10 @@ platform::RegistryReturn UPowerRegistry::addInterestNotification(
         !callback) {
         return platform::kRegistryError;
     }
-    auto watcher = std::make_unique<LidSignalWatcher>(bus_, ourPort->state(), std::move(callback));
-    if (!watcher->isConnected()) {
+    if (!lid_->isConnected()) {
         return platform::kRegistryError;
     }
+    auto watcher = std::make_unique<LidSignalWatcher>(ourPort->state(), std::move(callback));
     notification = newHandle();
     registrations_.emplace(notification, std::move(watcher));
     return platform::kRegistrySuccess;

@@ -10,6 +10,7 @@
 
 namespace wakecup::linux_backend {
 
+class LidCache;
 class LidSignalWatcher;
 
 // The power registry over UPower on the system bus. The root power-management service stands for
@@ -17,6 +18,10 @@ class LidSignalWatcher;
 // lid then reads as open). Its general-interest notification is the clamshell message, sent
 // whenever UPower reports a change of the lid, when UPower comes or goes, and after a resume
 // (logind's PrepareForSleep(false)), when the lid may have moved unseen. Main thread.
+//
+// The lid is read from a copy kept current by UPower's signals and asynchronous reads, so no
+// read waits on UPower; the message goes out once the copy is up to date. Until UPower's first
+// answer the lid reads as open, and a closed lid is reported when that answer arrives.
 class UPowerRegistry final : public platform::PowerRegistry {
   public:
     static constexpr int kCallTimeoutMs = 2000;
@@ -39,9 +44,9 @@ class UPowerRegistry final : public platform::PowerRegistry {
 
   private:
     platform::RegistryHandle newHandle();
-    std::optional<bool> readLidClosed();
 
     QDBusConnection bus_;
+    std::unique_ptr<LidCache> lid_;
     platform::RegistryHandle nextHandle_ = 1;
     std::set<platform::RegistryHandle> services_;
     std::map<platform::RegistryHandle, std::unique_ptr<LidSignalWatcher>> registrations_;
