@@ -59,6 +59,7 @@ void runPendingTermination() {
         auto terminate = std::move(*pendingTermination);
         *pendingTermination = nullptr;
         terminate();
+        lb::flushBuses();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
@@ -66,6 +67,20 @@ SystemServices makeSystemServices(
     // Owned by the application object, which outlives every observer of the centre.
     new ScreenChangeNotifier(notificationCenter, QCoreApplication::instance());
     return services;
+}
+
+void flushBuses() {
+    constexpr int kFlushTimeoutMs = 500;
+    for (const auto& bus : {QDBusConnection::sessionBus(), QDBusConnection::systemBus()}) {
+        if (!bus.isConnected()) {
+            continue;
+        }
+        // A connection sends in order: once the daemon has answered, everything before is out.
+        bus.call(QDBusMessage::createMethodCall(
+                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+                 QDBus::Block, kFlushTimeoutMs);
+    }
 }
 
 }  // namespace wakecup::linux_backend

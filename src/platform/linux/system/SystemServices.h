@@ -43,4 +43,9 @@ SystemServices makeSystemServices(
     const std::shared_ptr<platform::MainQueue>& mainQueue,
     const std::shared_ptr<platform::NotificationCenter>& notificationCenter);
 
+// For the way out, after the stop sequence: lock releases are sent without waiting, so wait
+// (briefly, on the bus daemons alone) until what is queued on the session and system buses has
+// left.
+void flushBuses();
+
 }  // namespace wakecup::linux_backend
