@@ -26,6 +26,8 @@ REASON = "wakecup is keeping this computer awake"
 HOLD_SECONDS = 0.6
 CLICK_SECONDS = 0.1
 SETTLE_SECONDS = 1.5  # longer than any icon animation
+# A generous bound on "the menu is not held up": a call that blocks waits for seconds.
+MENU_BOUND_SECONDS = 0.2
 TOOLS = ["Xvfb", "trayer", "xdotool", "import", "compare", "dbus-daemon", "dbus-send"]
 
 
@@ -57,6 +59,7 @@ class Session:
         self.processes = []
         self.tray = None
         self.bus_pid = None
+        self.menu_seconds = 0.0
         self.mock_log = os.path.join(workdir, "inhibitor.log")
         home = os.path.join(workdir, "home")
         runtime = os.path.join(workdir, "runtime")
@@ -150,9 +153,10 @@ class Session:
                 raise Failure("could not set up the mock inhibitor: " + result.stderr)
 
     def start_mock(self, name, path, interface, log):
-        self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l", log, name, path,
-                    interface], os.path.basename(log) + ".out")
+        process = self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l", log, name,
+                              path, interface], os.path.basename(log) + ".out")
         wait_for(lambda: self.name_has_owner(name), 15, name + " on the bus")
+        return process
 
     def name_has_owner(self, name):
         result = self.run(["dbus-send", "--session", "--print-reply",
@@ -348,9 +352,9 @@ def scenario(session):
     ok("the hold changes no mode")
 
     # A right click opens the menu too.
-    session.press(icon, 3, CLICK_SECONDS)
-    wait_for(session.menu_is_open, 5, "the menu after a right click")
-    ok("a right click opens the menu")
+    session.menu_seconds = time_menu(session, icon)
+    ok(f"a right click opens the menu ({session.menu_seconds * 1000:.0f} ms to the first look "
+       "that finds it)")
     session.key("Escape")
     wait_for(lambda: not session.menu_is_open(), 5, "the menu to close on Escape")
     if session.inhibitor_calls() != before:
@@ -425,6 +429,83 @@ def scenario(session):
     if result.returncode != 1 or not lines or "cannot connect" not in lines[-1]:
         raise Failure(f"with no X server: status {result.returncode}, stderr {result.stderr!r}")
     ok(f"with a display that does not answer it says so and fails: {lines[-1]}")
+
+
+def time_menu(session, icon):
+    """Right-clicks the icon and returns the seconds from the release of the button to the first
+    look (some tens of milliseconds of xdotool each) that finds the menu open."""
+    session.press(icon, 3, CLICK_SECONDS)
+    released = time.monotonic()
+    wait_for(session.menu_is_open, 5, "the menu after a right click")
+    return time.monotonic() - released
+
+
+def logged_calls(log, method):
+    """The argument texts of every call of `method` in a mock's log."""
+    try:
+        with open(log, encoding="utf-8") as lines:
+            return [parts[2] if len(parts) > 2 else "" for parts in
+                    (line.split(" ", 2) for line in lines.read().splitlines())
+                    if len(parts) >= 2 and parts[1] == method]
+    except FileNotFoundError:
+        return []
+
+
+def stuck_service_scenario(session):
+    """A session manager that never answers Inhibit: the icon still animates and the menu still
+    opens at once, and the lock follows once another session manager takes the name."""
+    name, path = "org.gnome.SessionManager", "/org/gnome/SessionManager"
+    stuck = session.start_mock(name, path, name, os.path.join(session.workdir, "stuck.log"))
+    session.mock_call(name, path, "org.freedesktop.DBus.Mock.AddMethod", "string:" + name,
+                      "string:Inhibit", "string:susu", "string:u",
+                      "string:import time; time.sleep(600)")
+    wakecup = session.start_wakecup()
+    icon = wait_for(session.icon, 15, "the icon to dock in the tray")
+    session.move_away()
+    time.sleep(SETTLE_SECONDS)
+    off = session.snapshot(icon, "stuck-off")
+
+    session.press(icon, 1, CLICK_SECONDS)
+    session.move_away()
+    time.sleep(SETTLE_SECONDS)
+    changed = session.difference(off, session.snapshot(icon, "stuck-on"))
+    if changed < 10:
+        raise Failure(f"with the session manager stuck, a click did not change the icon "
+                      f"({changed} pixels)")
+    ok(f"with the session manager stuck, a click still changes the icon ({changed} pixels)")
+
+    # Against the same measure with nothing stuck, so that the looks' own cost cancels out.
+    took = time_menu(session, icon)
+    if took - session.menu_seconds > MENU_BOUND_SECONDS:
+        raise Failure(f"the menu took {took * 1000:.0f} ms to open behind the stuck service, "
+                      f"against {session.menu_seconds * 1000:.0f} ms with nothing stuck")
+    ok(f"the menu still opens at once ({took * 1000:.0f} ms, against "
+       f"{session.menu_seconds * 1000:.0f} ms with nothing stuck)")
+    session.key("Escape")
+    wait_for(lambda: not session.menu_is_open(), 5, "the menu to close on Escape")
+
+    # Another session manager replaces the stuck one: the lock is taken from it.
+    stuck.kill()
+    stuck.wait(timeout=10)
+    wait_for(lambda: not session.name_has_owner(name), 10, "the stuck service to leave")
+    fresh_log = os.path.join(session.workdir, "fresh.log")
+    session.start_mock(name, path, name, fresh_log)
+    session.mock_call(name, path, "org.freedesktop.DBus.Mock.AddMethod", "string:" + name,
+                      "string:Inhibit", "string:susu", "string:u", "string:ret = 7")
+    session.mock_call(name, path, "org.freedesktop.DBus.Mock.AddMethod", "string:" + name,
+                      "string:Uninhibit", "string:u", "string:", "string:")
+    calls = wait_for(lambda: logged_calls(fresh_log, "Inhibit"), 10,
+                     "the lock from the session manager that took over")
+    if REASON not in calls[0]:
+        raise Failure(f"the new session manager's lock was taken with {calls[0]!r}")
+    ok("the lock follows when another session manager takes over")
+
+    wakecup.send_signal(signal.SIGTERM)
+    if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0")
+    if not any("7" in c for c in logged_calls(fresh_log, "Uninhibit")):
+        raise Failure("SIGTERM did not give the new session manager's lock back")
+    ok("SIGTERM gives that lock back and exits 0")
 
 
 def registered_items(log):
@@ -530,6 +611,7 @@ def run_e2e(doc, tools, prefix, make_session, run, failures=(Failure, subprocess
 def main():
     def run(session):
         scenario(session)
+        stuck_service_scenario(session)
         status_notifier_scenario(session)
         display_death_scenario(session)
 
