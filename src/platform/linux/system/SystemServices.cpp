@@ -76,9 +76,10 @@ void flushBuses() {
             continue;
         }
         // A connection sends in order: once the daemon has answered, everything before is out.
-        bus.call(QDBusMessage::createMethodCall(
-                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("GetId")),
                  QDBus::Block, kFlushTimeoutMs);
     }
 }
