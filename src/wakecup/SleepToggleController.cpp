@@ -320,6 +320,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
             }
         }
     }
+    deciding_.reset();  // decided: what follows is in force
     if (state_.mode != previous) {
         // A change of mode ends a timed keep-awake; the same mode chosen again keeps it.
         autoOff_.cancel();

@@ -474,8 +474,9 @@ def deep_settings_scenario(session):
     # The first item that takes a choice: "Keep Awake" under "Cycle through", which writes.
     session.key("Down")
     session.key("Return")
-    aside = wait_for(lambda: [name for name in os.listdir(folder) if ".corrupt-" in name], 10,
-                     "the deep settings file set aside")
+    aside = wait_for(lambda: os.path.exists(path) and
+                     [name for name in os.listdir(folder) if ".corrupt-" in name], 10,
+                     "the deep settings file set aside and a new one written")
     with open(os.path.join(folder, aside[0]), encoding="utf-8") as file:
         if file.read() != deep:
             raise Failure("the file set aside is not the deep file")

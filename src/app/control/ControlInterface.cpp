@@ -329,7 +329,9 @@ void ControlInterface::answerMode(const Request& request, std::optional<Mode> as
         return;
     }
     const auto& state = controller_->state();
-    if (asked && state.mode != *asked) {
+    // Under a hold an `off` is recorded for when the hold ends: the answer is the mode in force.
+    const bool heldOff = asked == Mode::off && controller_->isHeld();
+    if (asked && state.mode != *asked && !heldOff) {
         answerError(request.message, errorName("Failed"),
                     QStringLiteral("the mode is %1, not %2").arg(mode(), modeName(*asked)));
         return;

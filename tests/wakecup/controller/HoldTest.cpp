@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "support/ControllerHarness.h"
 #include "wakecup/Selectors.h"
@@ -141,6 +143,24 @@ TEST(HoldTest, ALostLockIsNotTakenBackWhenTheHoldEnds) {
     c.endHold(*hold);
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_FALSE(h.power->held);
+}
+
+// What observers read: during an alert the mode from before, at every refresh the new one.
+TEST(StateInForceTest, TheModeBeingDecidedIsNotInForceUntilDecided) {
+    ControllerHarness h;
+    auto& c = h.started();
+    h.lidSleep->installed = false;  // the closed-lid warning comes up
+    std::vector<Mode> refreshed;
+    c.setOnRefresh([&] { refreshed.push_back(c.stateInForce().mode); });
+    c.selectMode(Mode::keepAwake);
+    EXPECT_EQ(refreshed.back(), Mode::keepAwake);
+
+    std::optional<Mode> duringAlert;
+    h.alerts->whileShown = [&](const platform::Alert&) { duringAlert = c.stateInForce().mode; };
+    c.selectMode(Mode::keepAwakeClosedLid);
+    EXPECT_EQ(duringAlert, Mode::keepAwake);
+    EXPECT_EQ(c.stateInForce().mode, h.mode());
+    EXPECT_EQ(refreshed.back(), h.mode());
 }
 
 }  // namespace
