@@ -47,6 +47,7 @@ Wording linuxWording(const std::string& helperPath) {
         .keepingAwake = "Keeping the computer awake",
         .keepingAwakeFor = "Keeping the computer awake for ",
         .keepingAwakeLidSleepPrevented = "Keeping the computer awake (lid-close sleep prevented)",
+        .keepingAwakeWhileHeld = "Keeping the computer awake while a command runs",
         .helpText =
             "Click the tray icon to keep this computer awake. Press and hold, or "
             "right-click, for timer presets.",

@@ -43,6 +43,7 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/desktop/TerminationSignals.h"
 #include "platform/linux/desktop/TrayStatusBar.h"
+#include "platform/linux/system/ResumeSignal.h"
 #include "platform/linux/system/SystemServices.h"
 #include "wakecup/AppDelegate.h"
 
@@ -153,6 +154,9 @@ int main(int argc, char** argv) {
     }
 
     auto mainQueue = std::make_shared<lb::QtMainQueue>();
+    // After a suspend, deadlines on the wall clock are checked at once.
+    const lb::ResumeSignal resumed(QDBusConnection::systemBus(),
+                                   [mainQueue] { mainQueue->wallClockMayHaveChanged(); });
     auto notificationCenter = std::make_shared<wakecup::platform::NotificationCenter>();
     auto system = lb::makeSystemServices(mainQueue, notificationCenter);
     auto application = std::make_shared<lb::QtApplication>();

@@ -26,6 +26,10 @@ class MainQueue {
     // Main thread only. Runs `block` once on the main thread after `interval` (at once if <= 0),
     // unless the returned timer is invalidated or destroyed first.
     virtual std::unique_ptr<Timer> scheduleTimer(Seconds interval, std::function<void()> block) = 0;
+    // Main thread only. Runs `block` once on the main thread when the wall clock reaches `date`
+    // (at once if it has), whatever the length, following clock changes and suspends. It may run
+    // late or, after the clock was set back, early: callers compare now() with their date.
+    virtual std::unique_ptr<Timer> scheduleTimerAt(Date date, std::function<void()> block) = 0;
     // The current wall-clock date.
     virtual Date now() const = 0;
 };

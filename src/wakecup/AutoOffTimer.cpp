@@ -9,17 +9,33 @@ AutoOffTimer::AutoOffTimer(std::shared_ptr<platform::MainQueue> mainQueue)
 
 void AutoOffTimer::arm(platform::Date deadline, std::function<void(Arming)> onDeadline) {
     const Arming arming = ++arming_;
-    timer_.reset();
     deadline_ = deadline;
-    const auto interval = std::max(platform::Seconds(0), deadline - mainQueue_->now());
-    timer_ = mainQueue_->scheduleTimer(
-        interval, [arming, onDeadline = std::move(onDeadline)] { onDeadline(arming); });
+    onDeadline_ = std::move(onDeadline);
+    schedule(arming);
+}
+
+void AutoOffTimer::schedule(Arming arming) {
+    timer_.reset();
+    // On the wall clock, so that a suspend or a clock change moves nothing; the timer itself
+    // can run early after the clock was set back, so each firing checks the date.
+    timer_ = mainQueue_->scheduleTimerAt(*deadline_, [this, arming] {
+        if (arming != arming_ || !deadline_) {
+            return;
+        }
+        if (mainQueue_->now() < *deadline_) {
+            schedule(arming);
+            return;
+        }
+        auto onDeadline = onDeadline_;  // may re-arm or cancel this timer
+        onDeadline(arming);
+    });
 }
 
 void AutoOffTimer::cancel() {
     ++arming_;
     timer_.reset();
     deadline_.reset();
+    onDeadline_ = nullptr;
 }
 
 }  // namespace wakecup

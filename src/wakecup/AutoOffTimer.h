@@ -21,8 +21,9 @@ class AutoOffTimer {
     AutoOffTimer(const AutoOffTimer&) = delete;
     AutoOffTimer& operator=(const AutoOffTimer&) = delete;
 
-    // Sets the deadline and arms the timer for it (at once when it has passed). At the deadline
-    // the timer calls `onDeadline` with this arming.
+    // Sets the deadline and arms the timer for it (at once when it has passed). When the wall
+    // clock reaches the deadline, however long away and across suspends and clock changes, the
+    // timer calls `onDeadline` with this arming.
     void arm(platform::Date deadline, std::function<void(Arming)> onDeadline);
     // Forgets the deadline and disarms the timer.
     void cancel();
@@ -35,7 +36,10 @@ class AutoOffTimer {
     bool isArmed() const { return timer_ != nullptr; }
 
   private:
+    void schedule(Arming arming);
+
     std::shared_ptr<platform::MainQueue> mainQueue_;
+    std::function<void(Arming)> onDeadline_;
     std::optional<platform::Date> deadline_;
     std::unique_ptr<platform::Timer> timer_;
     Arming arming_ = 0;

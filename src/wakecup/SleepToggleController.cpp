@@ -1,6 +1,7 @@
 #include "wakecup/SleepToggleController.h"
 
 #include <cassert>
+#include <utility>
 
 #include "wakecup/KeepAwakeAlerts.h"
 
@@ -168,11 +169,87 @@ void SleepToggleController::selectMode(Mode mode) {
 }
 
 void SleepToggleController::requestMode(Mode mode) {
+    if (holds_.empty()) {
+        switchMode(mode);
+        return;
+    }
+    const Mode previousAsked = std::exchange(askedMode_, mode);
+    if (mode == Mode::off) {
+        autoOff_.cancel();  // the person's `off` replaces the timer's
+    }
+    switchMode(effectiveMode(mode));
+    if (lastRefusal_ != ModeRefusal::none) {
+        askedMode_ = previousAsked;
+    }
+}
+
+void SleepToggleController::switchMode(Mode mode) {
     const Step step(*this);
     lastRefusal_ = ModeRefusal::none;
     const Mode previous = state_.mode;
+    const auto outer = std::exchange(deciding_, previous);
     state_.mode = mode;
     finalizeMode(previous);
+    deciding_ = outer;
+}
+
+Mode SleepToggleController::effectiveMode(Mode asked) const {
+    return asked == Mode::off && !holds_.empty() ? Mode::keepAwake : asked;
+}
+
+SleepState SleepToggleController::stateInForce() const {
+    SleepState state = state_;
+    if (deciding_) {
+        state.mode = *deciding_;
+    }
+    return state;
+}
+
+std::optional<SleepToggleController::HoldId> SleepToggleController::beginHold() {
+    const Step step(*this);
+    lastRefusal_ = ModeRefusal::none;
+    if (holds_.empty()) {
+        askedMode_ = state_.mode;
+    }
+    if (!state_.isKeepingAwake()) {
+        switchMode(Mode::keepAwake);
+        if (lastRefusal_ != ModeRefusal::none || !state_.isKeepingAwake()) {
+            return std::nullopt;
+        }
+    }
+    const HoldId hold = nextHold_++;
+    holds_.insert(hold);
+    refresh();
+    return hold;
+}
+
+bool SleepToggleController::endHold(HoldId hold) {
+    if (holds_.erase(hold) == 0) {
+        return false;
+    }
+    const Step step(*this);
+    if (holds_.empty() && askedMode_ != state_.mode) {
+        switchMode(askedMode_);
+    } else {
+        refresh();
+    }
+    return true;
+}
+
+void SleepToggleController::autoOffFired() {
+    if (holds_.empty()) {
+        state_.mode = Mode::off;
+        applyState();
+        return;
+    }
+    // The timer's outcome is recorded; the hold keeps the computer awake until it ends.
+    askedMode_ = Mode::off;
+    autoOff_.cancel();
+    if (state_.mode != effectiveMode(Mode::off)) {
+        switchMode(effectiveMode(Mode::off));
+    } else {
+        refresh();
+    }
 }
 
 void SleepToggleController::toggleModeAvailability(const platform::MenuItem* item) {
@@ -243,6 +320,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
             }
         }
     }
+    deciding_.reset();  // decided: what follows is in force
     if (state_.mode != previous) {
         // A change of mode ends a timed keep-awake; the same mode chosen again keeps it.
         autoOff_.cancel();
@@ -288,6 +366,7 @@ void SleepToggleController::applyState() {
     } else {
         powerAssertion_->release();
         autoOff_.cancel();
+        askedMode_ = Mode::off;  // forced off: nothing for a hold to give back
     }
     if (state_.lidSleepActive() && !lidSleep_->isEnabled()) {
         state_.lidSleepEnabled = false;  // the state follows the service's record

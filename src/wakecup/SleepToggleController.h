@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -89,6 +91,19 @@ class SleepToggleController final : public platform::ActionTarget,
     // refused, if it was.
     void selectMode(SleepState::Mode mode);
     ModeRefusal lastRefusal() const { return lastRefusal_; }
+
+    // Holds keep the computer awake, whatever is asked meanwhile: a timer or an `off` that comes
+    // during a hold is recorded and takes effect when the last hold ends; what remains then is
+    // the last mode a person asked for. beginHold() turns keep-awake on when it is off and returns
+    // no hold when that was refused (lastRefusal() tells why).
+    using HoldId = std::uint64_t;
+    std::optional<HoldId> beginHold();
+    // Ends `hold`; false when there is no such hold.
+    bool endHold(HoldId hold);
+    bool isHeld() const { return !holds_.empty(); }
+    // The state in force: while a step waits on an alert, the mode being decided is not yet in
+    // force and the previous one is reported.
+    SleepState stateInForce() const;
     // Runs after every refresh, when the state, the deadline or the tooltip may have changed.
     void setOnRefresh(std::function<void()> observer) { onRefresh_ = std::move(observer); }
 
@@ -149,6 +164,11 @@ class SleepToggleController final : public platform::ActionTarget,
 
     // Mode changes.
     void requestMode(SleepState::Mode mode);
+    // Moves to `mode` through the controller's steps, leaving what a person asked for alone.
+    void switchMode(SleepState::Mode mode);
+    SleepState::Mode effectiveMode(SleepState::Mode asked) const;
+    void autoOffFired();
+    void askForKeepAwakeUnderHold();
     void finalizeMode(SleepState::Mode previous);
     void applyState();
 
@@ -220,11 +240,19 @@ class SleepToggleController final : public platform::ActionTarget,
     std::deque<std::function<void()>> deferred_;
     ModeRefusal lastRefusal_ = ModeRefusal::none;
     std::function<void()> onRefresh_;
+    // The mode in force before the step now deciding a change, while that step waits on an alert.
+    std::optional<SleepState::Mode> deciding_;
+
+    // Holds (above). `askedMode_` is the last mode a person asked for, kept while holds last.
+    std::set<HoldId> holds_;
+    HoldId nextHold_ = 1;
+    SleepState::Mode askedMode_ = SleepState::Mode::off;
 };
 
 // The status item's tooltip and accessibility label for a state.
+// `held`: a hold keeps the computer awake whatever the mode and timer say.
 std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
                               const std::optional<platform::Date>& keepAwakeUntil,
-                              platform::Date now, const Wording& wording);
+                              platform::Date now, const Wording& wording, bool held = false);
 
 }  // namespace wakecup

@@ -10,14 +10,17 @@ using Mode = SleepState::Mode;
 
 std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFlight,
                               const std::optional<platform::Date>& keepAwakeUntil,
-                              platform::Date now, const Wording& wording) {
+                              platform::Date now, const Wording& wording, bool held) {
     if (state.lidSleepActive()) {
         return wording.keepingAwakeLidSleepPrevented;
     }
     if (state.mode == Mode::keepAwakeClosedLid && lidSleepCommandInFlight) {
         return "Enabling lid-close sleep prevention";
     }
-    if (state.mode != Mode::off && keepAwakeUntil) {
+    if (state.mode != Mode::off && held) {
+        return wording.keepingAwakeWhileHeld;
+    }
+    if (state.mode != Mode::off && keepAwakeUntil && *keepAwakeUntil > now) {
         return wording.keepingAwakeFor + StatusItemMenu::remainingText(*keepAwakeUntil, now);
     }
     if (state.mode != Mode::off) {
@@ -94,7 +97,7 @@ void SleepToggleController::refresh() {
 
 void SleepToggleController::updateIcon() {
     const auto text = statusItemToolTip(state_, lidSleepCommandInFlight_, autoOff_.deadline(),
-                                        platform_.mainQueue->now(), platform_.wording);
+                                        platform_.mainQueue->now(), platform_.wording, isHeld());
     iconModel_->update(state_.mode, state_.lidSleepActive(), autoOff_.deadline().has_value());
     if (auto* button = statusItem_ ? statusItem_->button() : nullptr) {
         button->setToolTip(text);

@@ -8,21 +8,29 @@ void SleepToggleController::keepAwakeForPreset(const platform::MenuItem* item) {
         return;
     }
     const double seconds = std::get<double>(item->representedObject);
+    askForKeepAwakeUnderHold();
     autoOff_.arm(platform_.mainQueue->now() + platform::Seconds(seconds),
                  weaklyDeferred<AutoOffTimer::Arming>([](SleepToggleController& self,
                                                          AutoOffTimer::Arming arming) {
                      if (!self.autoOff_.isCurrent(arming)) {
                          return;  // cancelled or replaced while the firing waited behind an alert
                      }
-                     self.state_.mode = SleepState::Mode::off;
-                     self.applyState();
+                     self.autoOffFired();
                  }));
     refresh();
 }
 
 void SleepToggleController::keepAwakeIndefinitely() {
+    askForKeepAwakeUnderHold();
     autoOff_.cancel();
     refresh();
+}
+
+void SleepToggleController::askForKeepAwakeUnderHold() {
+    // A hold shows keep-awake as on; choosing how long it lasts asks for it to stay on.
+    if (!holds_.empty() && askedMode_ == SleepState::Mode::off) {
+        askedMode_ = state_.mode;
+    }
 }
 
 }  // namespace wakecup

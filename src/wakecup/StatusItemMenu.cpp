@@ -17,7 +17,8 @@ constexpr std::string_view kEmDashSeparator = " \u2014 ";
 StatusItemMenu::StatusItemMenu(SleepState state, std::optional<platform::Date> keepAwakeUntil,
                                bool canCheckForUpdates, platform::Date now)
     : state_(state),
-      keepAwakeUntil_(keepAwakeUntil),
+      // A deadline that has passed (its firing still on the way) no longer stands.
+      keepAwakeUntil_(keepAwakeUntil && *keepAwakeUntil > now ? keepAwakeUntil : std::nullopt),
       canCheckForUpdates_(canCheckForUpdates),
       now_(now) {}
 

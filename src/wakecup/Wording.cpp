@@ -29,6 +29,7 @@ Wording Wording::macOS() {
         .keepingAwake = "Keeping Mac awake",
         .keepingAwakeFor = "Keeping Mac awake for ",
         .keepingAwakeLidSleepPrevented = "Keeping Mac awake (lid-close sleep prevented)",
+        .keepingAwakeWhileHeld = "Keeping Mac awake while a command runs",
         .helpText = ContentView::helpText,
     };
 }

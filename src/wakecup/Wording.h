@@ -24,6 +24,8 @@ struct Wording {
     std::string keepingAwake;
     std::string keepingAwakeFor;  // followed by the time left
     std::string keepingAwakeLidSleepPrevented;
+    // While a hold (a command run under the keep-awake) is in force.
+    std::string keepingAwakeWhileHeld;
     // The settings panel's help line.
     std::string helpText;
 

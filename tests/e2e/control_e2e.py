@@ -115,13 +115,18 @@ def command_line_scenario(session, control):
         (["off", "now"], 'unexpected argument "now"'),
         (["status", "--yaml"], 'unexpected argument "--yaml"'),
         (["while"], "while needs a command"),
+        # A typo in an option: not a start that opens the running one's about panel.
+        (["--versoin"], 'unknown option "--versoin"'),
+        (["-platform"], 'option "-platform" needs a value'),
+        (["on", "5\x1b[2Jm"], '"5\\x1b[2Jm" is not a duration'),
     ]
     for arguments, message in usage_errors:
         result = control.cli(*arguments)
         lines = result.stderr.splitlines()
-        if result.returncode != 2 or len(lines) != 1 or message not in lines[0]:
+        if result.returncode != 2 or len(lines) != 2 or message not in lines[0] or \
+                not lines[1].startswith("Usage: wakecup") or "\x1b" in result.stderr:
             raise Failure(f"{arguments}: exit {result.returncode}, stderr {result.stderr!r}")
-    ok("bad arguments: one line on stderr, exit 2")
+    ok("bad arguments and unknown options: the reason, escaped, and a usage line; exit 2")
     result = control.cli("--help")
     if result.returncode != 0 or "while -- COMMAND" not in result.stdout:
         raise Failure(f"--help: exit {result.returncode}: {result.stdout}")
@@ -189,7 +194,7 @@ def while_scenario(session, control):
                               f"{expected}: {result.stderr}")
             with open(record, encoding="utf-8") as file:
                 during = json.load(file)
-            if during["mode"] == "off" or during["deadline"] is not None:
+            if during["mode"] == "off" or during["deadline"] is not None or not during["held"]:
                 raise Failure(f"while {name}: not kept awake indefinitely during it: {during}")
             after = control.status()
             if after["mode"] != previous["mode"] or \
@@ -299,6 +304,27 @@ def bus_scenario(session, control):
         raise Failure(f"off after the warning: {result[0]}, {control.status()}")
     ok("a command during a tray alert waits for its answer, then runs: off is off")
 
+    # During the alert: status answers at once with the mode in force; a request whose caller
+    # gave up is not carried out after the answer; a waiting one says why it waits.
+    session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # off -> Keep Awake
+    control.expect_mode("keepAwake", "a click")
+    session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # -> closed lid: an alert
+    wait_for(lambda: dialog(session), 15, "the closed-lid alert after a click")
+    started = time.monotonic()
+    state = control.status()
+    if state["mode"] != "keepAwake" or time.monotonic() - started > 5:
+        raise Failure(f"status during the alert: {state}")
+    abandoned = session.run(["timeout", "2", session.wakecup, "off"], timeout=30)
+    if abandoned.returncode != 124 or "waiting for the alert on screen" not in abandoned.stderr:
+        raise Failure(f"timeout 2 wakecup off: {abandoned.returncode} {abandoned.stderr!r}")
+    answer_dialog(session, "Escape")
+    time.sleep(1)
+    if control.status()["mode"] != "keepAwake":
+        raise Failure("the abandoned off was carried out after the alert")
+    ok("during an alert: status answers at once with the mode in force; an off whose caller "
+       "gave up is dropped")
+    control.call("SetMode", "off")
+
     # A click on the cup: PropertiesChanged tells a listener.
     monitor = session.spawn(["dbus-monitor", "--session",
                              f"type='signal',path='{PATH}',member='PropertiesChanged'"],
@@ -355,6 +381,115 @@ def hot_scenario(session):
     stop(session, wakecup)
 
 
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def wall_clock_scenario(session):
+    """A suspend as the program sees it: the wall clock one hour on, the monotonic clock not,
+    then logind's PrepareForSleep(false). A 30-minute keep-awake must end at once."""
+    linked = session.run(["ldd", session.wakecup]).stdout
+    if not os.path.exists(FAKETIME) or "libasan" in linked or "libtsan" in linked:
+        print("skipped: the wall-clock jump (no libfaketime, or a sanitizer build)")
+        return
+    result = session.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                          "--print-pid=1"])
+    lines = result.stdout.split()
+    if result.returncode != 0 or len(lines) < 2:
+        raise Failure("could not start a private system bus: " + result.stderr)
+    system_address, system_pid = lines[0], int(lines[1])
+    offset = os.path.join(session.workdir, "faketime")
+    with open(offset, "w", encoding="utf-8") as file:
+        file.write("+0\n")
+    saved = dict(session.env)
+    try:
+        session.env["DBUS_SYSTEM_BUS_ADDRESS"] = system_address
+        session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--system", "org.freedesktop.login1",
+                       "/org/freedesktop/login1", "org.freedesktop.login1.Manager"],
+                      "logind.out")
+        wait_for(lambda: "boolean true" in session.run(
+            ["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.login1"]).stdout,
+                 15, "the mock logind")
+        faked = dict(session.env, LD_PRELOAD=FAKETIME, FAKETIME_TIMESTAMP_FILE=offset,
+                     FAKETIME_NO_CACHE="1", DONT_FAKE_MONOTONIC="1")
+        log = open(os.path.join(session.workdir, "wakecup-faketime.out"), "ab")
+        wakecup = subprocess.Popen([session.wakecup], env=faked, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT)
+        session.processes.append(wakecup)
+        control = Control(session)
+        wait_for(lambda: control.cli("status").returncode == 0, 20, "wakecup under libfaketime")
+        if control.cli("on", "30m").returncode != 0:
+            raise Failure("on 30m failed under libfaketime")
+        state = control.status()
+        if state["mode"] != "keepAwake" or not 1795 <= state["timeLeft"] <= 1800:
+            raise Failure(f"on 30m: {state}")
+        calls_before = len(session.inhibitor_calls())
+        with open(offset, "w", encoding="utf-8") as file:
+            file.write("+3600\n")
+        emitted_at = None
+        for starting in ("true", "false"):
+            emitted_at = time.time()
+            emitted = session.run(["gdbus", "call", "--system", "--dest", "org.freedesktop.login1",
+                                   "--object-path", "/org/freedesktop/login1", "--method",
+                                   "org.freedesktop.DBus.Mock.EmitSignal",
+                                   "org.freedesktop.login1.Manager", "PrepareForSleep", "b",
+                                   f"[<{starting}>]"])
+            if emitted.returncode != 0:
+                raise Failure("could not emit PrepareForSleep: " + emitted.stderr)
+        wait_for(lambda: control.status()["mode"] == "off", 5, "off after the clock jump")
+        # The mock stamps each call with its wall-clock time (not faked: it runs outside).
+        with open(session.mock_log, encoding="utf-8") as file:
+            stamps = [float(line.split(" ", 1)[0]) for line in file.read().splitlines()
+                      if " UnInhibit" in line]
+        took = stamps[-1] - emitted_at
+        if took > 1.0:
+            raise Failure(f"off only {took:.2f} s after the resume")
+        calls = [name for name, _ in session.inhibitor_calls()[calls_before:]]
+        if calls != ["UnInhibit"]:
+            raise Failure(f"after the deadline the inhibitor saw {calls}")
+        ok(f"under libfaketime, the wall clock an hour on and a resume: off after {took:.2f} s, "
+           "one lock given back")
+        stop(session, wakecup)
+    finally:
+        session.env.clear()
+        session.env.update(saved)
+        try:
+            os.kill(system_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
+def deep_settings_scenario(session):
+    """A valid settings file under the size limit that nests 400,000 arrays deep."""
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "wakecup")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "defaults.json")
+    deep = '{"ModeAvailable.keepAwake": true, "x": ' + "[" * 400000 + "]" * 400000 + "}"
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(deep)
+    wakecup, control = start(session, [session.wakecup])
+    icon = wait_for(session.icon, 15, "the icon")
+    session.press(icon, 3, tray_e2e.CLICK_SECONDS)
+    wait_for(session.menu_is_open, 5, "the menu with the deep settings file")
+    # The first item that takes a choice: "Keep Awake" under "Cycle through", which writes.
+    session.key("Down")
+    session.key("Return")
+    aside = wait_for(lambda: os.path.exists(path) and
+                     [name for name in os.listdir(folder) if ".corrupt-" in name], 10,
+                     "the deep settings file set aside and a new one written")
+    with open(os.path.join(folder, aside[0]), encoding="utf-8") as file:
+        if file.read() != deep:
+            raise Failure("the file set aside is not the deep file")
+    with open(path, encoding="utf-8") as file:
+        written = json.load(file)
+    if written.get("ModeAvailable.keepAwake") is not False or wakecup.poll() is not None:
+        raise Failure(f"after the write: {written}, exit {wakecup.poll()}")
+    if control.cli("status").returncode != 0:
+        raise Failure("wakecup does not answer after the write")
+    ok("a 400,000-deep settings file: starts, the menu works, the first write sets it aside")
+    stop(session, wakecup)
+
+
 def not_running_scenario(session):
     marker = os.path.join(session.workdir, "ran")
     control = Control(session)
@@ -379,6 +514,8 @@ def scenario(session):
     while_scenario(session, control)
     bus_scenario(session, control)
     stop(session, wakecup)
+    wall_clock_scenario(session)
+    deep_settings_scenario(session)
     not_running_scenario(session)
     hot_scenario(session)
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/linux/BoundedJson.h"
 #include "platform/linux/JsonFileDefaults.h"
 #include "platform/linux/SmallFile.h"
 #include "support/ScratchDirectory.h"
@@ -182,6 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                              text.resize(kSmallFileLimit + 1, ' ');
                              std::ofstream(f) << text;
                          }},
+        // Valid JSON under the size limit, nested past the depth limit.
+        UnusableFileCase{"nested_400000_deep",
+                         [](const fs::path& f) {
+                             std::ofstream(f)
+                                 << R"({"ModeAvailable.keepAwake": false, "x": )"
+                                 << std::string(400000, '[') << std::string(400000, ']') << "}";
+                         }},
         UnusableFileCase{"unreadable",
                          [](const fs::path& f) {
                              std::ofstream(f) << R"({"ModeAvailable.keepAwake": false})";
@@ -190,6 +198,19 @@ INSTANTIATE_TEST_SUITE_P(
                          true},
         UnusableFileCase{"directory", [](const fs::path& f) { fs::create_directory(f); }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(BoundedJsonTest, NestingIsCountedOutsideStringsOnly) {
+    const std::string atLimit =
+        std::string(kJsonDepthLimit, '[') + std::string(kJsonDepthLimit, ']');
+    EXPECT_FALSE(parseBoundedJson(atLimit).is_discarded());
+    EXPECT_TRUE(parseBoundedJson("[" + atLimit + "]").is_discarded());
+    // Brackets and escaped quotes inside strings do not nest.
+    const auto document =
+        parseBoundedJson(R"({"a": "\"[[[[", "b": ")" + std::string(1000, '{') + R"("})");
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document["a"], "\"[[[[");
+    EXPECT_TRUE(parseBoundedJson("{\"a\": tru").is_discarded());
+}
 
 TEST_F(JsonFileDefaultsTest, AFileJustWithinTheLimitIsRead) {
     std::string text = R"({"ModeAvailable.keepAwake": false})";

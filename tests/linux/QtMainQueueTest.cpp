@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,37 @@ TEST_F(QtMainQueueTest, ATimerMayDestroyItselfFromItsBlock) {
     runUntil([&] { return fired; });
     EXPECT_TRUE(fired);
     EXPECT_EQ(timer, nullptr);
+}
+
+TEST_F(QtMainQueueTest, AWallClockTimerFiresAtItsDateNeverBefore) {
+    QtMainQueue queue;
+    const auto date = queue.now() + platform::Seconds(0.2);
+    std::optional<platform::Date> firedAt;
+    auto timer = queue.scheduleTimerAt(date, [&] { firedAt = queue.now(); });
+    EXPECT_TRUE(timer->isValid());
+    runUntil([&] { return firedAt.has_value(); });
+    ASSERT_TRUE(firedAt.has_value());
+    EXPECT_GE(*firedAt, date);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(QtMainQueueTest, AWallClockTimerFarAwayStaysArmedAndAPassedOneFiresAtOnce) {
+    QtMainQueue queue;
+    bool farFired = false;
+    bool pastFired = false;
+    // Past any 32-bit millisecond count.
+    auto far = queue.scheduleTimerAt(queue.now() + platform::Seconds(366.0 * 86400),
+                                     [&] { farFired = true; });
+    auto past =
+        queue.scheduleTimerAt(queue.now() - platform::Seconds(5), [&] { pastFired = true; });
+    runUntil([&] { return pastFired; });
+    queue.wallClockMayHaveChanged();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pastFired);
+    EXPECT_FALSE(farFired);
+    EXPECT_TRUE(far->isValid());
+    far->invalidate();
+    EXPECT_FALSE(far->isValid());
 }
 
 }  // namespace

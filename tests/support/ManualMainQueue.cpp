@@ -36,7 +36,15 @@ void ManualMainQueue::async(std::function<void()> work) {
 std::unique_ptr<platform::Timer> ManualMainQueue::scheduleTimer(platform::Seconds interval,
                                                                 std::function<void()> block) {
     const auto id = nextTimerId_++;
-    timers_[id] = PendingTimer{now_ + std::max(interval, platform::Seconds(0)), std::move(block)};
+    timers_[id] = PendingTimer{monotonic_ + std::max(interval, platform::Seconds(0)), false,
+                               std::move(block)};
+    return std::make_unique<ManualTimer>(weak_from_this(), id);
+}
+
+std::unique_ptr<platform::Timer> ManualMainQueue::scheduleTimerAt(platform::Date date,
+                                                                  std::function<void()> block) {
+    const auto id = nextTimerId_++;
+    timers_[id] = PendingTimer{date, true, std::move(block)};
     return std::make_unique<ManualTimer>(weak_from_this(), id);
 }
 
@@ -58,26 +66,55 @@ int ManualMainQueue::runPending() {
 }
 
 void ManualMainQueue::advance(platform::Seconds interval) {
-    const platform::Date target = now_ + interval;
+    // Both clocks move together; each timer fires when its own clock reaches its date.
+    const platform::Date wallStart = now_;
+    const platform::Date monotonicStart = monotonic_;
     runPending();
     for (;;) {
         auto due = timers_.end();
+        platform::Seconds dueAfter{};
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.fireDate <= target &&
-                (due == timers_.end() || it->second.fireDate < due->second.fireDate)) {
+            const auto start = it->second.wallClock ? wallStart : monotonicStart;
+            const auto after = it->second.fireDate - start;
+            if (it->second.fireDate <= start + interval &&
+                (due == timers_.end() || after < dueAfter)) {
                 due = it;
+                dueAfter = after;
             }
         }
         if (due == timers_.end()) {
             break;
         }
-        now_ = std::max(now_, due->second.fireDate);
+        now_ = std::max(now_, wallStart + dueAfter);
+        monotonic_ = std::max(monotonic_, monotonicStart + dueAfter);
         auto block = std::move(due->second.block);
         timers_.erase(due);  // fired: no longer valid
         block();
         runPending();
     }
-    now_ = target;
+    now_ = wallStart + interval;
+    monotonic_ = monotonicStart + interval;
+}
+
+void ManualMainQueue::jumpWallClock(platform::Seconds offset) {
+    now_ += offset;
+    fireDueWallClockTimers();
+}
+
+void ManualMainQueue::fireDueWallClockTimers() {
+    runPending();
+    for (;;) {
+        auto due = std::find_if(timers_.begin(), timers_.end(), [this](const auto& entry) {
+            return entry.second.wallClock && entry.second.fireDate <= now_;
+        });
+        if (due == timers_.end()) {
+            return;
+        }
+        auto block = std::move(due->second.block);
+        timers_.erase(due);
+        block();
+        runPending();
+    }
 }
 
 bool ManualMainQueue::waitForWork(std::chrono::milliseconds limit) {

@@ -23,6 +23,8 @@ class ManualMainQueue final : public platform::MainQueue,
     void async(std::function<void()> work) override;
     std::unique_ptr<platform::Timer> scheduleTimer(platform::Seconds interval,
                                                    std::function<void()> block) override;
+    std::unique_ptr<platform::Timer> scheduleTimerAt(platform::Date date,
+                                                     std::function<void()> block) override;
     platform::Date now() const override { return now_; }
 
     // Runs submitted work until none is left (work may submit more). Returns how many ran.
@@ -31,6 +33,9 @@ class ManualMainQueue final : public platform::MainQueue,
     // date) and running submitted work in between.
     void advance(platform::Seconds interval);
     void advance(double seconds) { advance(platform::Seconds(seconds)); }
+    // Sets the wall clock by `offset` (either way) with the monotonic clock standing still, as a
+    // suspend or a clock change does; wall-clock timers that are due fire.
+    void jumpWallClock(platform::Seconds offset);
     // Waits (real time, bounded) until work arrives from another thread, then runs it. Returns
     // false if nothing arrived within `limit`.
     bool waitForWork(std::chrono::milliseconds limit = std::chrono::seconds(20));
@@ -39,12 +44,15 @@ class ManualMainQueue final : public platform::MainQueue,
 
   private:
     struct PendingTimer {
-        platform::Date fireDate;
+        platform::Date fireDate;  // on the wall clock or the monotonic one
+        bool wallClock = false;
         std::function<void()> block;
     };
     class ManualTimer;
 
     platform::Date now_ = startDate();
+    platform::Date monotonic_ = startDate();
+    void fireDueWallClockTimers();
     std::map<unsigned long long, PendingTimer> timers_;  // by id
     unsigned long long nextTimerId_ = 0;
 

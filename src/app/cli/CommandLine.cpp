@@ -13,10 +13,69 @@ bool isHelp(std::string_view argument) {
 }
 
 UsageError unexpected(std::string_view verb, std::string_view argument) {
-    return {"unexpected argument \"" + std::string(argument) + "\" after " + std::string(verb)};
+    return {"unexpected argument \"" + displayed(argument) + "\" after " + std::string(verb)};
+}
+
+const StartOption* startOption(std::string_view argument) {
+    if (argument.size() < 2 || argument.front() != '-') {
+        return nullptr;
+    }
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    for (const auto& option : kStartOptions) {
+        if (argument == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
+
+std::string displayed(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+            case '\\':
+                out += '\\';
+                out += c;
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    out += "\\x";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> checkStartOptions(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto* option = startOption(arguments[i]);
+        if (option == nullptr) {
+            return "unknown option \"" + displayed(arguments[i]) + "\"";
+        }
+        if (option->takesValue && ++i == arguments.size()) {
+            return "option \"" + displayed(arguments[i - 1]) + "\" needs a value";
+        }
+    }
+    return std::nullopt;
+}
 
 bool isCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
@@ -47,13 +106,13 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             if (argument == "--closed-lid") {
                 command.closedLid = true;
             } else if (!argument.empty() && argument.front() == '-') {
-                return UsageError{"unknown option \"" + argument + "\" for on"};
+                return UsageError{"unknown option \"" + displayed(argument) + "\" for on"};
             } else if (command.seconds) {
                 return unexpected(verb, argument);
             } else if (const auto seconds = parseDuration(argument)) {
                 command.seconds = seconds;
             } else {
-                return UsageError{"\"" + argument +
+                return UsageError{"\"" + displayed(argument) +
                                   "\" is not a duration (like 90s, 15m, 2h or 1h30m, up to 366 "
                                   "days)"};
             }
@@ -87,7 +146,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         if (!rest.empty() && rest.front() == "--") {
             first = 1;
         } else if (!rest.empty() && !rest.front().empty() && rest.front().front() == '-') {
-            return UsageError{"unknown option \"" + rest.front() +
+            return UsageError{"unknown option \"" + displayed(rest.front()) +
                               "\" for while (put -- before the command)"};
         }
         command.program.assign(rest.begin() + static_cast<std::ptrdiff_t>(first), rest.end());
@@ -97,11 +156,12 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         }
         return command;
     }
-    return UsageError{"unknown command \"" + verb + "\" (see wakecup --help)"};
+    return UsageError{"unknown command \"" + displayed(verb) + "\" (see wakecup --help)"};
 }
 
 std::string usageText() {
-    return "Usage: wakecup [COMMAND]\n"
+    return std::string(kUsageLine) +
+           "\n"
            "\n"
            "With no command, starts wakecup in the tray, or opens the about panel of the one\n"
            "already running. A command controls the running wakecup:\n"
@@ -113,8 +173,8 @@ std::string usageText() {
            "  off                   let the computer sleep normally\n"
            "  toggle                move to the next mode, as a click on the cup does\n"
            "  status [--json]       show the mode, the time left and the tooltip\n"
-           "  while -- COMMAND...   keep the computer awake while COMMAND runs, then put back\n"
-           "                        the mode from before; exits with COMMAND's status\n"
+           "  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else\n"
+           "                        is asked meanwhile; exits with COMMAND's status\n"
            "\n"
            "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
            "3 no wakecup running. For while: COMMAND's status (128+N when killed by signal N),\n"

@@ -8,7 +8,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +40,7 @@ constexpr int kCannotRun = 126;
 constexpr int kNotFound = 127;
 // A request may wait on an alert that a person has to answer.
 constexpr int kAnswerTimeoutMs = 10 * 60 * 1000;
+constexpr int kWaitingNoticeMs = 1000;
 
 void say(const std::string& line) {
     std::fprintf(stderr, "wakecup: %s\n", line.c_str());
@@ -65,7 +70,7 @@ class Client {
             QString::fromLatin1(lb::ControlInterface::kObjectPath),
             QString::fromLatin1(lb::ControlInterface::kInterface), QString::fromLatin1(method));
         message.setArguments(arguments);
-        return bus_.call(message, QDBus::Block, kAnswerTimeoutMs);
+        return answerOf(message);
     }
 
     QVariantMap properties() {
@@ -74,7 +79,7 @@ class Client {
             QString::fromLatin1(lb::ControlInterface::kObjectPath),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
         message << QString::fromLatin1(lb::ControlInterface::kInterface);
-        const auto reply = bus_.call(message, QDBus::Block, kAnswerTimeoutMs);
+        const auto reply = answerOf(message);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return {};
         }
@@ -82,6 +87,26 @@ class Client {
     }
 
   private:
+    // Waits for the answer; a request that waits on an alert says so after a second.
+    QDBusMessage answerOf(const QDBusMessage& message) {
+        const QDBusPendingCall pending = bus_.asyncCall(message, kAnswerTimeoutMs);
+        if (!pending.isFinished()) {
+            QEventLoop loop;
+            const QDBusPendingCallWatcher watcher(pending);
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop,
+                             &QEventLoop::quit);
+            QTimer notice;
+            notice.setSingleShot(true);
+            QObject::connect(&notice, &QTimer::timeout,
+                             [] { say("waiting for the alert on screen\u2026"); });
+            notice.start(kWaitingNoticeMs);
+            if (!pending.isFinished()) {
+                loop.exec();
+            }
+        }
+        return pending.reply();
+    }
+
     QDBusConnection bus_;
 };
 
@@ -125,12 +150,14 @@ int status(Client& client, bool json) {
     const qlonglong deadline = properties.value(QStringLiteral("Deadline")).toLongLong();
     const qlonglong left = properties.value(QStringLiteral("TimeLeft")).toLongLong();
     const bool prevented = properties.value(QStringLiteral("LidSleepPrevented")).toBool();
+    const bool held = properties.value(QStringLiteral("Held")).toBool();
     const std::string toolTip =
         properties.value(QStringLiteral("ToolTip")).toString().toStdString();
     if (json) {
         nlohmann::json out = {{"mode", mode.toStdString()},
                               {"deadline", nullptr},
                               {"timeLeft", nullptr},
+                              {"held", held},
                               {"lidSleepPrevented", prevented},
                               {"toolTip", toolTip}};
         if (deadline != 0) {
@@ -142,7 +169,11 @@ int status(Client& client, bool json) {
     }
     std::string line = modeTitle(mode);
     if (mode != QStringLiteral("off")) {
-        line += deadline != 0 ? ", " + formatDuration(left) + " left" : ", no time limit";
+        if (held) {
+            line += ", while a command runs";
+        } else {
+            line += deadline != 0 ? ", " + formatDuration(left) + " left" : ", no time limit";
+        }
     }
     if (mode == QStringLiteral("keepAwakeClosedLid")) {
         line += prevented ? "; lid-close sleep prevented" : "; lid-close sleep not prevented yet";
@@ -220,14 +251,14 @@ int runWhile(const Command& command) {
 
     int result = 0;
     if (spawnError != 0) {
-        say(command.program.front() + ": " + std::strerror(spawnError));
+        say(displayed(command.program.front()) + ": " + std::strerror(spawnError));
         result = spawnError == ENOENT ? kNotFound : kCannotRun;
     } else {
         result = waitForChild(child, handled);
     }
     const auto ended = client.call("EndHold", {QVariant::fromValue(hold)});
     if (ended.type() != QDBusMessage::ReplyMessage) {
-        say("could not put back the mode from before: " + failureOf(ended));
+        say("could not end the hold: " + failureOf(ended));
     }
     return result;
 }
@@ -284,11 +315,17 @@ int runControlCommand(const Command& command, int argc, char** argv) {
 std::optional<int> runCommandLine(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!isCommandLine(arguments)) {
+        if (const auto error = checkStartOptions(arguments)) {
+            say(*error);
+            std::fprintf(stderr, "%s (see wakecup --help)\n", kUsageLine);
+            return 2;
+        }
         return std::nullopt;
     }
     const auto parsed = parseCommandLine(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         say(error->message);
+        std::fprintf(stderr, "%s (see wakecup --help)\n", kUsageLine);
         return 2;
     }
     return runControlCommand(std::get<Command>(parsed), argc, argv);

@@ -47,9 +47,7 @@ ControlInterface::ControlInterface(QDBusConnection bus,
     watcher_.setConnection(bus_);
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this](const QString& sender) {
-                enqueue({Kind::dropSender, QDBusMessage(), Mode::off, 0, 0, sender});
-            });
+            [this](const QString& sender) { callerLeft(sender); });
     last_ = snapshot();
     controller_->setOnRefresh([this] { stateChanged(); });
 }
@@ -85,35 +83,45 @@ std::optional<Mode> ControlInterface::modeFromName(const QString& name) {
 // -- properties ----------------------------------------------------------------------------------
 
 QString ControlInterface::mode() const {
-    return modeName(controller_->state().mode);
+    return modeName(controller_->stateInForce().mode);
+}
+
+std::optional<platform::Date> ControlInterface::deadlineInForce() const {
+    const auto& until = controller_->keepAwakeUntil();
+    // A hold ends at no set time; a deadline that has passed no longer stands.
+    if (!until || controller_->isHeld() || !controller_->stateInForce().isKeepingAwake() ||
+        *until <= now_()) {
+        return std::nullopt;
+    }
+    return until;
 }
 
 qlonglong ControlInterface::deadline() const {
-    const auto& until = controller_->keepAwakeUntil();
+    const auto until = deadlineInForce();
     return until ? std::llround(until->time_since_epoch().count()) : 0;
 }
 
 qlonglong ControlInterface::timeLeft() const {
-    const auto& until = controller_->keepAwakeUntil();
-    if (!until) {
-        return 0;
-    }
-    const double left = (*until - now_()).count();
-    return left > 0 ? static_cast<qlonglong>(std::ceil(left)) : 0;
+    const auto until = deadlineInForce();
+    return until ? static_cast<qlonglong>(std::ceil((*until - now_()).count())) : 0;
+}
+
+bool ControlInterface::held() const {
+    return controller_->isHeld();
 }
 
 bool ControlInterface::lidSleepPrevented() const {
-    return controller_->state().lidSleepActive();
+    return controller_->stateInForce().lidSleepActive();
 }
 
 QString ControlInterface::toolTip() const {
-    return QString::fromStdString(
-        statusItemToolTip(controller_->state(), controller_->lidSleepCommandInFlight(),
-                          controller_->keepAwakeUntil(), now_(), controller_->wording()));
+    return QString::fromStdString(statusItemToolTip(
+        controller_->stateInForce(), controller_->lidSleepCommandInFlight(),
+        controller_->keepAwakeUntil(), now_(), controller_->wording(), controller_->isHeld()));
 }
 
 ControlInterface::Snapshot ControlInterface::snapshot() const {
-    return {mode(), deadline(), lidSleepPrevented(), toolTip()};
+    return {mode(), deadline(), held(), lidSleepPrevented(), toolTip()};
 }
 
 // -- methods -------------------------------------------------------------------------------------
@@ -165,6 +173,8 @@ QString ControlInterface::EndHold(uint hold) {
 void ControlInterface::enqueue(Request request) {
     if (calledFromDBus()) {
         setDelayedReply(true);
+        // A caller that leaves before its turn (gave up, killed) gets nothing done.
+        watcher_.addWatchedService(message().service());
     }
     queue_.push_back(std::move(request));
     if (!running_) {
@@ -241,17 +251,15 @@ void ControlInterface::run(Request& request) {
             answerMode(request, std::nullopt);
             return;
         case Kind::beginHold: {
-            const Saved before{controller_->state().mode, controller_->keepAwakeUntil()};
-            if (!ensureOn(request)) {
+            const auto taken = controller_->beginHold();
+            if (!taken) {
+                answerRefusal(request.message, controller_->lastRefusal() != ModeRefusal::none
+                                                   ? controller_->lastRefusal()
+                                                   : ModeRefusal::assertionFailed);
                 return;
             }
-            if (holds_.empty()) {
-                saved_ = before;
-            }
-            // A deadline must not end keep-awake while the hold lasts.
-            controller_->keepAwakeIndefinitely();
             const uint hold = nextHold_++;
-            holds_[hold] = request.sender;
+            holds_[hold] = {*taken, request.sender};
             watcher_.addWatchedService(request.sender);
             if (!bus_.interface()->isServiceRegistered(request.sender).value()) {
                 // The caller left while the request waited: nothing would ever end the hold.
@@ -264,7 +272,7 @@ void ControlInterface::run(Request& request) {
         case Kind::endHold: {
             const auto found = holds_.find(request.hold);
             // Only the caller that took a hold may end it.
-            if (found == holds_.end() || found->second != request.sender) {
+            if (found == holds_.end() || found->second.sender != request.sender) {
                 answerError(request.message, errorName("NoSuchHold"),
                             QStringLiteral("no hold %1 of this caller").arg(request.hold));
                 return;
@@ -279,41 +287,40 @@ void ControlInterface::run(Request& request) {
     }
 }
 
-void ControlInterface::releaseHolds(const QString& sender, std::optional<uint> hold) {
-    bool senderHoldsMore = false;
-    for (auto it = holds_.begin(); it != holds_.end();) {
-        if (it->second == sender && (!hold || it->first == *hold)) {
-            it = holds_.erase(it);
-        } else {
-            senderHoldsMore = senderHoldsMore || it->second == sender;
-            ++it;
-        }
-    }
-    if (!senderHoldsMore) {
-        watcher_.removeWatchedService(sender);
-    }
-    if (holds_.empty() && saved_) {
-        restoreSaved();
+void ControlInterface::callerLeft(const QString& sender) {
+    std::erase_if(queue_, [&sender](const Request& request) {
+        return request.kind != Kind::dropSender && request.message.service() == sender;
+    });
+    watcher_.removeWatchedService(sender);
+    const bool holds = std::any_of(holds_.begin(), holds_.end(), [&sender](const auto& hold) {
+        return hold.second.sender == sender;
+    });
+    if (holds) {
+        enqueue({Kind::dropSender, QDBusMessage(), Mode::off, 0, 0, sender});
     }
 }
 
-void ControlInterface::restoreSaved() {
-    const Saved saved = *saved_;
-    saved_.reset();
-    if (controller_->state().mode != saved.mode) {
-        controller_->selectMode(saved.mode);
+void ControlInterface::releaseHolds(const QString& sender, std::optional<uint> hold) {
+    std::vector<SleepToggleController::HoldId> ended;
+    bool senderHoldsMore = false;
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        if (it->second.sender == sender && (!hold || it->first == *hold)) {
+            ended.push_back(it->second.taken);
+            it = holds_.erase(it);
+        } else {
+            senderHoldsMore = senderHoldsMore || it->second.sender == sender;
+            ++it;
+        }
     }
-    if (!saved.keepAwakeUntil || !controller_->state().isKeepingAwake()) {
-        return;
+    const bool senderWaits = std::any_of(queue_.begin(), queue_.end(), [&sender](const auto& r) {
+        return r.message.service() == sender;
+    });
+    if (!senderHoldsMore && !senderWaits) {
+        watcher_.removeWatchedService(sender);
     }
-    const double left = (*saved.keepAwakeUntil - now_()).count();
-    if (left <= 0) {
-        // The deadline passed during the hold: end now what it would have ended then.
-        controller_->selectMode(Mode::off);
-        return;
+    for (const auto taken : ended) {
+        controller_->endHold(taken);
     }
-    const platform::MenuItem preset{.representedObject = left};
-    controller_->keepAwakeForPreset(&preset);
 }
 
 // -- answers -------------------------------------------------------------------------------------
@@ -323,7 +330,9 @@ void ControlInterface::answerMode(const Request& request, std::optional<Mode> as
         return;
     }
     const auto& state = controller_->state();
-    if (asked && state.mode != *asked) {
+    // Under a hold an `off` is recorded for when the hold ends: the answer is the mode in force.
+    const bool heldOff = asked == Mode::off && controller_->isHeld();
+    if (asked && state.mode != *asked && !heldOff) {
         answerError(request.message, errorName("Failed"),
                     QStringLiteral("the mode is %1, not %2").arg(mode(), modeName(*asked)));
         return;
@@ -401,6 +410,9 @@ void ControlInterface::stateChanged() {
     if (now.deadline != last_.deadline) {
         changed.insert(QStringLiteral("Deadline"), now.deadline);
         changed.insert(QStringLiteral("TimeLeft"), timeLeft());
+    }
+    if (now.held != last_.held) {
+        changed.insert(QStringLiteral("Held"), now.held);
     }
     if (now.lidSleepPrevented != last_.lidSleepPrevented) {
         changed.insert(QStringLiteral("LidSleepPrevented"), now.lidSleepPrevented);

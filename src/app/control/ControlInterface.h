@@ -32,6 +32,8 @@ class ControlInterface final : public QObject, protected QDBusContext {
     Q_PROPERTY(qlonglong Deadline READ deadline)
     // Whole seconds until the deadline; 0 when there is none.
     Q_PROPERTY(qlonglong TimeLeft READ timeLeft)
+    // A hold keeps the computer awake: no deadline is in force until the last one ends.
+    Q_PROPERTY(bool Held READ held)
     // Lid-close sleep is really prevented now, not merely asked for.
     Q_PROPERTY(bool LidSleepPrevented READ lidSleepPrevented)
     Q_PROPERTY(QString ToolTip READ toolTip)
@@ -53,6 +55,7 @@ class ControlInterface final : public QObject, protected QDBusContext {
     QString mode() const;
     qlonglong deadline() const;
     qlonglong timeLeft() const;
+    bool held() const;
     bool lidSleepPrevented() const;
     QString toolTip() const;
 
@@ -69,8 +72,9 @@ class ControlInterface final : public QObject, protected QDBusContext {
     QString KeepAwakeIndefinitely();
     // Moves to the next available mode, as a click on the cup does.
     QString Cycle();
-    // Keeps awake with no deadline until EndHold or until the caller leaves the bus; when the last
-    // hold ends, the mode and deadline from before the first one are put back.
+    // Keeps awake until EndHold or until the caller leaves the bus, whatever is asked meanwhile;
+    // when the last hold ends, the last mode asked for (and its timer, if it has not run out)
+    // takes effect.
     uint BeginHold();
     QString EndHold(uint hold);
 
@@ -87,13 +91,14 @@ class ControlInterface final : public QObject, protected QDBusContext {
     struct Snapshot {
         QString mode;
         qlonglong deadline = 0;
+        bool held = false;
         bool lidSleepPrevented = false;
         QString toolTip;
         bool operator==(const Snapshot&) const = default;
     };
-    struct Saved {
-        SleepState::Mode mode;
-        std::optional<platform::Date> keepAwakeUntil;
+    struct Hold {
+        SleepToggleController::HoldId taken;
+        QString sender;
     };
 
     ControlInterface(QDBusConnection bus, std::shared_ptr<SleepToggleController> controller,
@@ -108,8 +113,9 @@ class ControlInterface final : public QObject, protected QDBusContext {
     void answerMode(const Request& request, std::optional<SleepState::Mode> asked);
     void answerError(const QDBusMessage& message, const QString& name, const QString& text);
     void answerRefusal(const QDBusMessage& message, ModeRefusal refusal);
+    void callerLeft(const QString& sender);
     void releaseHolds(const QString& sender, std::optional<uint> hold);
-    void restoreSaved();
+    std::optional<platform::Date> deadlineInForce() const;
     void stateChanged();
     Snapshot snapshot() const;
 
@@ -120,9 +126,8 @@ class ControlInterface final : public QObject, protected QDBusContext {
     bool running_ = false;
     // Replies to closed-lid requests, sent once the prevent command has completed.
     std::vector<QDBusMessage> awaitingLidSleep_;
-    std::map<uint, QString> holds_;
+    std::map<uint, Hold> holds_;
     uint nextHold_ = 1;
-    std::optional<Saved> saved_;
     QDBusServiceWatcher watcher_;
     Snapshot last_;
 };

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/linux/BoundedJson.h"
 #include "platform/linux/Logging.h"
 #include "platform/linux/SmallFile.h"
 #include "platform/posix/AtomicFile.h"
@@ -63,9 +64,8 @@ JsonFileDefaults::JsonFileDefaults(fs::path file) : file_(std::move(file)) {
     if (contents.status == SmallFile::Status::missing) {
         return;
     }
-    auto parsed = contents.status == SmallFile::Status::read
-                      ? nlohmann::json::parse(contents.text, nullptr, /*allow_exceptions=*/false)
-                      : nlohmann::json();
+    auto parsed = contents.status == SmallFile::Status::read ? parseBoundedJson(contents.text)
+                                                             : nlohmann::json();
     if (parsed.is_object()) {
         values_ = std::move(parsed);
     } else {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
+#include <set>
 
 #include "platform/MainQueue.h"
 
@@ -15,11 +17,17 @@ class QtMainQueue final : public platform::MainQueue {
     void async(std::function<void()> work) override;
     std::unique_ptr<platform::Timer> scheduleTimer(platform::Seconds interval,
                                                    std::function<void()> block) override;
+    std::unique_ptr<platform::Timer> scheduleTimerAt(platform::Date date,
+                                                     std::function<void()> block) override;
     platform::Date now() const override;
+    // Checks every wall-clock timer against the clock now, as after a resume from suspend.
+    void wallClockMayHaveChanged();
 
   private:
     // Receives queued work; lives on the main thread.
     std::unique_ptr<QObject> context_;
+    class WallClockTimer;
+    std::shared_ptr<std::set<WallClockTimer*>> wallClockTimers_;
 };
 
 }  // namespace wakecup::linux_backend

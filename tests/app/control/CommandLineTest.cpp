@@ -129,6 +129,10 @@ TEST(CommandLineTest, BadArgumentsSayWhatIsWrong) {
         {{"while"}, "while needs a command"},
         {{"while", "--"}, "while needs a command"},
         {{"while", "-x", "true"}, "put -- before the command"},
+        // Control characters are shown escaped, never sent raw to the terminal.
+        {{"bo\x1b[2Jgus"}, "unknown command \"bo\\x1b[2Jgus\""},
+        {{"on", "5\nm"}, "\"5\\nm\" is not a duration"},
+        {{"off", "a\"b\\\x7f"}, "unexpected argument \"a\\\"b\\\\\\x7f\""},
     };
     for (const auto& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);
@@ -136,6 +140,35 @@ TEST(CommandLineTest, BadArgumentsSayWhatIsWrong) {
         const auto& message = std::get<UsageError>(parsed).message;
         EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+TEST(CommandLineTest, ATrayStartTakesOnlyKnownOptions) {
+    using Args = std::vector<std::string>;
+    const struct {
+        Args arguments;
+        const char* error;  // nullptr: a valid start
+    } cases[] = {
+        {{}, nullptr},
+        {{"-platform", "offscreen"}, nullptr},
+        {{"--platform", "xcb", "-reverse", "--style=x"}, "unknown option \"--style=x\""},
+        {{"-style", "Fusion", "-nograb"}, nullptr},
+        {{"--versoin"}, "unknown option \"--versoin\""},
+        {{"-platform"}, "option \"-platform\" needs a value"},
+        {{"-reverse", "stray"}, "unknown option \"stray\""},
+        {{"--\x07"
+          "bell"},
+         "unknown option \"--\\x07bell\""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(isCommandLine(c.arguments));
+        const auto error = checkStartOptions(c.arguments);
+        if (c.error == nullptr) {
+            EXPECT_FALSE(error.has_value()) << *error;
+        } else {
+            ASSERT_TRUE(error.has_value()) << c.error;
+            EXPECT_EQ(*error, c.error);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <memory>
 #include <optional>
 
@@ -142,13 +143,17 @@ TEST_F(ControlInterfaceTest, TheLastHoldPutsBackModeAndDeadlineAndOnlyItsOwnerEn
     const auto other = call(second, "BeginHold");
     ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage);
     ASSERT_EQ(other.type(), QDBusMessage::ReplyMessage);
-    EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());  // nothing ends it mid-hold
+    // Nothing ends it mid-hold, and the properties say so.
+    EXPECT_TRUE(control->held());
+    EXPECT_EQ(control->timeLeft(), 0);
+    EXPECT_EQ(control->deadline(), 0);
+    EXPECT_EQ(control->toolTip(), QStringLiteral("Keeping Mac awake while a command runs"));
 
     // One caller cannot end another's hold.
     EXPECT_EQ(call(second, "EndHold", {first.arguments().value(0)}).errorName(),
               QStringLiteral("io.github.wakecup.Error.NoSuchHold"));
     EXPECT_EQ(call("EndHold", {first.arguments().value(0)}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());  // the other hold still runs
+    EXPECT_TRUE(control->held());  // the other hold still runs
 
     h.queue->advance(100);
     EXPECT_EQ(call(second, "EndHold", {other.arguments().value(0)}).type(),
@@ -173,6 +178,27 @@ TEST_F(ControlInterfaceTest, AHoldEndsWhenItsCallerLeavesAndAPassedDeadlineEndsK
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
 }
 
+TEST_F(ControlInterfaceTest, AnotherClientsTimedOnOrOffWaitsForTheHoldToEnd) {
+    auto other =
+        QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-second-client"));
+    for (const bool timed : {true, false}) {
+        const auto hold = call("BeginHold");
+        ASSERT_EQ(hold.type(), QDBusMessage::ReplyMessage);
+        const auto request = timed
+                                 ? call(other, "KeepAwakeFor", {QVariant::fromValue(qlonglong(2))})
+                                 : call(other, "SetMode", {QStringLiteral("off")});
+        EXPECT_EQ(request.arguments().value(0).toString(), QStringLiteral("keepAwake"));
+        h.queue->advance(3.5);
+        EXPECT_EQ(h.mode(), Mode::keepAwake);
+        EXPECT_TRUE(h.power->held);
+        EXPECT_EQ(control->mode(), QStringLiteral("keepAwake"));
+        EXPECT_EQ(call("EndHold", {hold.arguments().value(0)}).arguments().value(0).toString(),
+                  QStringLiteral("off"));
+        EXPECT_FALSE(h.power->held);
+        EXPECT_FALSE(control->held());
+    }
+}
+
 TEST_F(ControlInterfaceTest, HoldingFromOffHoldsTheLockAndARefusedLockIsNoHold) {
     const auto hold = call("BeginHold");
     ASSERT_EQ(hold.type(), QDBusMessage::ReplyMessage);
@@ -188,6 +214,44 @@ TEST_F(ControlInterfaceTest, HoldingFromOffHoldsTheLockAndARefusedLockIsNoHold) 
             << method;
         EXPECT_EQ(h.mode(), Mode::off) << method;
     }
+}
+
+// During the closed-lid warning that one request shows: the state read is the one in force, and
+// a request whose caller gives up meanwhile is dropped, not carried out after the answer.
+TEST_F(ControlInterfaceTest, DuringAnAlertTheStateInForceIsReadAndAbandonedRequestsAreDropped) {
+    ASSERT_EQ(call("SetMode", {QStringLiteral("keepAwake")}).type(), QDBusMessage::ReplyMessage);
+    h.lidSleep->installed = false;  // the warning comes up
+    auto reader =
+        QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-second-client"));
+    h.alerts->responses.push_back(platform::kAlertFirstButtonReturn + 1);
+    QString modeDuringAlert;
+    h.alerts->whileShown = [&](const platform::Alert&) {
+        auto get = QDBusMessage::createMethodCall(
+            QString::fromLatin1(SingleInstance::kServiceName),
+            QString::fromLatin1(ControlInterface::kObjectPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QString::fromLatin1(ControlInterface::kInterface) << QStringLiteral("Mode");
+        auto pending = reader.asyncCall(get, 5000);
+        EXPECT_TRUE(runUntil([&] { return pending.isFinished(); }));
+        modeDuringAlert =
+            qdbus_cast<QDBusVariant>(pending.reply().arguments().value(0)).variant().toString();
+
+        {
+            auto leaving =
+                QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-leaving"));
+            send(leaving, "SetMode", {QStringLiteral("off")});
+            runUntil([] { return false; }, std::chrono::milliseconds(300));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("control-leaving"));
+        runUntil([] { return false; }, std::chrono::milliseconds(300));
+    };
+    const auto refused = call("SetMode", {QStringLiteral("keepAwakeClosedLid")});
+    h.alerts->whileShown = nullptr;
+    EXPECT_EQ(modeDuringAlert, QStringLiteral("keepAwake"));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("io.github.wakecup.Error.Declined"));
+    runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    EXPECT_TRUE(h.power->held);
 }
 
 }  // namespace

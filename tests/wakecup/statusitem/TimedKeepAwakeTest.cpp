@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/ControllerHarness.h"
 #include "wakecup/Selectors.h"
 
@@ -110,6 +112,68 @@ TEST(TimedKeepAwakeTest, APresetNeverChangesTheMode) {
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
 }
+
+}  // namespace
+}  // namespace wakecup
+
+namespace wakecup {
+namespace {
+
+long lockReleases(const testing::ControllerHarness& h) {
+    return std::count(h.log->begin(), h.log->end(), "power.release");
+}
+
+// A suspend: the wall clock moves on past the deadline while the monotonic clock stands still.
+TEST(WallClockDeadlineTest, AWallClockJumpAcrossTheDeadlineEndsKeepAwakeAtOnce) {
+    testing::ControllerHarness h;
+    h.started();
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, 1800.0);
+    const auto before = lockReleases(h);
+    h.queue->jumpWallClock(platform::Seconds(3600));
+    EXPECT_EQ(h.mode(), SleepState::Mode::off);
+    EXPECT_FALSE(h.power->held);
+    EXPECT_EQ(lockReleases(h) - before, 1);
+    EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
+    EXPECT_EQ(h.button().toolTip, "Sleep allowed");
+}
+
+// The clock set back: the monotonic interval has run, but the deadline on the wall clock has not
+// come, so keep-awake lasts until it does.
+TEST(WallClockDeadlineTest, AClockSetBackKeepsTheDeadlineOnTheWallClock) {
+    testing::ControllerHarness h;
+    h.started();
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, 1800.0);
+    const auto deadline = h.controller->keepAwakeUntil();
+    h.queue->jumpWallClock(platform::Seconds(-3600));
+    h.queue->advance(1800);
+    EXPECT_EQ(h.mode(), SleepState::Mode::keepAwake);
+    EXPECT_EQ(h.controller->keepAwakeUntil(), deadline);
+    h.queue->advance(3599);
+    EXPECT_EQ(h.mode(), SleepState::Mode::keepAwake);
+    const auto before = lockReleases(h);
+    h.queue->advance(1);
+    EXPECT_EQ(h.mode(), SleepState::Mode::off);
+    EXPECT_EQ(lockReleases(h) - before, 1);
+}
+
+class LongDurationTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(LongDurationTest, FiresAtItsDeadlineNotBefore) {
+    const double days = GetParam();
+    testing::ControllerHarness h;
+    h.started();
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, days * 86400);
+    h.queue->advance(days * 86400 - 1);
+    EXPECT_EQ(h.mode(), SleepState::Mode::keepAwake);
+    h.queue->advance(1);
+    EXPECT_EQ(h.mode(), SleepState::Mode::off);
+    EXPECT_FALSE(h.power->held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, LongDurationTest, ::testing::Values(24.8, 30.0, 366.0));
 
 }  // namespace
 }  // namespace wakecup

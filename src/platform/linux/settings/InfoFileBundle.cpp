@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/linux/BoundedJson.h"
 #include "platform/linux/SmallFile.h"
 
 namespace wakecup::linux_backend {
@@ -40,7 +41,7 @@ std::vector<fs::path> InfoFileBundle::standardLocations() {
 
 InfoDictionary InfoFileBundle::parse(std::string_view json) {
     InfoDictionary result;
-    const auto document = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    const auto document = parseBoundedJson(json);
     if (!document.is_object()) {
         return result;
     }
