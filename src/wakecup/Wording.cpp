@@ -30,6 +30,12 @@ Wording Wording::macOS() {
         .keepingAwakeFor = "Keeping Mac awake for ",
         .keepingAwakeLidSleepPrevented = "Keeping Mac awake (lid-close sleep prevented)",
         .helpText = ContentView::helpText,
+        .menuHostHelpText = ContentView::helpText,
+        .clickTurnsOn = "Turn On Keep Awake",
+        .clickTurnsOnClosedLid = "Keep Awake with the Lid Closed",
+        .clickTurnsOff = "Turn Off Keep Awake",
+        .closedLidSkippedTitle = "Keep Awake with the lid closed is not available",
+        .closedLidSkippedBody = "Clicks skip that mode until its helper is installed.",
     };
 }
 

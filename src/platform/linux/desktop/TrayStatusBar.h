@@ -55,6 +55,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     // StatusItem
     platform::StatusBarButton* button() override { return this; }
     void setMenu(std::optional<platform::Menu> menu) override { menu_ = std::move(menu); }
+    // StatusNotifierItem hosts open the menu on a click (GNOME's), or it is all a user sees.
+    bool menuTakesTheClick() const override { return host_ == TrayHost::statusNotifier; }
 
     // StatusBarButton
     void setAction(std::weak_ptr<platform::ActionTarget> target, std::string selector) override;
