@@ -53,7 +53,9 @@ void fillQMenu(QMenu& qmenu, const platform::Menu& menu) {
                 action->setEnabled(item.isEnabled);
                 if (const auto shortcut = shortcutFor(item.keyEquivalent); !shortcut.isEmpty()) {
                     action->setShortcut(shortcut);
-                    action->setShortcutContext(Qt::WidgetShortcut);
+                    // The open menu is the active popup: a window shortcut of its own works
+                    // there, where a widget one would need the keyboard focus it never has.
+                    action->setShortcutContext(Qt::WindowShortcut);
                 }
                 break;
         }

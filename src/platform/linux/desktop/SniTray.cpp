@@ -115,6 +115,10 @@ class StatusNotifierObject final : public QDBusVirtualObject {
             "<property name=\"AttentionIconPixmap\" type=\"a(iiay)\" access=\"read\"/>"
             "<property name=\"AttentionMovieName\" type=\"s\" access=\"read\"/>"
             "<property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>"
+            "<property name=\"IconAccessibleDesc\" type=\"s\" access=\"read\"/>"
+            "<property name=\"AttentionAccessibleDesc\" type=\"s\" access=\"read\"/>"
+            "<property name=\"XAyatanaLabel\" type=\"s\" access=\"read\"/>"
+            "<property name=\"XAyatanaLabelGuide\" type=\"s\" access=\"read\"/>"
             "<property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>"
             "<property name=\"Menu\" type=\"o\" access=\"read\"/>"
             "<method name=\"ContextMenu\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
@@ -197,6 +201,11 @@ class StatusNotifierObject final : public QDBusVirtualObject {
             {QStringLiteral("AttentionMovieName"), QString()},
             {QStringLiteral("ToolTip"),
              QVariant::fromValue(DbusToolTip{QString(), {}, tray_.toolTip(), QString()})},
+            {QStringLiteral("IconAccessibleDesc"), tray_.accessibleName()},
+            {QStringLiteral("AttentionAccessibleDesc"), tray_.accessibleName()},
+            // Asked for by the AppIndicator hosts; the item shows no text beside the icon.
+            {QStringLiteral("XAyatanaLabel"), QString()},
+            {QStringLiteral("XAyatanaLabelGuide"), QString()},
             {QStringLiteral("ItemIsMenu"), false},
             {QStringLiteral("Menu"),
              QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(SniTray::kMenuPath)))},
@@ -377,8 +386,9 @@ void SniTray::setToolTip(const QString& text) {
     refreshMenuSoon();
 }
 
-// The host shows the tooltip as the item's title as well; there is nothing more to set.
-void SniTray::setAccessibleName(const QString&) {}
+void SniTray::setAccessibleName(const QString& text) {
+    accessibleName_ = text;
+}
 
 QRect SniTray::globalGeometry() const {
     // Hosts tell where the gesture was; without that, the pointer is the best guess.

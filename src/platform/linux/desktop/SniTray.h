@@ -71,6 +71,7 @@ class SniTray final : public QObject, public TraySurface {
     // What the item object answers with.
     const DbusImageList& images() const { return images_; }
     const QString& toolTip() const { return toolTip_; }
+    const QString& accessibleName() const { return accessibleName_; }
     // A host's gesture at a place on the screen.
     void hostActivated(QPoint at);
     void hostAskedForMenu(QPoint at);
@@ -90,6 +91,7 @@ class SniTray final : public QObject, public TraySurface {
     std::optional<platform::Menu> menuData_;
     DbusImageList images_;
     QString toolTip_;
+    QString accessibleName_;
     std::optional<QPoint> lastGesture_;
     bool objectRegistered_ = false;
     bool registered_ = false;
