@@ -22,7 +22,7 @@ packages=(
     # the AppIndicator extension, KDE Plasma 5 with PowerDevil, the MATE and Cinnamon power
     # managers, and the tint2, polybar and sway + waybar panels
     gnome-shell gnome-session gnome-shell-extension-appindicator gnome-settings-daemon mutter
-    plasma-workspace powerdevil kded5 plasma-framework breeze kde-style-breeze
+    plasma-workspace plasma-desktop powerdevil kded5 plasma-framework breeze kde-style-breeze
     mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar
     xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks

@@ -51,6 +51,17 @@ Wording linuxWording(const std::string& helperPath) {
         .helpText =
             "Click the tray icon to keep this computer awake. Press and hold, or "
             "right-click, for timer presets.",
+        .menuHostHelpText =
+            "Open the tray icon's menu and choose its first item to keep this computer awake; "
+            "the same menu has the timer presets.",
+        .clickTurnsOn = "Turn On Keep Awake",
+        .clickTurnsOnClosedLid = "Keep Awake with the Lid Closed",
+        .clickTurnsOff = "Turn Off",
+        .closedLidSkippedTitle = "Closed-lid Keep Awake needs the wakecup package",
+        .closedLidSkippedBody =
+            "wakecup's lid helper is not installed, so a click goes from Keep Awake straight to "
+            "off. To keep the computer awake with the lid closed, install the wakecup package "
+            "(the wakecup .deb, with your software installer or sudo apt install).",
     };
 }
 

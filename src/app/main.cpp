@@ -31,6 +31,7 @@
 #include "app/LinuxWording.h"
 #include "app/cli/ControlClient.h"
 #include "app/control/ControlInterface.h"
+#include "app/settings/ApplicationIcon.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SoftwareUpdates.h"
 #include "platform/FileSystem.h"
@@ -136,12 +137,24 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(toolkitMessages);
     QApplication::setApplicationName(QStringLiteral("wakecup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.wakecup"));
+    // Every window, alerts and the settings panel included, carries the program's icon.
+    QApplication::setWindowIcon(lb::applicationIcon());
     // The program lives in the tray; closing an alert or the settings panel does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     const auto wording = lb::linuxWording(lb::installedHelperPath());
     lb::SettingsWindow settingsWindow(wakecup::ContentView::body(wording));
-    auto claim = lb::SingleInstance::claim([&settingsWindow] { settingsWindow.show(); });
+    std::shared_ptr<lb::TrayStatusBar> trayBar;
+    // The help line tells how to use the icon where it is shown now.
+    auto showSettings = [&settingsWindow, &trayBar, &wording] {
+        auto shown = wording;
+        if (trayBar && trayBar->currentHost() == lb::TrayHost::statusNotifier) {
+            shown.helpText = shown.menuHostHelpText;
+        }
+        settingsWindow.setContent(wakecup::ContentView::body(shown));
+        settingsWindow.show();
+    };
+    auto claim = lb::SingleInstance::claim(showSettings);
     switch (claim.outcome) {
         case lb::SingleInstance::Outcome::askedRunningInstance:
             return 0;
@@ -183,13 +196,14 @@ int main(int argc, char** argv) {
         if (std::exchange(told, true)) {
             return;
         }
-        std::fprintf(stderr, "wakecup: %s %s\n", lb::kNoTrayTitle, lb::kNoTrayAdvice);
+        std::fprintf(stderr, "wakecup: %s. %s\n", lb::kNoTrayTitle, lb::kNoTrayAdvice);
         if (notifications) {
             notifications->add({"wakecup.no-tray", lb::kNoTrayTitle, lb::kNoTrayAdvice});
         }
     };
-    platform.statusBar =
+    trayBar =
         std::make_shared<lb::TrayStatusBar>(application, lb::TrayRoute::automatic, noTrayNotice);
+    platform.statusBar = trayBar;
     platform.application = application;
     platform.wording = wording;
     platform.environment = [](const std::string& name) -> std::optional<std::string> {

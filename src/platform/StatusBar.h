@@ -55,6 +55,9 @@ class StatusItem {
     virtual StatusBarButton* button() = 0;
     // Attaches a menu that the next performClick() opens; absent detaches it.
     virtual void setMenu(std::optional<Menu> menu) = 0;
+    // Whether the host opens the menu where a click would act, so the menu has to offer what a
+    // click does.
+    virtual bool menuTakesTheClick() const { return false; }
 };
 
 class StatusBar {

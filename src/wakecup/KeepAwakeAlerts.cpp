@@ -45,9 +45,9 @@ Alert helperMissingError(std::string_view helperPath) {
     return {AlertStyle::warning,
             "Could not set up lid-close prevention",
             "wakecup's lid helper is not installed: " + std::string(helperPath) +
-                " is missing or not owned by root. Install the wakecup package to use Keep "
-                "Awake with the lid closed (build it with scripts/package.sh, then run: sudo apt "
-                "install ./build/package/wakecup_*.deb).",
+                " is missing or not owned by root. To use Keep Awake with the lid closed, install "
+                "the wakecup package (the wakecup .deb, with your software installer or sudo apt "
+                "install).",
             {"OK"},
             std::nullopt};
 }

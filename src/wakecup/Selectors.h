@@ -16,8 +16,9 @@ inline constexpr const char* kQuit = "quit";
 inline constexpr const char* kCheckForUpdates = "checkForUpdates:";
 inline constexpr const char* kScreenParametersChanged = "screenParametersChanged";
 inline constexpr const char* kRefresh = "refresh";
+inline constexpr const char* kCycleMode = "cycleMode";
 
-inline constexpr std::array<std::string_view, 8> kAll{
+inline constexpr std::array<std::string_view, 9> kAll{
     kToggleModeAvailability,
     kKeepAwakeForPreset,
     kKeepAwakeIndefinitely,
@@ -26,6 +27,7 @@ inline constexpr std::array<std::string_view, 8> kAll{
     kCheckForUpdates,
     kScreenParametersChanged,
     kRefresh,
+    kCycleMode,
 };
 
 constexpr bool isKnown(std::string_view selector) {

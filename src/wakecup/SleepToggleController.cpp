@@ -108,6 +108,7 @@ void SleepToggleController::stop() {
     thermalMonitor_->stop();
     clamshell_->stop();
     displaySleepTimer_.reset();
+    timeLeftTimer_.reset();
     longPress_.cancel();
     platform_.notificationCenter->removeObserver(this);
 }
@@ -157,11 +158,31 @@ void SleepToggleController::performActionNow(std::string_view selector,
         screenParametersChanged();
     } else if (selector == selectors::kRefresh) {
         refresh();
+    } else if (selector == selectors::kCycleMode) {
+        cycleMode();
     }
 }
 
 void SleepToggleController::cycleMode() {
-    requestMode(state_.nextMode());
+    const Mode next = clickMode();
+    if (next != state_.nextMode() && !toldClosedLidSkipped_) {
+        toldClosedLidSkipped_ = true;
+        platform_.userNotifications->add(alerts::notification(
+            platform_.wording.closedLidSkippedTitle, platform_.wording.closedLidSkippedBody));
+    }
+    requestMode(next);
+}
+
+Mode SleepToggleController::clickMode() const {
+    const Mode next = state_.nextMode();
+    if (next != Mode::keepAwakeClosedLid || lidSleep_->isHelperInstalled()) {
+        return next;
+    }
+    SleepState past = state_;
+    past.mode = next;
+    const Mode after = past.nextMode();
+    // Only the closed-lid mode left to go to: asking for it says why it cannot be had.
+    return after == state_.mode ? next : after;
 }
 
 void SleepToggleController::selectMode(Mode mode) {

@@ -85,7 +85,10 @@ class SleepToggleController final : public platform::ActionTarget,
     void quit();
     void checkForUpdates(const platform::MenuItem* sender);
     void screenParametersChanged();
+    // A click's step: the next mode of the cycle, passing over the closed-lid mode while its helper
+    // is missing (unless that would leave the mode as it is).
     void cycleMode();
+    SleepState::Mode clickMode() const;
     void refresh();
     // Asks for `mode` through the same steps as a click; lastRefusal() then tells why it was
     // refused, if it was.
@@ -185,7 +188,9 @@ class SleepToggleController final : public platform::ActionTarget,
     // The status item.
     void setUpStatusItem();
     void showMenu();
+    std::string clickTitle() const;
     void updateIcon();
+    void scheduleTimeLeftUpdate();
 
     // Wraps `body` so it runs only while the controller exists.
     template <typename... Args, typename Body>
@@ -229,6 +234,8 @@ class SleepToggleController final : public platform::ActionTarget,
     double displaySleepDelay_;
     std::shared_ptr<platform::Defaults> defaults_;
     std::unique_ptr<platform::Timer> displaySleepTimer_;
+    // Fires when the time left, as shown, next changes; none while nothing counts down.
+    std::unique_ptr<platform::Timer> timeLeftTimer_;
     bool didSleepDisplaysForLid_ = false;
     bool lidSleepCommandInFlight_ = false;
     SleepState state_;
@@ -239,6 +246,7 @@ class SleepToggleController final : public platform::ActionTarget,
     bool stepShowedAlert_ = false;
     std::deque<std::function<void()>> deferred_;
     ModeRefusal lastRefusal_ = ModeRefusal::none;
+    bool toldClosedLidSkipped_ = false;
     std::function<void()> onRefresh_;
     // The mode in force before the step now deciding a change, while that step waits on an alert.
     std::optional<SleepState::Mode> deciding_;

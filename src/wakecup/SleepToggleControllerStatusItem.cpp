@@ -80,12 +80,27 @@ void SleepToggleController::showMenu() {
     if (!statusItem_) {
         return;
     }
+    if (statusItem_->menuTakesTheClick()) {
+        StatusItemMenu::addClickItem(menu, clickTitle(), weak_from_this());
+    }
     statusItem_->setMenu(std::move(menu));
     if (auto* button = statusItem_->button()) {
         button->performClick();  // returns when the menu has closed
     }
     // The controller may have handled a choice meanwhile, but it still owns the item.
     statusItem_->setMenu(std::nullopt);
+}
+
+std::string SleepToggleController::clickTitle() const {
+    switch (clickMode()) {
+        case Mode::off:
+            return platform_.wording.clickTurnsOff;
+        case Mode::keepAwake:
+            return platform_.wording.clickTurnsOn;
+        case Mode::keepAwakeClosedLid:
+            return platform_.wording.clickTurnsOnClosedLid;
+    }
+    return platform_.wording.clickTurnsOn;
 }
 
 void SleepToggleController::refresh() {
@@ -103,6 +118,24 @@ void SleepToggleController::updateIcon() {
         button->setToolTip(text);
         button->setAccessibilityLabel(text);
     }
+    scheduleTimeLeftUpdate();
+}
+
+void SleepToggleController::scheduleTimeLeftUpdate() {
+    timeLeftTimer_.reset();
+    const auto& until = autoOff_.deadline();
+    if (state_.mode == Mode::off || !until) {
+        return;
+    }
+    const auto now = platform_.mainQueue->now();
+    const auto change = StatusItemMenu::nextTextChange(*until, now);
+    if (!change) {
+        return;
+    }
+    // Just past the change, so the text read then is the new one.
+    const platform::Seconds wait = *change - now + platform::Seconds(0.05);
+    timeLeftTimer_ = platform_.mainQueue->scheduleTimer(
+        wait, weakly<>([](SleepToggleController& self) { self.refresh(); }));
 }
 
 void SleepToggleController::quit() {

@@ -39,6 +39,21 @@ std::string StatusItemMenu::remainingText(platform::Date until, platform::Date n
     return std::to_string(hours) + "h " + std::to_string(minutes) + "m";
 }
 
+std::optional<platform::Date> StatusItemMenu::nextTextChange(platform::Date until,
+                                                             platform::Date now) {
+    // The text changes where the rounded seconds left cross a multiple of 60, that is where the
+    // exact seconds left fall below 60k - 0.5; below 120 it stays "1m".
+    const double left = (until - now).count();
+    if (!std::isfinite(left) || left <= 119.5) {
+        return std::nullopt;
+    }
+    const double k = std::ceil((left + 0.5) / 60) - 1;
+    if (k < 2) {
+        return std::nullopt;
+    }
+    return until - platform::Seconds(60 * k - 0.5);
+}
+
 std::string StatusItemMenu::statusText() const {
     if (state_.mode == Mode::off) {
         return "Sleeping normally";
@@ -57,6 +72,15 @@ std::string StatusItemMenu::timerText() const {
     }
     return "Timer" + std::string(kEmDashSeparator) + remainingText(*keepAwakeUntil_, now_) +
            " left";
+}
+
+void StatusItemMenu::addClickItem(platform::Menu& menu, std::string title,
+                                  const std::weak_ptr<platform::ActionTarget>& target) {
+    MenuItem click{.title = std::move(title), .action = selectors::kCycleMode};
+    click.target = target;
+    MenuItem separator = MenuItem::separator();
+    separator.target = target;
+    menu.items.insert(menu.items.begin(), {std::move(click), std::move(separator)});
 }
 
 platform::Menu StatusItemMenu::build(const std::weak_ptr<platform::ActionTarget>& target) const {

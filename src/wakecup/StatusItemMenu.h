@@ -37,8 +37,15 @@ class StatusItemMenu {
     // A new menu whose every item targets `target`.
     platform::Menu build(const std::weak_ptr<platform::ActionTarget>& target) const;
 
+    // Puts an item that does what a click does, titled `title`, and a separator at the top.
+    static void addClickItem(platform::Menu& menu, std::string title,
+                             const std::weak_ptr<platform::ActionTarget>& target);
+
     // Time from `now` until `until`: "1m" … "59m", then "1h", "1h 1m" …; never zero, never seconds.
     static std::string remainingText(platform::Date until, platform::Date now);
+    // The first moment after `now` at which remainingText(until, ·) reads differently; none once
+    // it reads "1m" for good.
+    static std::optional<platform::Date> nextTextChange(platform::Date until, platform::Date now);
 
   private:
     std::string statusText() const;

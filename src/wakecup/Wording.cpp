@@ -31,6 +31,12 @@ Wording Wording::macOS() {
         .keepingAwakeLidSleepPrevented = "Keeping Mac awake (lid-close sleep prevented)",
         .keepingAwakeWhileHeld = "Keeping Mac awake while a command runs",
         .helpText = ContentView::helpText,
+        .menuHostHelpText = ContentView::helpText,
+        .clickTurnsOn = "Turn On Keep Awake",
+        .clickTurnsOnClosedLid = "Keep Awake with the Lid Closed",
+        .clickTurnsOff = "Turn Off Keep Awake",
+        .closedLidSkippedTitle = "Keep Awake with the lid closed is not available",
+        .closedLidSkippedBody = "Clicks skip that mode until its helper is installed.",
     };
 }
 

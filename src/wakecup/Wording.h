@@ -28,6 +28,15 @@ struct Wording {
     std::string keepingAwakeWhileHeld;
     // The settings panel's help line.
     std::string helpText;
+    // The help line where the host opens the menu on a click and offers no press-and-hold.
+    std::string menuHostHelpText;
+    // The menu's first item where the host opens the menu on a click: what a click does.
+    std::string clickTurnsOn;
+    std::string clickTurnsOnClosedLid;
+    std::string clickTurnsOff;
+    // Told once a run when a click passes over the closed-lid mode because its helper is missing.
+    std::string closedLidSkippedTitle;
+    std::string closedLidSkippedBody;
 
     static Wording macOS();
 };

@@ -40,6 +40,8 @@ NO_TRAY_LINE = "This desktop shows no tray icons"
 # "Keep Awake (closed lid)", "Indefinitely", then the presets from "5 min" (the status line, the
 # header and the timer line cannot be chosen).
 DOWNS_TO_ONE_HOUR = 7
+# A StatusNotifierItem host's menu starts with the click's step.
+SNI_DOWNS_TO_ONE_HOUR = DOWNS_TO_ONE_HOUR + 1
 
 XFCE_PANEL = """<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -341,7 +343,7 @@ def lxqt_scenario(desktop):
     desktop.screenshot_all("lxqt-menu")
     ok("a right click on lxqt-panel opens the exported menu")
     time.sleep(0.5)
-    for _ in range(DOWNS_TO_ONE_HOUR):
+    for _ in range(SNI_DOWNS_TO_ONE_HOUR):
         desktop.key("Down")
     desktop.key("Return")
     wait_for(lambda: "for" in desktop.item_tooltip(service), 10, "the timer after \"1 hour\"")

@@ -404,15 +404,14 @@ def scenario(session):
     icon = wait_for(session.icon, 15, "the icon in a tray started after wakecup")
     ok("a tray started after wakecup gets the icon")
 
-    # "Quit wakecup", the menu's last item, ends the program with status 0.
+    # Ctrl+Q, shown beside "Quit wakecup", ends the program with status 0 while the menu is open.
     session.press(icon, 3, CLICK_SECONDS)
     wait_for(session.menu_is_open, 5, "the menu after a right click")
-    session.key("Up")
-    session.key("Return")
-    status = wait_exit(late, 15, "wakecup after Quit wakecup")
+    session.key("ctrl+q")
+    status = wait_exit(late, 15, "wakecup after Ctrl+Q in its menu")
     if status != 0:
-        raise Failure(f"Quit wakecup ended with status {status}")
-    ok("Quit wakecup ends it with status 0")
+        raise Failure(f"Ctrl+Q in the menu ended with status {status}")
+    ok("Ctrl+Q in the open menu quits with status 0")
 
     # No graphical session: one clear line and a failure status.
     bare = {k: v for k, v in session.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

@@ -181,12 +181,14 @@ class FakeStatusItem final : public platform::StatusItem {
     }
     platform::StatusBarButton* button() override { return button_.get(); }
     FakeStatusBarButton* fakeButton() { return button_.get(); }
+    bool menuTakesTheClick() const override { return takesTheClick; }
     void setMenu(std::optional<platform::Menu> m) override {
         menu = std::move(m);
         menuHistory.push_back(menu.has_value());
     }
 
     std::optional<platform::Menu> menu;
+    bool takesTheClick = false;
     std::vector<bool> menuHistory;
     // Menus opened through performClick(), as they were when opened.
     std::vector<platform::Menu> openedMenus;

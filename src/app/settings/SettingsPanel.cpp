@@ -124,6 +124,13 @@ void SettingsPanel::applyColors() {
 SettingsWindow::SettingsWindow(VerticalStack content) : content_(std::move(content)) {}
 SettingsWindow::~SettingsWindow() = default;
 
+void SettingsWindow::setContent(VerticalStack content) {
+    content_ = std::move(content);
+    if (panel_ && !panel_->isVisible()) {
+        panel_.reset();
+    }
+}
+
 void SettingsWindow::show() {
     if (!panel_) {
         panel_ = std::make_unique<SettingsPanel>(content_);

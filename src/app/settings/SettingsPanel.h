@@ -53,6 +53,8 @@ class SettingsWindow {
 
     // Shows the window, or brings it to the front when it is already open.
     void show();
+    // What the window shows from its next opening on; an open window stays as it is.
+    void setContent(VerticalStack content);
 
     // The window once it has been shown; null before.
     SettingsPanel* panel() const { return panel_.get(); }

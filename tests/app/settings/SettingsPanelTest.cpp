@@ -164,5 +164,23 @@ TEST(SettingsWindow, OpensOnceAndComesBackWithoutEndingTheProgram) {
     EXPECT_TRUE(panel->isVisible());
 }
 
+TEST(SettingsWindow, NewContentShowsAtTheNextOpeningNeverUnderAnOpenWindow) {
+    SettingsWindow window(ContentView::body(wording()));
+    auto menuHost = wording();
+    menuHost.helpText = menuHost.menuHostHelpText;
+    const auto helpShown = [&window] {
+        return qobject_cast<QLabel*>(window.panel()->elements()[2])->text().toStdString();
+    };
+    window.show();
+    window.setContent(ContentView::body(menuHost));
+    EXPECT_EQ(helpShown(), wording().helpText);  // open: left as it is
+    window.panel()->close();
+    window.setContent(ContentView::body(menuHost));
+    window.show();
+    ASSERT_NE(window.panel(), nullptr);
+    EXPECT_EQ(helpShown(), wording().menuHostHelpText);
+    EXPECT_NE(wording().menuHostHelpText, wording().helpText);
+}
+
 }  // namespace
 }  // namespace wakecup::linux_backend

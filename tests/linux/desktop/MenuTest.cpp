@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -188,6 +189,19 @@ TEST(DesktopMenu, EscapeClosesTheMenuWithoutAChoice) {
     runMenuAt(data, QRect(100, 0, 26, 26));
     EXPECT_TRUE(opened);
     EXPECT_TRUE(target->received.empty());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(DesktopMenu, TheKeyShownBesideQuitChoosesItWhileTheMenuIsOpen) {
+    auto target = std::make_shared<RecordingTarget>();
+    const auto data = menuFor(SleepState::Mode::keepAwake, 600, target);
+    testing::whenOpened(testing::activePopup, [&](QWidget* popup) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+        QApplication::sendEvent(popup, &press);
+    });
+    runMenuAt(data, QRect(100, 0, 26, 26));
+    ASSERT_EQ(target->received.size(), 1U);
+    EXPECT_EQ(target->received[0].selector, selectors::kQuit);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 

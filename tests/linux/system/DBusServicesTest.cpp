@@ -655,7 +655,7 @@ TEST_F(LidTest, ClamshellMonitorReportsEachRealChangeOnce) {
 
 // ---- notifications --------------------------------------------------------------------------
 
-TEST_F(BusTest, NotificationReachesTheServerWithTitleAndBodyOnly) {
+TEST_F(BusTest, NotificationReachesTheServerWithTitleBodyAndTheAppsIcon) {
     const QString server = QStringLiteral("org.freedesktop.Notifications");
     const QString path = QStringLiteral("/org/freedesktop/Notifications");
     ASSERT_TRUE(session.startMock(server, {"--template", "notification_daemon"}));
@@ -672,8 +672,11 @@ TEST_F(BusTest, NotificationReachesTheServerWithTitleAndBodyOnly) {
     ASSERT_EQ(calls[0].size(), 8);
     EXPECT_EQ(calls[0][0].toString(), "wakecup");
     EXPECT_EQ(calls[0][1].toUInt(), 0u);
-    EXPECT_EQ(calls[0][2].toString(), "");
+    // The app's icon, and its desktop entry so the server can name it (no generic bulb).
+    EXPECT_EQ(calls[0][2].toString(), "io.github.wakecup");
     EXPECT_EQ(calls[0][3].toString(), "wakecup turned off");
+    const auto hints = qdbus_cast<QVariantMap>(calls[0][6]);
+    EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), "io.github.wakecup");
     EXPECT_EQ(calls[0][4].toString(),
               "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it "
               "when ready.");

@@ -345,27 +345,72 @@ TEST(LidFlowStartTest, AnOverheatReportedAtStartWhileOffDoesNothing) {
     EXPECT_THAT(h.lidSleep->commands, ElementsAre("disable"));  // only the launch restore
 }
 
-TEST(LidFlowTest, WithoutTheHelperTheModeSaysHowToInstallItAndAsksNothing) {
+TEST(LidFlowTest, WithoutTheHelperClicksPassOverTheModeAndSayOnceHowToGetIt) {
     for (const bool ruleInstalled : {false, true}) {
         LidFlow t;
         auto& h = t.h;
         h.lidSleep->helperInstalled = false;
         h.lidSleep->installed = ruleInstalled;
         h.log->clear();
-        h.click();  // keepAwake
-        h.click();  // keepAwakeClosedLid: refused
-        EXPECT_EQ(h.mode(), Mode::keepAwake) << ruleInstalled;
+        // Two full rounds: a click always reaches off again.
+        for (int round = 0; round < 2; ++round) {
+            h.click();
+            EXPECT_EQ(h.mode(), Mode::keepAwake) << ruleInstalled;
+            h.click();
+            EXPECT_EQ(h.mode(), Mode::off) << ruleInstalled;
+        }
+        EXPECT_THAT(h.alerts->titles(), IsEmpty()) << ruleInstalled;
+        ASSERT_EQ(h.notifications->requests.size(), 1U) << ruleInstalled;
+        EXPECT_EQ(h.notifications->requests[0].title,
+                  h.controller->wording().closedLidSkippedTitle);
+        EXPECT_TRUE(h.lidSleep->commands.empty()) << ruleInstalled;
+        EXPECT_THAT(*h.log, ::testing::Not(::testing::Contains("install"))) << ruleInstalled;
+
+        // Once the helper is there, the click goes to the mode again.
+        h.lidSleep->helperInstalled = true;
+        h.lidSleep->installed = true;
+        h.click();
+        h.click();
+        EXPECT_EQ(h.mode(), Mode::keepAwakeClosedLid) << ruleInstalled;
+    }
+}
+
+TEST(LidFlowTest, WithoutTheHelperAskingForTheModeSaysHowToInstallItAndAsksNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::ControllerHarness&)> ask;
+    };
+    const std::vector<Case> cases{
+        {"selected from keep-awake",
+         [](testing::ControllerHarness& h) {
+             h.click();
+             h.controller->selectMode(Mode::keepAwakeClosedLid);
+         }},
+        {"clicked as the only mode in the cycle",
+         [](testing::ControllerHarness& h) {
+             h.send(selectors::kToggleModeAvailability, SleepState::rawValue(Mode::keepAwake));
+             h.click();
+         }},
+    };
+    for (const auto& c : cases) {
+        LidFlow t;
+        auto& h = t.h;
+        h.lidSleep->helperInstalled = false;
+        h.log->clear();
+        c.ask(h);
+        EXPECT_NE(h.mode(), Mode::keepAwakeClosedLid) << c.name;
         ASSERT_EQ(h.alerts->titles(),
                   std::vector<std::string>{"Could not set up lid-close prevention"})
-            << ruleInstalled;
+            << c.name;
         const auto& text = h.alerts->shown.front().informativeText;
         EXPECT_NE(text.find("/usr/libexec/wakecup/pmset"), std::string::npos) << text;
-        EXPECT_NE(text.find("package"), std::string::npos) << text;
+        EXPECT_NE(text.find("install the wakecup package"), std::string::npos) << text;
+        // End-user words: no build steps, no password.
+        EXPECT_EQ(text.find("scripts/"), std::string::npos) << text;
+        EXPECT_EQ(text.find("build/"), std::string::npos) << text;
         EXPECT_EQ(text.find("password"), std::string::npos) << text;
-        // Neither the warning, nor the administrator prompt, nor a command.
-        EXPECT_THAT(*h.log, ::testing::Not(::testing::Contains("install"))) << ruleInstalled;
-        EXPECT_TRUE(h.lidSleep->commands.empty()) << ruleInstalled;
-        EXPECT_FALSE(h.controller->lidSleepCommandInFlight());
+        EXPECT_THAT(*h.log, ::testing::Not(::testing::Contains("install"))) << c.name;
+        EXPECT_TRUE(h.lidSleep->commands.empty()) << c.name;
     }
 }
 

@@ -27,6 +27,31 @@ TEST(StatusItemMenuTest, RemainingTextRoundsToWholeMinutesAndHours) {
     }
 }
 
+TEST(StatusItemMenuTest, NextTextChangeIsWhereTheTextFirstReadsDifferently) {
+    // Seconds left now -> seconds left at the next change (none: "1m" for good).
+    const std::pair<double, std::optional<double>> cases[] = {
+        {600, 599.5},   {599.6, 599.5},        {599.4, 539.5},     {3600, 3599.5},
+        {3610, 3599.5}, {86400, 86399.5},      {180, 179.5},       {150, 119.5},
+        {119.6, 119.5}, {119.5, std::nullopt}, {60, std::nullopt}, {-30, std::nullopt},
+    };
+    for (const auto& [seconds, changeAt] : cases) {
+        const auto change = StatusItemMenu::nextTextChange(in(seconds), kNow);
+        ASSERT_EQ(change.has_value(), changeAt.has_value()) << seconds;
+        if (!change) {
+            continue;
+        }
+        EXPECT_NEAR((in(seconds) - *change).count(), *changeAt, 1e-6) << seconds;
+        // The text holds until then and differs just after.
+        const auto before = StatusItemMenu::remainingText(in(seconds), kNow);
+        EXPECT_EQ(StatusItemMenu::remainingText(in(seconds), *change - platform::Seconds(0.01)),
+                  before)
+            << seconds;
+        EXPECT_NE(StatusItemMenu::remainingText(in(seconds), *change + platform::Seconds(0.01)),
+                  before)
+            << seconds;
+    }
+}
+
 // One expected row of the built menu.
 struct Row {
     MenuItemKind kind = MenuItemKind::item;

@@ -1,3 +1,7 @@
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/ControllerHarness.h"
@@ -104,6 +108,60 @@ TEST(StatusItemTest, AChoiceInTheMenuReachesTheController) {
     // The menu shows the state at the moment it opened, and the update command as the service says.
     EXPECT_EQ(h.item().openedMenus[0].items[0].title, "Keep Awake");
     EXPECT_FALSE(h.item().openedMenus[0].items[17].isEnabled);
+}
+
+TEST(StatusItemTest, WhereTheHostOpensTheMenuOnAClickItsFirstItemDoesWhatAClickDoes) {
+    struct Case {
+        bool helperInstalled;
+        std::vector<std::string> titles;  // the first item at off, keep-awake, closed-lid
+    };
+    const Wording wording = Wording::macOS();
+    const std::vector<Case> cases{
+        {true, {wording.clickTurnsOn, wording.clickTurnsOnClosedLid, wording.clickTurnsOff}},
+        {false, {wording.clickTurnsOn, wording.clickTurnsOff}},
+    };
+    for (const auto& c : cases) {
+        ControllerHarness h;
+        h.lidSleep->helperInstalled = c.helperInstalled;
+        h.lidSleep->installed = c.helperInstalled;
+        h.started();
+        while (!h.lidSleep->pending.empty()) {
+            h.lidSleep->complete(true);  // the launch restore
+        }
+        h.item().takesTheClick = true;
+        std::vector<Mode> modes{h.mode()};
+        for (const auto& expected : c.titles) {
+            std::optional<platform::MenuItem> first;
+            h.item().whileMenuOpen = [&](const platform::Menu& menu) {
+                ASSERT_GE(menu.items.size(), 2U);
+                first = menu.items[0];
+                EXPECT_EQ(menu.items[1].kind, platform::MenuItemKind::separator);
+                // The rest is the usual menu, starting with the status line.
+                EXPECT_FALSE(menu.items[2].isEnabled);
+            };
+            h.event(EventType::rightMouseUp);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(first->title, expected) << c.helperInstalled;
+            EXPECT_TRUE(first->isEnabled);
+            h.choose(*first);
+            while (!h.lidSleep->pending.empty()) {
+                h.lidSleep->complete(true);
+            }
+            modes.push_back(h.mode());
+        }
+        // Choosing it went round the cycle, as clicks do.
+        EXPECT_EQ(modes.back(), Mode::off) << c.helperInstalled;
+        EXPECT_EQ(modes.size(), c.titles.size() + 1);
+    }
+}
+
+TEST(StatusItemTest, WhereAClickActsTheMenuHasNoClickItem) {
+    ControllerHarness h;
+    h.started();
+    h.event(EventType::rightMouseUp);
+    ASSERT_EQ(h.item().openedMenus.size(), 1U);
+    EXPECT_EQ(h.item().openedMenus[0].items.size(), 8U);
+    EXPECT_EQ(h.item().openedMenus[0].items[0].title, "Sleeping normally");
 }
 
 TEST(StatusItemTest, ToolTipFollowsTheFirstMatchingRow) {

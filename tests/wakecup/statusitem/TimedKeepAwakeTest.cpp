@@ -28,6 +28,37 @@ TEST(TimedKeepAwakeTest, APresetEndsKeepAwakeAtItsDeadline) {
     EXPECT_TRUE(h.notifications->requests.empty());
 }
 
+TEST(TimedKeepAwakeTest, TheToolTipFollowsTheMinuteWithOneTimerAndNoneWhenNothingCountsDown) {
+    ControllerHarness h;
+    h.started();
+    h.click();
+    const std::size_t idle = h.queue->pendingTimerCount();
+    h.send(selectors::kKeepAwakeForPreset, 180.0);
+    EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 3m");
+    // The deadline and the minute.
+    EXPECT_EQ(h.queue->pendingTimerCount(), idle + 2);
+    h.queue->advance(0.4);
+    EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 3m");
+    h.queue->advance(0.2);
+    EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 2m");
+    EXPECT_EQ(h.queue->pendingTimerCount(), idle + 2);
+    h.queue->advance(59.8);
+    EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 2m");
+    h.queue->advance(0.2);
+    EXPECT_EQ(h.button().toolTip, "Keeping Mac awake for 1m");
+    // "1m" to the end: only the deadline is left.
+    EXPECT_EQ(h.queue->pendingTimerCount(), idle + 1);
+    h.queue->advance(120);
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_EQ(h.queue->pendingTimerCount(), idle);
+
+    // Indefinitely: nothing counts down, nothing is scheduled.
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, 600.0);
+    h.send(selectors::kKeepAwakeIndefinitely, std::monostate{});
+    EXPECT_EQ(h.queue->pendingTimerCount(), idle);
+}
+
 TEST(TimedKeepAwakeTest, ALaterPresetReplacesTheEarlierOne) {
     ControllerHarness h;
     h.started();
@@ -35,7 +66,8 @@ TEST(TimedKeepAwakeTest, ALaterPresetReplacesTheEarlierOne) {
     h.send(selectors::kKeepAwakeForPreset, 3600.0);
     h.queue->advance(10);
     h.send(selectors::kKeepAwakeForPreset, 300.0);
-    EXPECT_EQ(h.queue->pendingTimerCount(), 1u);
+    // The new deadline and the next change of the time left; the old deadline is gone.
+    EXPECT_EQ(h.queue->pendingTimerCount(), 2u);
     h.queue->advance(299);
     EXPECT_EQ(h.mode(), Mode::keepAwake);
     h.queue->advance(1);

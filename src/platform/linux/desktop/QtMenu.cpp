@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/QtMenu.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QScreen>
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace wakecup::linux_backend {
 namespace {
 
 constexpr const char* kIndexProperty = "wakecupMenuIndex";
+constexpr const char* kShortcutKeysProperty = "wakecupShortcutKeys";
 
 // Menu titles are plain text; a lone '&' would otherwise mark a mnemonic.
 QString plainTitle(const std::string& title) {
@@ -24,6 +26,34 @@ QKeySequence shortcutFor(const std::string& keyEquivalent) {
     return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(keyEquivalent).toUpper());
 }
 
+// Qt matches no shortcut of an action that sits only in a popup menu, so the menu's own keys
+// are taken here: the key chooses its item as Return on it would.
+class MenuShortcutKeys final : public QObject {
+  public:
+    explicit MenuShortcutKeys(QMenu& menu) : QObject(&menu), menu_(menu) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &menu_ || event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* action : menu_.actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed &&
+                action->isEnabled()) {
+                menu_.setActiveAction(action);
+                QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(&menu_, &choose);
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    QMenu& menu_;
+};
+
 }  // namespace
 
 std::unique_ptr<QMenu> makeQMenu(const platform::Menu& menu) {
@@ -35,6 +65,10 @@ std::unique_ptr<QMenu> makeQMenu(const platform::Menu& menu) {
 void fillQMenu(QMenu& qmenu, const platform::Menu& menu) {
     qmenu.clear();
     qmenu.setSeparatorsCollapsible(false);
+    if (!qmenu.property(kShortcutKeysProperty).toBool()) {
+        qmenu.setProperty(kShortcutKeysProperty, true);
+        qmenu.installEventFilter(new MenuShortcutKeys(qmenu));  // owned by the menu
+    }
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
         const platform::MenuItem& item = menu.items[i];
         QAction* action = nullptr;

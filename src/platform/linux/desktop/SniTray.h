@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusServiceWatcher>
-#include <QMenu>
 #include <QObject>
-#include <QSystemTrayIcon>
+#include <QPoint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/Menu.h"
+#include "platform/linux/desktop/DbusMenu.h"
+#include "platform/linux/desktop/DbusTypes.h"
 #include "platform/linux/desktop/TraySurface.h"
 
 namespace wakecup::linux_backend {
@@ -39,38 +41,60 @@ class StatusNotifierHostWatch final : public QObject {
     unsigned generation_ = 0;
 };
 
-// The icon through Qt's tray icon, which speaks StatusNotifierItem. The menu is exported over
-// D-Bus (com.canonical.dbusmenu) and rebuilt from the menu data whenever the host is about to
-// show it, so the host opens it in place with its own gesture. Hosts report clicks, not presses,
-// so there is no press-and-hold here: `Activate` is a press and a release at once.
-//
-// Create it only while a host is registered: Qt decides once per process whether its tray icons
-// speak StatusNotifierItem, at the first one made.
+class StatusNotifierObject;
+
+// The icon as a StatusNotifierItem on the session bus, with its menu exported as
+// com.canonical.dbusmenu. The menu is rebuilt from the menu data whenever the state changes and
+// when the host is about to show it, so the host opens it in place with its own gesture. Hosts
+// report clicks, not presses, so there is no press-and-hold here: `Activate` is a press and a
+// release at once.
 class SniTray final : public QObject, public TraySurface {
   public:
+    static constexpr const char* kItemPath = "/StatusNotifierItem";
+    static constexpr const char* kMenuPath = "/MenuBar";
+
     SniTray(TraySurfaceCallbacks callbacks, const QString& toolTip);
     ~SniTray() override;
+    SniTray(const SniTray&) = delete;
+    SniTray& operator=(const SniTray&) = delete;
 
     void redraw() override;
     void setToolTip(const QString& text) override;
     void setAccessibleName(const QString& text) override;
     QRect globalGeometry() const override;
-    bool isShown() const override;
+    bool isShown() const override { return registered_; }
     bool presentMenu(const platform::Menu& menu) override;
 
     // The menu as the host reads it.
-    QMenu& exportedMenu() { return *menu_; }
+    const DbusMenuExporter& exportedMenu() const { return *menu_; }
+
+    // What the item object answers with.
+    const DbusImageList& images() const { return images_; }
+    const QString& toolTip() const { return toolTip_; }
+    const QString& accessibleName() const { return accessibleName_; }
+    // A host's gesture at a place on the screen.
+    void hostActivated(QPoint at);
+    void hostAskedForMenu(QPoint at);
 
   private:
-    void activated(QSystemTrayIcon::ActivationReason reason);
+    void registerWithWatcher();
     void requestMenu();
     void refreshMenuSoon();
-    void chosen(QAction* action);
+    void chosen(std::size_t index);
+    void emitSignal(const char* name);
 
     TraySurfaceCallbacks callbacks_;
-    std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<QSystemTrayIcon> icon_;
+    QDBusConnection bus_;
+    std::unique_ptr<StatusNotifierObject> object_;
+    std::unique_ptr<DbusMenuExporter> menu_;
+    QDBusServiceWatcher watcherRestarts_;
     std::optional<platform::Menu> menuData_;
+    DbusImageList images_;
+    QString toolTip_;
+    QString accessibleName_;
+    std::optional<QPoint> lastGesture_;
+    bool objectRegistered_ = false;
+    bool registered_ = false;
     bool fillingMenu_ = false;
     bool refreshPending_ = false;
 };

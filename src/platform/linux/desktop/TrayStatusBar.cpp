@@ -30,8 +30,11 @@ std::uint32_t maskBit(platform::EventType type) {
 }  // namespace
 
 TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                               NoTrayNotice notice)
-    : application_(std::move(application)), route_(route), notice_(std::move(notice)) {
+                               NoTrayNotice notice, std::shared_ptr<TrayHost> hostReport)
+    : application_(std::move(application)),
+      route_(route),
+      hostReport_(std::move(hostReport)),
+      notice_(std::move(notice)) {
     const auto alive = alive_.watch();
     appearance_ = std::make_unique<DesktopAppearance>([this, alive] {
         if (alive) {
@@ -133,6 +136,9 @@ void TrayStatusItem::chooseHost() {
     xembedGrace_.stop();
     xembedGraceOver_ = false;
     host_ = next;
+    if (hostReport_) {
+        *hostReport_ = next;
+    }
     if (xembed_) {
         xembed_->setActive(next == TrayHost::xembed);
     }
@@ -269,7 +275,8 @@ TrayStatusBar::TrayStatusBar(std::shared_ptr<QtApplication> application, TrayRou
 
 std::unique_ptr<platform::StatusItem> TrayStatusBar::statusItem(double) {
     // Every item is square: the tray gives each icon a square.
-    return std::make_unique<TrayStatusItem>(application_, route_, notice_);
+    *host_ = TrayHost::none;
+    return std::make_unique<TrayStatusItem>(application_, route_, notice_, host_);
 }
 
 }  // namespace wakecup::linux_backend

@@ -21,14 +21,14 @@ class SniTray;
 class StatusNotifierHostWatch;
 class XEmbedTray;
 
-// What to tell a person whose desktop shows no tray icons.
-inline constexpr const char* kNoTrayTitle =
-    "This desktop shows no tray icons, so the wakecup cup cannot appear.";
+// What to tell a person whose desktop shows no tray icons: a title short enough for any
+// notification, the detail in the body.
+inline constexpr const char* kNoTrayTitle = "No system tray found";
 inline constexpr const char* kNoTrayAdvice =
-    "Install or enable a system tray: on GNOME, the \"AppIndicator and KStatusNotifierItem "
-    "Support\" extension (package gnome-shell-extension-appindicator); elsewhere, add a system "
-    "tray or status notifier area to the panel. wakecup keeps running and appears as soon as "
-    "there is one.";
+    "This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install the "
+    "package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log "
+    "out and back in; elsewhere, add a system tray or status notifier area to the panel. wakecup "
+    "keeps running and appears as soon as there is one.";
 
 // What happens when no tray has shown the icon for a while after start.
 struct NoTrayNotice {
@@ -48,13 +48,16 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     // How long a StatusNotifierItem host that appears after start waits for an X11 tray beside it.
     static constexpr int kXEmbedGraceMilliseconds = 250;
 
+    // `hostReport`, when given, follows the host that shows the item.
     TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                   NoTrayNotice notice = {});
+                   NoTrayNotice notice = {}, std::shared_ptr<TrayHost> hostReport = nullptr);
     ~TrayStatusItem() override;
 
     // StatusItem
     platform::StatusBarButton* button() override { return this; }
     void setMenu(std::optional<platform::Menu> menu) override { menu_ = std::move(menu); }
+    // StatusNotifierItem hosts open the menu on a click (GNOME's), or it is all a user sees.
+    bool menuTakesTheClick() const override { return host_ == TrayHost::statusNotifier; }
 
     // StatusBarButton
     void setAction(std::weak_ptr<platform::ActionTarget> target, std::string selector) override;
@@ -100,6 +103,7 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     TrayRoute route_;
     TraySurfaceCallbacks callbacks_;
     TrayHost host_ = TrayHost::none;
+    std::shared_ptr<TrayHost> hostReport_;
     std::unique_ptr<XEmbedTray> xembed_;
     std::unique_ptr<StatusNotifierHostWatch> sniWatch_;
     std::unique_ptr<SniTray> sni_;
@@ -121,11 +125,14 @@ class TrayStatusBar final : public platform::StatusBar {
     explicit TrayStatusBar(std::shared_ptr<QtApplication> application,
                            TrayRoute route = TrayRoute::automatic, NoTrayNotice notice = {});
     std::unique_ptr<platform::StatusItem> statusItem(double length) override;
+    // The host that shows the latest item.
+    TrayHost currentHost() const { return *host_; }
 
   private:
     std::shared_ptr<QtApplication> application_;
     TrayRoute route_;
     NoTrayNotice notice_;
+    std::shared_ptr<TrayHost> host_ = std::make_shared<TrayHost>(TrayHost::none);
 };
 
 }  // namespace wakecup::linux_backend

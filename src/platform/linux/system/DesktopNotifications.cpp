@@ -24,8 +24,11 @@ void DesktopNotifications::add(const platform::NotificationRequest& request) {
                                                   QStringLiteral("/org/freedesktop/Notifications"),
                                                   QStringLiteral("org.freedesktop.Notifications"),
                                                   QStringLiteral("Notify"));
-    message << QStringLiteral("wakecup") << 0u << QString() << QString::fromStdString(request.title)
-            << QString::fromStdString(request.body) << QStringList() << QVariantMap() << -1;
+    // The app's icon, and its desktop entry so the server can name and group it.
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("io.github.wakecup")}};
+    message << QStringLiteral("wakecup") << 0u << QStringLiteral("io.github.wakecup")
+            << QString::fromStdString(request.title) << QString::fromStdString(request.body)
+            << QStringList() << hints << -1;
     // Fire and forget: an error (no server) has nobody to go to.
     bus_.send(message);
 }

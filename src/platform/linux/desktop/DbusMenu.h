@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Menu.h"
+
+namespace wakecup::linux_backend {
+
+// The menu data as com.canonical.dbusmenu entries. An entry keeps its id for as long as the item
+// it stands for is in the menu and whenever it comes back, so a host that read the menu stays
+// in step; each real change counts one revision.
+class DbusMenuLayout {
+  public:
+    struct Entry {
+        int id = 0;
+        QVariantMap properties;
+        // The item's index in the menu data.
+        std::size_t index = 0;
+    };
+    enum class Change { none, properties, layout };
+
+    // Takes `menu` as the menu now shown. Separators never stand side by side, first or last.
+    Change update(const platform::Menu& menu);
+
+    unsigned revision() const { return revision_; }
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The entries whose properties the last update changed.
+    const std::vector<int>& changedIds() const { return changedIds_; }
+    const Entry* find(int id) const;
+
+    // One item's properties as the protocol names them; defaults are left out.
+    static QVariantMap propertiesOf(const platform::MenuItem& item);
+
+  private:
+    int idFor(const std::string& key);
+
+    std::map<std::string, int> ids_;
+    int nextId_ = 1;
+    unsigned revision_ = 1;
+    std::vector<Entry> entries_;
+    std::vector<int> changedIds_;
+};
+
+// Serves a DbusMenuLayout on the bus at one object path.
+class DbusMenuExporter final : public QDBusVirtualObject {
+  public:
+    struct Callbacks {
+        // The host is about to show the menu: refresh it now (through setMenu).
+        std::function<void()> aboutToShow;
+        // The host's user chose the item at this index of the menu data.
+        std::function<void(std::size_t index)> chosen;
+    };
+    DbusMenuExporter(QDBusConnection connection, QString path, Callbacks callbacks);
+    ~DbusMenuExporter() override;
+    DbusMenuExporter(const DbusMenuExporter&) = delete;
+    DbusMenuExporter& operator=(const DbusMenuExporter&) = delete;
+
+    bool isRegistered() const { return registered_; }
+    const QString& path() const { return path_; }
+    // Takes a new menu; tells the host with one signal when anything changed. True when it did.
+    bool setMenu(const platform::Menu& menu);
+    const DbusMenuLayout& layout() const { return layout_; }
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+  private:
+    QDBusMessage answer(const QDBusMessage& message);
+    bool refreshForHost();
+    void choose(int id, const QString& eventId);
+
+    QDBusConnection connection_;
+    QString path_;
+    Callbacks callbacks_;
+    DbusMenuLayout layout_;
+    bool registered_ = false;
+};
+
+}  // namespace wakecup::linux_backend

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""wakecup end to end in a real KDE Plasma 5.27 under Xvfb.
+
+kded5 runs the StatusNotifierWatcher and plasmashell's system tray is the host; logind is
+python3-dbusmock on a private system bus. The checks read and drive the item the way Plasma's
+tray does: its com.canonical.dbusmenu menu (AboutToShow, GetLayout, Event "clicked") and
+Activate for a left click.
+
+    kde_e2e.py PATH/TO/wakecup
+
+Exit status 0 when every check passed, 1 on the first failure, 77 when a tool is missing.
+Set WAKECUP_E2E_KEEP=1 to keep the logs.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from desktop_session import (DesktopSession, Failure, PYTHON, WATCHER, ok, qt_warnings, wait_exit,
+                             wait_for)
+
+TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "fusermount3"]
+
+
+def mode(session, wakecup):
+    result = session.run([wakecup, "status", "--json"])
+    try:
+        return json.loads(result.stdout)["mode"]
+    except (ValueError, KeyError):
+        return ""
+
+
+def scenario(session, wakecup):
+    # The display first: services the bus starts inherit its environment.
+    session.start_xvfb()
+    session.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true",
+                       KDE_SESSION_VERSION="5", QT_QPA_PLATFORM="xcb")
+    session.start_buses()
+    session.spawn(["kded5"], "kded5.log")
+    wait_for(lambda: session.has_owner(WATCHER), 30, "kded5's StatusNotifierWatcher")
+    session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
+    wait_for(lambda: "boolean true" in session.call(
+        WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+        "string:" + WATCHER, "string:IsStatusNotifierHostRegistered"), 60,
+        "plasmashell's system tray as the host")
+    ok("kded5's watcher runs and plasmashell's system tray is registered as the host")
+
+    started = time.monotonic()
+    process = session.spawn([wakecup], "wakecup.log")
+    item = wait_for(session.registered_items, 20, "wakecup's item in kded5's watcher")[0]
+    elapsed = (time.monotonic() - started) * 1000
+    service = item.split("/")[0]
+    ok(f"the item registers with Plasma as {item}")
+    print(f"# measured: start to registered with Plasma in {elapsed:.0f} ms", flush=True)
+
+    entries = wait_for(lambda: session.menu_entries(service), 10, "the exported menu")
+    labels = [label for _, label, _ in entries]
+    if labels[0] != "Turn On Keep Awake" or "Cycle through" not in labels:
+        raise Failure(f"the menu from Off: {labels}")
+    ok(f"from Off the menu starts with {labels[0]!r} and shows \"Cycle through\"")
+    session.choose(service, entries[0][0])
+    wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "Keep Awake from the first entry")
+    ok("choosing the first entry turns Keep Awake on")
+
+    # A left click (Activate) from every mode reaches off without the lid helper.
+    for _ in range(2):
+        session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                     "int32:10", "int32:10")
+        wait_for(lambda: mode(session, wakecup) == "off", 10, "a click from Keep Awake to off")
+        session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                     "int32:10", "int32:10")
+        wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "a click from off")
+    session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                 "int32:10", "int32:10")
+    wait_for(lambda: mode(session, wakecup) == "off", 10, "the last click to off")
+    ok("clicks go off -> Keep Awake -> off, again and again, without the lid helper")
+
+    entries = session.menu_entries(service)
+    labels = [label for _, label, _ in entries]
+    keep_awake = entries[labels.index("Cycle through") + 1]
+    session.choose(service, keep_awake[0])
+    wait_for(lambda: session.menu_entries(service)[0][1] == "Keep Awake with the Lid Closed", 10,
+             "the first entry to follow the cycle")
+    if mode(session, wakecup) != "off":
+        raise Failure("taking Keep Awake out of the cycle changed the mode")
+    ok("choosing \"Keep Awake\" under the heading only takes it out of the cycle")
+    session.choose(service, keep_awake[0])
+
+    quit_id = [entry_id for entry_id, label, _ in entries if label == "Quit wakecup"][0]
+    session.choose(service, quit_id)
+    if wait_exit(process, 15, "wakecup after Quit wakecup") != 0:
+        raise Failure("Quit wakecup did not exit 0")
+    ok("Quit wakecup from the menu exits 0")
+    warnings = qt_warnings(session.log("wakecup.log"))
+    if warnings:
+        raise Failure("Qt warnings on stderr: " + repr(warnings[:5]))
+    ok("no Qt warning on wakecup's stderr")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if subprocess.run([PYTHON, "-c", "import dbusmock"], capture_output=True).returncode != 0:
+        missing.append("python3-dbusmock")
+    if missing:
+        print("# skipped: missing " + ", ".join(missing))
+        return 77
+    session = DesktopSession("wakecup-kde-")
+    failed = False
+    try:
+        scenario(session, os.path.abspath(sys.argv[1]))
+    except (Failure, subprocess.TimeoutExpired) as problem:
+        failed = True
+        print(f"not ok - {problem}", flush=True)
+        for name in ("plasmashell.log", "wakecup.log"):
+            print(f"# --- {name} (tail)\n" + "\n".join(
+                "# " + line for line in session.log(name).splitlines()[-20:]), flush=True)
+    finally:
+        session.close(keep=failed or bool(os.environ.get("WAKECUP_E2E_KEEP")))
+    if not failed:
+        print("all checks passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
