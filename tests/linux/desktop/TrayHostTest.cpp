@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
 
@@ -99,6 +100,35 @@ TEST(PanelAppearance, WithoutColoursTheTraysBackgroundDecides) {
     EXPECT_EQ(DesktopAppearance::fromBackground(filled(QColor(0x20, 0x40, 0xff)))->scheme,
               ColorScheme::dark);
     EXPECT_FALSE(DesktopAppearance::fromBackground(QImage()));
+}
+
+TEST(PanelAppearance, ThePanelsColourIsWhatMostPixelsAroundTheIconShow) {
+    // A dark panel, slightly dithered, with a light neighbour icon at the left and our own light
+    // cup in the middle, which must not count.
+    QImage area(38, 38, QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            area.setPixelColor(
+                x, y, (x + y) % 2 == 0 ? QColor(0x20, 0x20, 0x20) : QColor(0x22, 0x21, 0x20));
+        }
+    }
+    QPainter painter(&area);
+    painter.fillRect(0, 0, 5, 38, QColor(0xf0, 0xf0, 0xf0));
+    const QRect icon(6, 6, 26, 26);
+    painter.fillRect(icon, Qt::white);
+    painter.end();
+
+    const auto colour = DesktopAppearance::panelColour(area, icon);
+    ASSERT_TRUE(colour);
+    EXPECT_NEAR(colour->red(), 0x21, 1);
+    EXPECT_NEAR(colour->blue(), 0x20, 1);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(*colour);
+    EXPECT_EQ(DesktopAppearance::fromBackground(pixel)->scheme, ColorScheme::dark);
+
+    // Nothing around the icon (a tray exactly its size, at the screen's corner): no answer.
+    EXPECT_FALSE(DesktopAppearance::panelColour(area.copy(icon), QRect(0, 0, 26, 26)));
+    EXPECT_FALSE(DesktopAppearance::panelColour(QImage(), icon));
 }
 
 TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/linux/Logging.h"
 
@@ -173,6 +174,44 @@ std::optional<platform::Appearance> DesktopAppearance::fromBackground(const QIma
     }
     const double mean = sum / (static_cast<double>(rgb.width()) * rgb.height());
     return mean < 128 ? platform::Appearance::dark() : platform::Appearance::light();
+}
+
+std::optional<QColor> DesktopAppearance::panelColour(const QImage& area, const QRect& icon) {
+    if (area.isNull()) {
+        return std::nullopt;
+    }
+    const QImage rgb = area.convertToFormat(QImage::Format_RGB32);
+    // Counted in buckets of 16 levels per channel; the colour is the mean of the biggest bucket,
+    // so a gradient or dithering does not split the panel into many colours.
+    struct Bucket {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    std::unordered_map<QRgb, Bucket> buckets;
+    const Bucket* best = nullptr;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (icon.contains(x, y)) {
+                continue;
+            }
+            const QRgb pixel = line[x];
+            auto& bucket = buckets[pixel & 0xf0f0f0u];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+            if (best == nullptr || bucket.count > best->count) {
+                best = &bucket;
+            }
+        }
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return QColor(static_cast<int>(best->red / best->count),
+                  static_cast<int>(best->green / best->count),
+                  static_cast<int>(best->blue / best->count));
 }
 
 bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {

@@ -53,6 +53,9 @@ class DesktopAppearance final : public QObject {
         const std::vector<std::uint32_t>& colors);
     // The brightness of what the tray shows behind the icon. Nothing for an empty image.
     static std::optional<platform::Appearance> fromBackground(const QImage& background);
+    // The panel's colour in `area` outside `icon`: the most common colour there, so a neighbour's
+    // icon or a border does not tip it. Nothing when no pixel lies outside `icon`.
+    static std::optional<QColor> panelColour(const QImage& area, const QRect& icon);
     // The window background of a kdeglobals file, where it has one.
     static std::optional<QColor> kdeWindowBackground(const QString& kdeglobalsPath);
     // The colour-scheme number inside a portal reply, which may be wrapped in variants.
