@@ -8,6 +8,7 @@
 
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/GraphicalSession.h"
+#include "platform/linux/desktop/GtkSettings.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
@@ -142,20 +143,73 @@ TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
     };
     const Case cases[] = {
         {"GNOME's top bar is dark even with a light scheme",
-         {2u, "GNOME", std::nullopt},
+         {2u, "GNOME", std::nullopt, std::nullopt},
          ColorScheme::dark},
         {"also as one of several desktops",
-         {std::nullopt, "ubuntu:GNOME", std::nullopt},
+         {std::nullopt, "ubuntu:GNOME", std::nullopt, std::nullopt},
          ColorScheme::dark},
-        {"KDE's dark colour scheme", {2u, "KDE", QColor(0x20, 0x23, 0x26)}, ColorScheme::dark},
-        {"KDE's light colour scheme", {1u, "KDE", QColor(0xef, 0xf0, 0xf1)}, ColorScheme::light},
-        {"KDE without a colour scheme: the portal", {1u, "KDE", std::nullopt}, ColorScheme::dark},
-        {"elsewhere the portal", {1u, "LXQt", std::nullopt}, ColorScheme::dark},
-        {"and without it the palette", {std::nullopt, "", std::nullopt}, ColorScheme::light},
+        {"KDE's dark colour scheme",
+         {2u, "KDE", QColor(0x20, 0x23, 0x26), ColorScheme::light},
+         ColorScheme::dark},
+        {"KDE's light colour scheme",
+         {1u, "KDE", QColor(0xef, 0xf0, 0xf1), std::nullopt},
+         ColorScheme::light},
+        {"KDE without a colour scheme: the portal",
+         {1u, "KDE", std::nullopt, std::nullopt},
+         ColorScheme::dark},
+        {"elsewhere the portal", {1u, "LXQt", std::nullopt, std::nullopt}, ColorScheme::dark},
+        {"the portal's preference over GTK's",
+         {2u, "sway", std::nullopt, ColorScheme::dark},
+         ColorScheme::light},
+        {"a portal without a preference: GTK's settings",
+         {0u, "sway", std::nullopt, ColorScheme::dark},
+         ColorScheme::dark},
+        {"no portal: GTK's settings",
+         {std::nullopt, "sway", std::nullopt, ColorScheme::dark},
+         ColorScheme::dark},
+        {"and without them the palette",
+         {std::nullopt, "", std::nullopt, std::nullopt},
+         ColorScheme::light},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DesktopAppearance::resolve(c.hints, lightPalette).scheme, c.expected) << c.what;
     }
+}
+
+TEST(PanelAppearance, ReadsWhatGtksSettingsAskFor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* contents;
+        std::optional<ColorScheme> expected;
+    } files[] = {
+        {"[Settings]\ngtk-application-prefer-dark-theme=true\n", ColorScheme::dark},
+        {"[Settings]\ngtk-application-prefer-dark-theme = 1\n", ColorScheme::dark},
+        {"[Settings]\ngtk-theme-name=Adwaita-dark\n", ColorScheme::dark},
+        {"[Settings]\ngtk-theme-name = \"Arc-Dark-solid\"\n", ColorScheme::dark},
+        {"[Settings]\ngtk-application-prefer-dark-theme=false\ngtk-theme-name=Adwaita\n",
+         std::nullopt},
+        {"[Other]\ngtk-application-prefer-dark-theme=true\n", std::nullopt},
+        {"gtk-application-prefer-dark-theme=true\n", std::nullopt},  // outside [Settings]
+    };
+    for (const auto& f : files) {
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(f.contents);
+        file.close();
+        EXPECT_EQ(GtkSettings::fromSettingsIni(path), f.expected) << f.contents;
+    }
+    EXPECT_EQ(GtkSettings::fromSettingsIni(dir.filePath(QStringLiteral("missing.ini"))),
+              std::nullopt);
+
+    // As `gsettings get` prints them; an unset key prints its default.
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'prefer-dark'", "'Adwaita'"), ColorScheme::dark);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'default'", "'Yaru-dark'"), ColorScheme::dark);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'prefer-light'", "'Adwaita'"), ColorScheme::light);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'default'", "'Adwaita'"), std::nullopt);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("", ""), std::nullopt);
+    EXPECT_FALSE(GtkSettings::isDarkThemeName("Darkroom"));
 }
 
 TEST(PanelAppearance, ReadsTheWindowBackgroundOfKdesColourScheme) {

@@ -31,7 +31,11 @@ const QString kColorSchemeKey = QStringLiteral("color-scheme");
 }  // namespace
 
 DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* parent)
-    : QObject(parent), changed_(std::move(changed)) {
+    : QObject(parent), changed_(std::move(changed)), gtk_([this] {
+          if (changed_) {
+              changed_();
+          }
+      }) {
     if (qApp != nullptr) {
         qApp->installEventFilter(this);
     }
@@ -58,6 +62,12 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
         bus.connect(kPortalService, kPortalPath, kSettingsInterface,
                     QStringLiteral("SettingChanged"), this,
                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+        // A portal that starts later (the session starts it, not us) is read then.
+        portalWatch_.setConnection(bus);
+        portalWatch_.addWatchedService(kPortalService);
+        portalWatch_.setWatchMode(QDBusServiceWatcher::WatchForRegistration);
+        connect(&portalWatch_, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { readPortal(); });
         readPortal();
     }
 }
@@ -68,6 +78,9 @@ void DesktopAppearance::readPortal() {
     auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                   QStringLiteral("Read"));
     message << kAppearanceGroup << kColorSchemeKey;
+    // Only a portal that runs: starting one (and its document portal's file system) for a colour
+    // would be out of all proportion.
+    message.setAutoStartService(false);
     // Asynchronous: the palette serves until the answer arrives, and a missing portal costs
     // nothing at start.
     auto* watcher =
@@ -77,7 +90,12 @@ void DesktopAppearance::readPortal() {
                 QDBusPendingReply<QVariant> reply = *call;
                 call->deleteLater();
                 if (reply.isError()) {
-                    logDBusFailure(QStringLiteral("portal Settings.Read"), reply.error());
+                    // No portal running is no failure.
+                    if (reply.error().type() != QDBusError::ServiceUnknown &&
+                        reply.error().name() !=
+                            QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+                        logDBusFailure(QStringLiteral("portal Settings.Read"), reply.error());
+                    }
                     return;
                 }
                 const auto scheme = colorSchemeFrom(reply.value());
@@ -255,6 +273,15 @@ platform::Appearance DesktopAppearance::resolve(std::optional<unsigned> portalCo
     if (portalColorScheme == 2u) {
         return platform::Appearance::light();
     }
+    return resolve(std::optional<platform::ColorScheme>{}, palette);
+}
+
+platform::Appearance DesktopAppearance::resolve(std::optional<platform::ColorScheme> gtkPreference,
+                                                const QPalette& palette) {
+    if (gtkPreference) {
+        return *gtkPreference == platform::ColorScheme::dark ? platform::Appearance::dark()
+                                                             : platform::Appearance::light();
+    }
     const bool isDark = palette.color(QPalette::Window).lightness() <
                         palette.color(QPalette::WindowText).lightness();
     return isDark ? platform::Appearance::dark() : platform::Appearance::light();
@@ -272,11 +299,15 @@ platform::Appearance DesktopAppearance::resolve(const DesktopSignals& hints,
         return hints.kdeWindowBackground->lightnessF() < 0.5 ? platform::Appearance::dark()
                                                              : platform::Appearance::light();
     }
-    return resolve(hints.portalColorScheme, palette);
+    if (hints.portalColorScheme == 1u || hints.portalColorScheme == 2u) {
+        return resolve(hints.portalColorScheme, palette);
+    }
+    return resolve(hints.gtkPreference, palette);
 }
 
 platform::Appearance DesktopAppearance::current() const {
-    return resolve(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_},
+    return resolve(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_,
+                                  gtk_.preference()},
                    QGuiApplication::palette());
 }
 

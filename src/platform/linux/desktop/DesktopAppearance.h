@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFileSystemWatcher>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/Drawing.h"
+#include "platform/linux/desktop/GtkSettings.h"
 
 namespace wakecup::linux_backend {
 
@@ -25,13 +27,15 @@ struct DesktopSignals {
     std::string currentDesktop;
     // KDE's colour scheme: the window background of kdeglobals, where set.
     std::optional<QColor> kdeWindowBackground;
+    // What GTK's settings ask for, where they ask for anything.
+    std::optional<platform::ColorScheme> gtkPreference;
 };
 
 // The light or dark appearance of the desktop's panel, for a tray that does not tell (a
 // StatusNotifierItem host): GNOME's top bar is dark whatever the colour scheme; KDE's panel
 // follows its colour scheme; otherwise the freedesktop colour-scheme setting through the settings
-// portal when it states a preference, else the application palette. Calls `changed` whenever the
-// result may have changed.
+// portal when it runs and states a preference, else GTK's settings when they ask for a look, else
+// the application palette. Calls `changed` whenever the result may have changed.
 class DesktopAppearance final : public QObject {
     Q_OBJECT
   public:
@@ -43,6 +47,9 @@ class DesktopAppearance final : public QObject {
     // The portal's colour-scheme value (1 prefers dark, 2 prefers light, anything else states no
     // preference) decides; without a preference the palette does.
     static platform::Appearance resolve(std::optional<unsigned> portalColorScheme,
+                                        const QPalette& palette);
+    // GTK's preference decides; without one the palette does.
+    static platform::Appearance resolve(std::optional<platform::ColorScheme> gtkPreference,
                                         const QPalette& palette);
     // The panel's appearance from what the desktop says, else the palette's.
     static platform::Appearance resolve(const DesktopSignals& hints, const QPalette& palette);
@@ -79,6 +86,8 @@ class DesktopAppearance final : public QObject {
     QString kdeglobals_;
     std::optional<QColor> kdeWindowBackground_;
     QFileSystemWatcher kdeWatch_;
+    QDBusServiceWatcher portalWatch_;
+    GtkSettings gtk_;
 };
 
 }  // namespace wakecup::linux_backend

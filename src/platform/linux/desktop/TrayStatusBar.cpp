@@ -30,9 +30,19 @@ std::uint32_t maskBit(platform::EventType type) {
 }  // namespace
 
 TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                               NoTrayNotice notice)
-    : application_(std::move(application)), route_(route), notice_(std::move(notice)) {
+                               NoTrayNotice notice, std::shared_ptr<IconColourChoice> iconColour)
+    : application_(std::move(application)),
+      iconColour_(std::move(iconColour)),
+      route_(route),
+      notice_(std::move(notice)) {
     const auto alive = alive_.watch();
+    if (iconColour_) {
+        iconColourSubscription_ = iconColour_->subscribe([this, alive] {
+            if (alive) {
+                scheduleFrame();
+            }
+        });
+    }
     appearance_ = std::make_unique<DesktopAppearance>([this, alive] {
         if (alive) {
             scheduleFrame();
@@ -150,6 +160,9 @@ void TrayStatusItem::chooseHost() {
 
 TrayStatusItem::~TrayStatusItem() {
     alive_.end();
+    if (iconColour_) {
+        iconColour_->unsubscribe(iconColourSubscription_);
+    }
     frameTimer_.stop();
     noticeTimer_.stop();
     xembedGrace_.stop();
@@ -233,6 +246,15 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
 }
 
 platform::Appearance TrayStatusItem::appearance() const {
+    // A light cup is drawn as on a dark panel, and the other way round.
+    switch (iconColour_ ? iconColour_->value() : IconColour::automatic) {
+        case IconColour::light:
+            return platform::Appearance::dark();
+        case IconColour::dark:
+            return platform::Appearance::light();
+        case IconColour::automatic:
+            break;
+    }
     // The panel's own word first; the desktop's for a tray that gives none.
     if (const auto* now = surface()) {
         if (const auto panel = now->panelAppearance()) {
@@ -269,7 +291,7 @@ TrayStatusBar::TrayStatusBar(std::shared_ptr<QtApplication> application, TrayRou
 
 std::unique_ptr<platform::StatusItem> TrayStatusBar::statusItem(double) {
     // Every item is square: the tray gives each icon a square.
-    return std::make_unique<TrayStatusItem>(application_, route_, notice_);
+    return std::make_unique<TrayStatusItem>(application_, route_, notice_, iconColour_);
 }
 
 }  // namespace wakecup::linux_backend
