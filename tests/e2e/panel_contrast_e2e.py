@@ -257,6 +257,208 @@ def polybar(session, colour, shade):
     session.stop_panel()
 
 
+def icon_colour_wins(session):
+    """On the light bar: the person's "light" choice gives a light cup though the panel is
+    light, kept in the settings file; "automatic" brings the panel's choice back."""
+    argv = polybar_bar(session, LIGHT)
+    session.start_panel_process(argv, "polybar-choice.out")
+    process, box, _ = session.start_wakecup_and_time("polybar")
+    session.check_contrast(box, "choice-automatic", "light")
+    result = session.run([session.wakecup, "icon-colour", "light"])
+    if result.returncode != 0 or result.stdout.strip() != "light":
+        raise Failure(f"wakecup icon-colour light: {result.returncode} {result.stdout!r} "
+                      f"{result.stderr!r}")
+    settings = os.path.join(session.env["XDG_CONFIG_HOME"], "wakecup", "defaults.json")
+    with open(settings, encoding="utf-8") as file:
+        if not re.search(r'"IconColour":\s*"light"', file.read()):
+            raise Failure("the choice is not in " + settings)
+    time.sleep(0.5)
+    path = os.path.join(session.workdir, "choice-light-screen.png")
+    session.run(["import", "-window", "root", path])
+    panel, standing_out = session.cup_contrast(path, box, "choice-light")
+    if standing_out >= ENOUGH_PIXELS:
+        raise Failure(f"with the light choice {standing_out} cup pixels still stand out from the "
+                      f"light panel: the choice did not win; see {path}")
+    ok(f"`wakecup icon-colour light` wins over the light panel (now {standing_out} pixels stand "
+       f"out) and is kept in the settings file")
+    session.run([session.wakecup, "icon-colour", "automatic"])
+    session.check_contrast(box, "choice-back", "light")
+    ok("`wakecup icon-colour automatic` gives the panel's choice back")
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def unprivileged_user():
+    """(uid, gid) to run the Wayland session as: the caller unless that is root, else a test
+    user, created when missing."""
+    if os.getuid() != 0:
+        return os.getuid(), os.getgid()
+    try:
+        entry = pwd.getpwnam(TEST_USER)
+    except KeyError:
+        result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                                 "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=30)
+        if result.returncode != 0:
+            raise Failure("could not create the test user: " + result.stderr)
+        entry = pwd.getpwnam(TEST_USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+class WaylandUser:
+    """sway (headless) + waybar + a private bus, run as an unprivileged user."""
+
+    def __init__(self, session):
+        self.session = session
+        self.uid, self.gid = unprivileged_user()
+        self.home = os.path.join(session.workdir, "wayland-home")
+        self.runtime = os.path.join(session.workdir, "wayland-runtime")
+        config = os.path.join(self.home, ".config")
+        for folder in (self.home, self.runtime, os.path.join(config, "waybar"),
+                       os.path.join(config, "sway"), os.path.join(config, "gtk-3.0")):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        files = {os.path.join(config, "waybar", "config"): WAYBAR_CONFIG,
+                 os.path.join(config, "waybar", "style.css"): WAYBAR_STYLE,
+                 os.path.join(config, "sway", "config"): SWAY_CONFIG,
+                 # The user's GTK settings ask for a dark look, as a dark bar's owner would.
+                 os.path.join(config, "gtk-3.0", "settings.ini"):
+                     "[Settings]\ngtk-application-prefer-dark-theme=true\n"}
+        for path, text in files.items():
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(text)
+        os.chmod(session.workdir, 0o755)
+        for root, folders, names in os.walk(self.home):
+            for name in folders + names:
+                os.chown(os.path.join(root, name), self.uid, self.gid)
+        for path in (self.home, self.runtime):
+            os.chown(path, self.uid, self.gid)
+        self.env = {
+            "PATH": session.env["PATH"],
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "C.UTF-8",
+            "WLR_BACKENDS": "headless",
+            "WLR_LIBINPUT_NO_DEVICES": "1",
+            "WLR_RENDERER": "pixman",
+            "DBUS_SYSTEM_BUS_ADDRESS": session.env["DBUS_SYSTEM_BUS_ADDRESS"],
+        }
+
+    def as_user(self, argv):
+        if os.getuid() != 0:
+            return argv
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups",
+                "--inh-caps=-all", *argv]
+
+    def spawn(self, argv, log):
+        saved = self.session.env
+        self.session.env = self.env
+        try:
+            return self.session.spawn(self.as_user(argv), log)
+        finally:
+            self.session.env = saved
+
+    def run(self, argv, timeout=20):
+        return self.session.run(self.as_user(argv), timeout=timeout, env=self.env)
+
+    def start(self):
+        result = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                           "--print-pid=1"])
+        lines = result.stdout.split()
+        if result.returncode != 0 or len(lines) < 2:
+            raise Failure("could not start the user's session bus: " + result.stderr)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
+        self.bus_pid = int(lines[1])
+        self.sway = self.spawn(["sway", "-c", os.path.join(self.env["XDG_CONFIG_HOME"], "sway",
+                                                            "config")], "sway.out")
+        socket = wait_for(lambda: [n for n in os.listdir(self.runtime)
+                                   if n.startswith("wayland-") and not n.endswith(".lock")],
+                          30, "sway's Wayland socket")
+        self.env["WAYLAND_DISPLAY"] = socket[0]
+        wait_for(lambda: "boolean true" in self.watcher("IsStatusNotifierHostRegistered"), 30,
+                 "waybar's tray to register as a status notifier host")
+
+    def watcher(self, name):
+        result = self.run(["dbus-send", "--session", "--print-reply",
+                           "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.freedesktop.DBus.Properties.Get",
+                           "string:org.kde.StatusNotifierWatcher", "string:" + name])
+        return result.stdout if result.returncode == 0 else ""
+
+    def screenshot(self, name):
+        path = os.path.join(self.runtime, name + ".png")
+        result = self.run(["grim", path])
+        if result.returncode != 0:
+            raise Failure("grim failed: " + result.stderr)
+        kept = os.path.join(self.session.workdir, name + ".png")
+        shutil.copyfile(path, kept)
+        return kept
+
+    def close(self):
+        for name in ("bus_pid",):
+            pid = getattr(self, name, None)
+            if pid:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        # Anything that mounted under the runtime folder (a document portal) goes first.
+        doc = os.path.join(self.runtime, "doc")
+        if os.path.ismount(doc):
+            subprocess.run(["fusermount3", "-u", doc], capture_output=True, timeout=20,
+                           stdin=subprocess.DEVNULL)
+
+
+def sway_waybar(session):
+    user = WaylandUser(session)
+    session.wayland = user
+    user.start()
+    started = time.monotonic()
+    session.log_count += 1
+    session.wakecup_log = os.path.join(session.workdir, f"wakecup-{session.log_count}.out")
+    process = user.spawn([session.wakecup], os.path.basename(session.wakecup_log))
+    wait_for(lambda: re.search(r'string "[^"]*"', user.watcher("RegisteredStatusNotifierItems")),
+             20, "the item to register with waybar")
+    registered = time.monotonic() - started
+    # Registered is not yet drawn: the cup is visible once the bar shows pixels that differ from
+    # the bar's own colour at the tray's end.
+    def cup_pixels():
+        path = user.screenshot("waybar")
+        width, height = 120, 30
+        crop = os.path.join(session.workdir, "waybar-tray.png")
+        session.run(["convert", path, "-crop", f"{width}x{height}+{SCREEN[0] - width}+0",
+                     "+repage", crop])
+        grey = session.gray(crop, width, height)
+        panel = max(set(grey), key=grey.count)
+        count = sum(1 for level in grey if abs(level - panel) >= STANDS_OUT)
+        return (panel, count) if count >= ENOUGH_PIXELS else None
+    try:
+        panel, count = wait_for(cup_pixels, 10, "the cup to stand out on waybar's dark bar")
+    except Failure:
+        path = os.path.join(session.workdir, "waybar.png")
+        raise Failure(f"the cup does not stand out from waybar's dark bar; see {path}")
+    visible = time.monotonic() - started
+    if panel >= 96:
+        raise Failure(f"waybar's bar is grey {panel}, not dark")
+    check_visible_in_time(registered, "waybar (registered)")
+    check_visible_in_time(visible, "waybar")
+    ok(f"sway + waybar as uid {user.uid}: registered after {figure(registered)}, visible after "
+       f"{figure(visible)}; {count} cup pixels stand out from the dark bar (grey {panel})")
+    process.send_signal(signal.SIGTERM)
+    if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    session.check_no_qt_warning()
+
+
+class Session(PanelSession):
+    wayland = None
+
+    def close(self):
+        super().close()
+        if self.wayland is not None:
+            self.wayland.close()
+
+
 def main():
     def run(session):
         session.start_x()
@@ -264,8 +466,10 @@ def main():
         tint2_dark(session)
         polybar(session, DARK, "dark")
         polybar(session, LIGHT, "light")
+        icon_colour_wins(session)
+        sway_waybar(session)
 
-    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-contrast-e2e-", PanelSession, run)
+    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-contrast-e2e-", Session, run)
 
 
 if __name__ == "__main__":
