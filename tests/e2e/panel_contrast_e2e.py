@@ -93,6 +93,11 @@ bar {
 }
 """
 
+MATE_PANEL_SETTINGS = f"""[org/mate/panel/toplevels/top/background]
+type='color'
+color='{DARK}'
+"""
+
 QT_WARNING = re.compile(r"setNetWmState|^QXcb|^Qt:|^QWidget|^QPainter|^QObject", re.MULTILINE)
 
 
@@ -144,8 +149,8 @@ class PanelSession(panels_e2e.Desktop):
 
     def cup_contrast(self, path, box, name):
         """(panel grey level, cup pixels that stand out) for the icon at `box` in a screenshot
-        of the whole screen: the panel's level is the most common one in a ring just outside the
-        icon, the way a person sees the panel around it."""
+        of the whole screen: the panel's level is the most common one just left and right of the
+        icon, in its rows, which on a horizontal panel is the panel beside it."""
         x, y, width, height = box
         margin = 4
         left, top = max(0, x - margin), max(0, y - margin)
@@ -162,10 +167,8 @@ class PanelSession(panels_e2e.Desktop):
             for column in range(crop_w):
                 level = grey[row * crop_w + column]
                 ix, iy = column + left - x, row + top - y
-                if 0 <= ix < width and 0 <= iy < height:
-                    inside.append(level)
-                else:
-                    ring.append(level)
+                if 0 <= iy < height:
+                    (inside if 0 <= ix < width else ring).append(level)
         if not ring:
             raise Failure("no panel pixels around the icon in " + path)
         panel = max(set(ring), key=ring.count)
@@ -253,6 +256,24 @@ def polybar(session, colour, shade):
         panel, count = session.check_contrast(box, f"polybar-{shade}-restart{restart}", shade)
         ok(f"polybar ({shade}), bar restart {restart}: visible {figure(elapsed)} after the bar "
            f"started; {count} cup pixels stand out (panel grey {panel})")
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def mate_panel_dark(session):
+    # Debian's default layout (a notification area on the top panel) with a dark background
+    # colour, its settings in a key file, and GTK's dark theme.
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "keyfile"), "w", encoding="utf-8") as keyfile:
+        keyfile.write(MATE_PANEL_SETTINGS)
+    session.start_panel_process(["mate-panel"], "mate-panel.out",
+                                env={"GSETTINGS_BACKEND": "keyfile", "GTK_THEME": "Adwaita:dark"})
+    process, box, elapsed = session.start_wakecup_and_time("mate-panel")
+    check_visible_in_time(elapsed, "mate-panel")
+    panel, count = session.check_contrast(box, "mate-panel-dark", "dark")
+    ok(f"mate-panel (dark): visible after {figure(elapsed)}; {count} cup pixels stand out from "
+       f"the panel (grey {panel})")
     session.stop_wakecup(process)
     session.stop_panel()
 
@@ -466,6 +487,7 @@ def main():
         tint2_dark(session)
         polybar(session, DARK, "dark")
         polybar(session, LIGHT, "light")
+        mate_panel_dark(session)
         icon_colour_wins(session)
         sway_waybar(session)
 

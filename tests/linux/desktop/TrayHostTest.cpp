@@ -87,6 +87,24 @@ TEST(PanelAppearance, TheTraysColoursDecideAndTheCupTakesItsForeground) {
     EXPECT_FALSE(DesktopAppearance::fromTrayColors({0xffff, 0xffff}));
 }
 
+TEST(PanelAppearance, TheTraysColoursGiveWayToPixelsTheyWouldNotStandOutOn) {
+    const auto lightForeground = DesktopAppearance::fromTrayColors({0xeeee, 0xeeee, 0xecec});
+    const auto darkForeground = DesktopAppearance::fromTrayColors({0x2e2e, 0x3434, 0x3636});
+    const auto darkPanel = std::optional(platform::Appearance::dark());
+    const auto lightPanel = std::optional(platform::Appearance::light());
+    // Agreeing: the tray's colours, with their own foreground.
+    const auto agreed = DesktopAppearance::forTray(lightForeground, darkPanel);
+    ASSERT_TRUE(agreed);
+    EXPECT_NEAR(agreed->primary.blue, 0xec / 255.0, 0.01);
+    // A dark foreground on a panel coloured dark: the pixels win.
+    EXPECT_EQ(DesktopAppearance::forTray(darkForeground, darkPanel)->scheme, ColorScheme::dark);
+    EXPECT_EQ(DesktopAppearance::forTray(lightForeground, lightPanel)->scheme, ColorScheme::light);
+    // Either alone decides; neither gives nothing.
+    EXPECT_EQ(DesktopAppearance::forTray(darkForeground, std::nullopt)->scheme, ColorScheme::light);
+    EXPECT_EQ(DesktopAppearance::forTray(std::nullopt, darkPanel)->scheme, ColorScheme::dark);
+    EXPECT_FALSE(DesktopAppearance::forTray(std::nullopt, std::nullopt));
+}
+
 TEST(PanelAppearance, WithoutColoursTheTraysBackgroundDecides) {
     const auto filled = [](QColor colour) {
         QImage image(26, 26, QImage::Format_RGB32);

@@ -194,6 +194,15 @@ std::optional<platform::Appearance> DesktopAppearance::fromBackground(const QIma
     return mean < 128 ? platform::Appearance::dark() : platform::Appearance::light();
 }
 
+std::optional<platform::Appearance> DesktopAppearance::forTray(
+    const std::optional<platform::Appearance>& trayColors,
+    const std::optional<platform::Appearance>& background) {
+    if (trayColors && (!background || background->scheme == trayColors->scheme)) {
+        return trayColors;
+    }
+    return background;
+}
+
 std::optional<QColor> DesktopAppearance::panelColour(const QImage& area, const QRect& icon) {
     if (area.isNull()) {
         return std::nullopt;

@@ -60,6 +60,12 @@ class DesktopAppearance final : public QObject {
         const std::vector<std::uint32_t>& colors);
     // The brightness of what the tray shows behind the icon. Nothing for an empty image.
     static std::optional<platform::Appearance> fromBackground(const QImage& background);
+    // What an X11 tray's icon is drawn for: the tray's published colours, unless the pixels around
+    // the icon show they would not stand out there (a panel given its own background colour
+    // keeps its theme's icon colours); then the pixels decide.
+    static std::optional<platform::Appearance> forTray(
+        const std::optional<platform::Appearance>& trayColors,
+        const std::optional<platform::Appearance>& background);
     // The panel's colour in `area` outside `icon`: the most common colour there, so a neighbour's
     // icon or a border does not tip it. Nothing when no pixel lies outside `icon`.
     static std::optional<QColor> panelColour(const QImage& area, const QRect& icon);

@@ -242,7 +242,7 @@ void XEmbedTray::readTrayColors() {
         }
     }
     trayColorsAppearance_ = DesktopAppearance::fromTrayColors(colors);
-    setPanelAppearance(trayColorsAppearance_ ? trayColorsAppearance_ : backgroundAppearance_);
+    setPanelAppearance(DesktopAppearance::forTray(trayColorsAppearance_, backgroundAppearance_));
 }
 
 void XEmbedTray::setPanelAppearance(std::optional<platform::Appearance> appearance) {
@@ -409,9 +409,7 @@ void XEmbedTray::samplePanel() {
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(*colour);
     backgroundAppearance_ = DesktopAppearance::fromBackground(pixel);
-    if (!trayColorsAppearance_) {
-        setPanelAppearance(backgroundAppearance_);
-    }
+    setPanelAppearance(DesktopAppearance::forTray(trayColorsAppearance_, backgroundAppearance_));
 }
 
 void XEmbedTray::applyTexts() {
