@@ -32,6 +32,8 @@
 #include "app/cli/ControlClient.h"
 #include "app/control/ControlInterface.h"
 #include "app/settings/ApplicationIcon.h"
+#include "app/control/IconColourInterface.h"
+#include "app/settings/IconColourSetting.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SoftwareUpdates.h"
 #include "platform/FileSystem.h"
@@ -186,8 +188,9 @@ int main(int argc, char** argv) {
     platform.makeSoftwareUpdates = lb::makeSoftwareUpdates;
     platform.powerRegistry = system.powerRegistry;
     platform.displayList = system.displayList;
-    platform.defaults =
+    auto defaults =
         std::make_shared<lb::JsonFileDefaults>(lb::JsonFileDefaults::standardLocation());
+    platform.defaults = defaults;
     platform.alerts = std::make_shared<lb::QtAlertPresenter>();
     platform.userNotifications = system.userNotifications;
     // No tray some seconds after start: say so once, and keep waiting for one.
@@ -204,6 +207,8 @@ int main(int argc, char** argv) {
     trayBar =
         std::make_shared<lb::TrayStatusBar>(application, lb::TrayRoute::automatic, noTrayNotice);
     platform.statusBar = trayBar;
+    auto iconColour = std::make_shared<lb::IconColourSetting>(defaults, trayBar->iconColour());
+    settingsWindow.setIconColour(iconColour);
     platform.application = application;
     platform.wording = wording;
     platform.environment = [](const std::string& name) -> std::optional<std::string> {
@@ -226,6 +231,11 @@ int main(int argc, char** argv) {
     if (claim.outcome == lb::SingleInstance::Outcome::first && delegate.didStartSleepToggle()) {
         control =
             lb::ControlInterface::attach(QDBusConnection::sessionBus(), delegate.sleepToggle());
+    }
+    std::unique_ptr<lb::IconColourInterface> iconColourControl;
+    if (claim.outcome == lb::SingleInstance::Outcome::first) {
+        iconColourControl =
+            lb::IconColourInterface::attach(QDBusConnection::sessionBus(), iconColour);
     }
     QApplication::exec();
     runPendingTermination();

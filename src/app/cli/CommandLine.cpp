@@ -156,6 +156,20 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         }
         return command;
     }
+    if (verb == "icon-colour" || verb == "icon-color") {
+        command.verb = Verb::iconColour;
+        if (rest.size() > 1) {
+            return unexpected(verb, rest[1]);
+        }
+        if (!rest.empty()) {
+            if (rest.front() != "automatic" && rest.front() != "light" && rest.front() != "dark") {
+                return UsageError{"\"" + displayed(rest.front()) +
+                                  "\" is not an icon colour (automatic, light or dark)"};
+            }
+            command.iconColour = rest.front();
+        }
+        return command;
+    }
     return UsageError{"unknown command \"" + displayed(verb) + "\" (see wakecup --help)"};
 }
 
@@ -175,6 +189,9 @@ std::string usageText() {
            "  status [--json]       show the mode, the time left and the tooltip\n"
            "  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else\n"
            "                        is asked meanwhile; exits with COMMAND's status\n"
+           "  icon-colour [automatic|light|dark]\n"
+           "                        show or set the cup's colour: automatic follows the panel;\n"
+           "                        light suits dark panels, dark suits light ones\n"
            "\n"
            "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
            "3 no wakecup running. For while: COMMAND's status (128+N when killed by signal N),\n"

@@ -9,7 +9,7 @@
 
 namespace wakecup::cli {
 
-enum class Verb { help, on, off, toggle, status, whileRunning };
+enum class Verb { help, on, off, toggle, status, whileRunning, iconColour };
 
 struct Command {
     Verb verb = Verb::help;
@@ -20,6 +20,8 @@ struct Command {
     bool json = false;
     // `while`: the program and its arguments, run as they are, never through a shell.
     std::vector<std::string> program;
+    // `icon-colour`: "automatic", "light" or "dark"; empty shows the one in force.
+    std::string iconColour;
 
     bool operator==(const Command&) const = default;
 };

@@ -23,6 +23,9 @@
 
 #include "app/cli/Duration.h"
 #include "app/control/ControlInterface.h"
+#include "app/control/IconColourInterface.h"
+#include "app/settings/IconColourSetting.h"
+#include "platform/linux/JsonFileDefaults.h"
 #include "platform/linux/desktop/SingleInstance.h"
 
 extern char** environ;
@@ -263,6 +266,50 @@ int runWhile(const Command& command) {
     return result;
 }
 
+// Through the running wakecup, which keeps the settings file; in the file itself when none runs.
+int iconColour(const Command& command) {
+    auto bus = QDBusConnection::sessionBus();
+    const auto service = QString::fromLatin1(lb::SingleInstance::kServiceName);
+    if (bus.isConnected() && bus.interface() != nullptr &&
+        bus.interface()->isServiceRegistered(service)) {
+        const auto path = QString::fromLatin1(lb::IconColourInterface::kObjectPath);
+        const auto interface = QString::fromLatin1(lb::IconColourInterface::kInterface);
+        QDBusMessage message;
+        if (command.iconColour.empty()) {
+            message = QDBusMessage::createMethodCall(
+                service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"));
+            message << interface << QStringLiteral("IconColour");
+        } else {
+            message = QDBusMessage::createMethodCall(service, path, interface,
+                                                     QStringLiteral("SetIconColour"));
+            message << QString::fromStdString(command.iconColour);
+        }
+        const auto reply = bus.call(message, QDBus::Block, kAnswerTimeoutMs);
+        if (!succeeded(reply) || reply.arguments().isEmpty()) {
+            return kRefused;
+        }
+        QVariant value = reply.arguments().constFirst();
+        if (value.userType() == qMetaTypeId<QDBusVariant>()) {
+            value = value.value<QDBusVariant>().variant();
+        }
+        std::printf("%s\n", qPrintable(value.toString()));
+        return 0;
+    }
+    const auto file = lb::JsonFileDefaults::standardLocation();
+    lb::JsonFileDefaults defaults(file);
+    if (const auto chosen = lb::iconColourFromName(command.iconColour)) {
+        defaults.set(lb::IconColourSetting::kKey, command.iconColour);
+        // A write that fails is only logged: read the file back to be sure.
+        if (lb::IconColourSetting::read(lb::JsonFileDefaults(file)) != *chosen) {
+            say("could not save the icon colour in " + file.string());
+            return kRefused;
+        }
+    }
+    std::printf("%s\n", lb::iconColourName(lb::IconColourSetting::read(defaults)));
+    return 0;
+}
+
 }  // namespace
 
 int runControlCommand(const Command& command, int argc, char** argv) {
@@ -275,6 +322,9 @@ int runControlCommand(const Command& command, int argc, char** argv) {
         return runWhile(command);
     }
     QCoreApplication application(argc, argv);
+    if (command.verb == Verb::iconColour) {
+        return iconColour(command);
+    }
     Client client;
     if (!client.reachable()) {
         return kNotRunning;
@@ -304,6 +354,7 @@ int runControlCommand(const Command& command, int argc, char** argv) {
             return status(client, command.json);
         case Verb::help:
         case Verb::whileRunning:
+        case Verb::iconColour:
             return 0;
     }
     if (!succeeded(reply)) {

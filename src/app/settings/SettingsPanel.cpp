@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
 #include <type_traits>
@@ -131,13 +132,54 @@ void SettingsWindow::setContent(VerticalStack content) {
     }
 }
 
+void SettingsWindow::setIconColour(std::shared_ptr<IconColourSetting> setting) {
+    iconColour_ = std::move(setting);
+}
+
+void SettingsWindow::addIconColourChoice() {
+    auto* row = new QWidget(panel_.get());
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QCoreApplication::translate("SettingsWindow", "Icon colour:"), row);
+    iconColourBox_ = new QComboBox(row);
+    const std::pair<IconColour, const char*> choices[] = {
+        {IconColour::automatic, QT_TRANSLATE_NOOP("SettingsWindow", "Automatic")},
+        {IconColour::light, QT_TRANSLATE_NOOP("SettingsWindow", "Light")},
+        {IconColour::dark, QT_TRANSLATE_NOOP("SettingsWindow", "Dark")},
+    };
+    for (const auto& [colour, text] : choices) {
+        iconColourBox_->addItem(QCoreApplication::translate("SettingsWindow", text),
+                                QString::fromLatin1(iconColourName(colour)));
+    }
+    label->setBuddy(iconColourBox_);
+    layout->addWidget(label);
+    layout->addWidget(iconColourBox_);
+    QObject::connect(iconColourBox_, &QComboBox::activated, row, [this](int index) {
+        const auto colour =
+            iconColourFromName(iconColourBox_->itemData(index).toString().toStdString());
+        if (colour && iconColour_) {
+            iconColour_->set(*colour);
+        }
+    });
+    panel_->layout()->addWidget(row);
+    panel_->layout()->setAlignment(row, Qt::AlignHCenter);
+}
+
 void SettingsWindow::show() {
     if (!panel_) {
         panel_ = std::make_unique<SettingsPanel>(content_);
+        if (iconColour_) {
+            addIconColourChoice();
+        }
         panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         panel_->setWindowTitle(QCoreApplication::translate("ContentView", "wakecup Settings"));
         // Closing the panel must not end the program, which lives on in the status area.
         panel_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    if (iconColourBox_ != nullptr && iconColour_) {
+        // The command line may have changed it since the window was last open.
+        iconColourBox_->setCurrentIndex(
+            iconColourBox_->findData(QString::fromLatin1(iconColourName(iconColour_->value()))));
     }
     panel_->show();
     panel_->raise();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/settings/IconColourSetting.h"
 #include "wakecup/ContentView.h"
 
 namespace wakecup::linux_backend {
@@ -51,6 +54,9 @@ class SettingsWindow {
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
 
+    // Adds the "Icon colour" choice below the content, for windows shown from now on.
+    void setIconColour(std::shared_ptr<IconColourSetting> setting);
+
     // Shows the window, or brings it to the front when it is already open.
     void show();
     // What the window shows from its next opening on; an open window stays as it is.
@@ -58,10 +64,16 @@ class SettingsWindow {
 
     // The window once it has been shown; null before.
     SettingsPanel* panel() const { return panel_.get(); }
+    // The icon colour choice once the window has been shown with one; null otherwise.
+    QComboBox* iconColourBox() const { return iconColourBox_; }
 
   private:
+    void addIconColourChoice();
+
     VerticalStack content_;
     std::unique_ptr<SettingsPanel> panel_;
+    std::shared_ptr<IconColourSetting> iconColour_;
+    QComboBox* iconColourBox_ = nullptr;
 };
 
 }  // namespace wakecup::linux_backend

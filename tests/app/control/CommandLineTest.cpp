@@ -86,6 +86,8 @@ TEST(CommandLineTest, ParsesEachCommand) {
     whileSleep.program = {"sleep", "5"};
     auto whileDashes = make(Verb::whileRunning);
     whileDashes.program = {"grep", "-q", "--", "x"};
+    auto darkCup = make(Verb::iconColour);
+    darkCup.iconColour = "dark";
     const struct {
         std::vector<std::string> arguments;
         Command expected;
@@ -105,6 +107,9 @@ TEST(CommandLineTest, ParsesEachCommand) {
         {{"while", "--", "sleep", "5"}, whileSleep},
         {{"while", "sleep", "5"}, whileSleep},
         {{"while", "--", "grep", "-q", "--", "x"}, whileDashes},
+        {{"icon-colour"}, make(Verb::iconColour)},
+        {{"icon-colour", "dark"}, darkCup},
+        {{"icon-color", "dark"}, darkCup},
     };
     for (const auto& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);
@@ -133,6 +138,8 @@ TEST(CommandLineTest, BadArgumentsSayWhatIsWrong) {
         {{"bo\x1b[2Jgus"}, "unknown command \"bo\\x1b[2Jgus\""},
         {{"on", "5\nm"}, "\"5\\nm\" is not a duration"},
         {{"off", "a\"b\\\x7f"}, "unexpected argument \"a\\\"b\\\\\\x7f\""},
+        {{"icon-colour", "black"}, "\"black\" is not an icon colour (automatic, light or dark)"},
+        {{"icon-colour", "dark", "light"}, "unexpected argument \"light\""},
     };
     for (const auto& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);

@@ -155,5 +155,18 @@ TEST_F(DesktopStatusItemTest, ADestroyedItemLetsGoOfTheView) {
     EXPECT_FALSE(view->changed);
 }
 
+TEST_F(DesktopStatusItemTest, ThePersonsIconColourWinsOverWhatTheDesktopSays) {
+    // With no tray, the desktop decides: the offscreen palette is light.
+    const auto automatic = item.appearance().scheme;
+    bar.iconColour()->set(IconColour::light);
+    EXPECT_EQ(item.appearance().scheme, platform::ColorScheme::dark);  // a light cup
+    EXPECT_EQ(item.appearance().primary.red, 1.0);
+    bar.iconColour()->set(IconColour::dark);
+    EXPECT_EQ(item.appearance().scheme, platform::ColorScheme::light);
+    EXPECT_EQ(item.appearance().primary.red, 0.0);
+    bar.iconColour()->set(IconColour::automatic);
+    EXPECT_EQ(item.appearance().scheme, automatic);
+}
+
 }  // namespace
 }  // namespace wakecup::linux_backend

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
 
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/GraphicalSession.h"
+#include "platform/linux/desktop/GtkSettings.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
@@ -85,6 +87,24 @@ TEST(PanelAppearance, TheTraysColoursDecideAndTheCupTakesItsForeground) {
     EXPECT_FALSE(DesktopAppearance::fromTrayColors({0xffff, 0xffff}));
 }
 
+TEST(PanelAppearance, TheTraysColoursGiveWayToPixelsTheyWouldNotStandOutOn) {
+    const auto lightForeground = DesktopAppearance::fromTrayColors({0xeeee, 0xeeee, 0xecec});
+    const auto darkForeground = DesktopAppearance::fromTrayColors({0x2e2e, 0x3434, 0x3636});
+    const auto darkPanel = std::optional(platform::Appearance::dark());
+    const auto lightPanel = std::optional(platform::Appearance::light());
+    // Agreeing: the tray's colours, with their own foreground.
+    const auto agreed = DesktopAppearance::forTray(lightForeground, darkPanel);
+    ASSERT_TRUE(agreed);
+    EXPECT_NEAR(agreed->primary.blue, 0xec / 255.0, 0.01);
+    // A dark foreground on a panel coloured dark: the pixels win.
+    EXPECT_EQ(DesktopAppearance::forTray(darkForeground, darkPanel)->scheme, ColorScheme::dark);
+    EXPECT_EQ(DesktopAppearance::forTray(lightForeground, lightPanel)->scheme, ColorScheme::light);
+    // Either alone decides; neither gives nothing.
+    EXPECT_EQ(DesktopAppearance::forTray(darkForeground, std::nullopt)->scheme, ColorScheme::light);
+    EXPECT_EQ(DesktopAppearance::forTray(std::nullopt, darkPanel)->scheme, ColorScheme::dark);
+    EXPECT_FALSE(DesktopAppearance::forTray(std::nullopt, std::nullopt));
+}
+
 TEST(PanelAppearance, WithoutColoursTheTraysBackgroundDecides) {
     const auto filled = [](QColor colour) {
         QImage image(26, 26, QImage::Format_RGB32);
@@ -101,6 +121,35 @@ TEST(PanelAppearance, WithoutColoursTheTraysBackgroundDecides) {
     EXPECT_FALSE(DesktopAppearance::fromBackground(QImage()));
 }
 
+TEST(PanelAppearance, ThePanelsColourIsWhatMostPixelsAroundTheIconShow) {
+    // A dark panel, slightly dithered, with a light neighbour icon at the left and our own light
+    // cup in the middle, which must not count.
+    QImage area(38, 38, QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            area.setPixelColor(
+                x, y, (x + y) % 2 == 0 ? QColor(0x20, 0x20, 0x20) : QColor(0x22, 0x21, 0x20));
+        }
+    }
+    QPainter painter(&area);
+    painter.fillRect(0, 0, 5, 38, QColor(0xf0, 0xf0, 0xf0));
+    const QRect icon(6, 6, 26, 26);
+    painter.fillRect(icon, Qt::white);
+    painter.end();
+
+    const auto colour = DesktopAppearance::panelColour(area, icon);
+    ASSERT_TRUE(colour);
+    EXPECT_NEAR(colour->red(), 0x21, 1);
+    EXPECT_NEAR(colour->blue(), 0x20, 1);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(*colour);
+    EXPECT_EQ(DesktopAppearance::fromBackground(pixel)->scheme, ColorScheme::dark);
+
+    // Nothing around the icon (a tray exactly its size, at the screen's corner): no answer.
+    EXPECT_FALSE(DesktopAppearance::panelColour(area.copy(icon), QRect(0, 0, 26, 26)));
+    EXPECT_FALSE(DesktopAppearance::panelColour(QImage(), icon));
+}
+
 TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
     QPalette lightPalette(Qt::black, QColor(0xf0, 0xf0, 0xf0));
     lightPalette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
@@ -112,20 +161,73 @@ TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
     };
     const Case cases[] = {
         {"GNOME's top bar is dark even with a light scheme",
-         {2u, "GNOME", std::nullopt},
+         {2u, "GNOME", std::nullopt, std::nullopt},
          ColorScheme::dark},
         {"also as one of several desktops",
-         {std::nullopt, "ubuntu:GNOME", std::nullopt},
+         {std::nullopt, "ubuntu:GNOME", std::nullopt, std::nullopt},
          ColorScheme::dark},
-        {"KDE's dark colour scheme", {2u, "KDE", QColor(0x20, 0x23, 0x26)}, ColorScheme::dark},
-        {"KDE's light colour scheme", {1u, "KDE", QColor(0xef, 0xf0, 0xf1)}, ColorScheme::light},
-        {"KDE without a colour scheme: the portal", {1u, "KDE", std::nullopt}, ColorScheme::dark},
-        {"elsewhere the portal", {1u, "LXQt", std::nullopt}, ColorScheme::dark},
-        {"and without it the palette", {std::nullopt, "", std::nullopt}, ColorScheme::light},
+        {"KDE's dark colour scheme",
+         {2u, "KDE", QColor(0x20, 0x23, 0x26), ColorScheme::light},
+         ColorScheme::dark},
+        {"KDE's light colour scheme",
+         {1u, "KDE", QColor(0xef, 0xf0, 0xf1), std::nullopt},
+         ColorScheme::light},
+        {"KDE without a colour scheme: the portal",
+         {1u, "KDE", std::nullopt, std::nullopt},
+         ColorScheme::dark},
+        {"elsewhere the portal", {1u, "LXQt", std::nullopt, std::nullopt}, ColorScheme::dark},
+        {"the portal's preference over GTK's",
+         {2u, "sway", std::nullopt, ColorScheme::dark},
+         ColorScheme::light},
+        {"a portal without a preference: GTK's settings",
+         {0u, "sway", std::nullopt, ColorScheme::dark},
+         ColorScheme::dark},
+        {"no portal: GTK's settings",
+         {std::nullopt, "sway", std::nullopt, ColorScheme::dark},
+         ColorScheme::dark},
+        {"and without them the palette",
+         {std::nullopt, "", std::nullopt, std::nullopt},
+         ColorScheme::light},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DesktopAppearance::resolve(c.hints, lightPalette).scheme, c.expected) << c.what;
     }
+}
+
+TEST(PanelAppearance, ReadsWhatGtksSettingsAskFor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* contents;
+        std::optional<ColorScheme> expected;
+    } files[] = {
+        {"[Settings]\ngtk-application-prefer-dark-theme=true\n", ColorScheme::dark},
+        {"[Settings]\ngtk-application-prefer-dark-theme = 1\n", ColorScheme::dark},
+        {"[Settings]\ngtk-theme-name=Adwaita-dark\n", ColorScheme::dark},
+        {"[Settings]\ngtk-theme-name = \"Arc-Dark-solid\"\n", ColorScheme::dark},
+        {"[Settings]\ngtk-application-prefer-dark-theme=false\ngtk-theme-name=Adwaita\n",
+         std::nullopt},
+        {"[Other]\ngtk-application-prefer-dark-theme=true\n", std::nullopt},
+        {"gtk-application-prefer-dark-theme=true\n", std::nullopt},  // outside [Settings]
+    };
+    for (const auto& f : files) {
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(f.contents);
+        file.close();
+        EXPECT_EQ(GtkSettings::fromSettingsIni(path), f.expected) << f.contents;
+    }
+    EXPECT_EQ(GtkSettings::fromSettingsIni(dir.filePath(QStringLiteral("missing.ini"))),
+              std::nullopt);
+
+    // As `gsettings get` prints them; an unset key prints its default.
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'prefer-dark'", "'Adwaita'"), ColorScheme::dark);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'default'", "'Yaru-dark'"), ColorScheme::dark);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'prefer-light'", "'Adwaita'"), ColorScheme::light);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("'default'", "'Adwaita'"), std::nullopt);
+    EXPECT_EQ(GtkSettings::fromGnomeInterface("", ""), std::nullopt);
+    EXPECT_FALSE(GtkSettings::isDarkThemeName("Darkroom"));
 }
 
 TEST(PanelAppearance, ReadsTheWindowBackgroundOfKdesColourScheme) {

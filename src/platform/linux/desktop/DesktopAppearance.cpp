@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/linux/Logging.h"
 
@@ -30,7 +31,11 @@ const QString kColorSchemeKey = QStringLiteral("color-scheme");
 }  // namespace
 
 DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* parent)
-    : QObject(parent), changed_(std::move(changed)) {
+    : QObject(parent), changed_(std::move(changed)), gtk_([this] {
+          if (changed_) {
+              changed_();
+          }
+      }) {
     if (qApp != nullptr) {
         qApp->installEventFilter(this);
     }
@@ -57,6 +62,12 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
         bus.connect(kPortalService, kPortalPath, kSettingsInterface,
                     QStringLiteral("SettingChanged"), this,
                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+        // A portal that starts later (the session starts it, not us) is read then.
+        portalWatch_.setConnection(bus);
+        portalWatch_.addWatchedService(kPortalService);
+        portalWatch_.setWatchMode(QDBusServiceWatcher::WatchForRegistration);
+        connect(&portalWatch_, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { readPortal(); });
         readPortal();
     }
 }
@@ -67,6 +78,9 @@ void DesktopAppearance::readPortal() {
     auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                   QStringLiteral("Read"));
     message << kAppearanceGroup << kColorSchemeKey;
+    // Only a portal that runs: starting one (and its document portal's file system) for a colour
+    // would be out of all proportion.
+    message.setAutoStartService(false);
     // Asynchronous: the palette serves until the answer arrives, and a missing portal costs
     // nothing at start.
     auto* watcher =
@@ -76,7 +90,12 @@ void DesktopAppearance::readPortal() {
                 QDBusPendingReply<QVariant> reply = *call;
                 call->deleteLater();
                 if (reply.isError()) {
-                    logDBusFailure(QStringLiteral("portal Settings.Read"), reply.error());
+                    // No portal running is no failure.
+                    if (reply.error().type() != QDBusError::ServiceUnknown &&
+                        reply.error().name() !=
+                            QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+                        logDBusFailure(QStringLiteral("portal Settings.Read"), reply.error());
+                    }
                     return;
                 }
                 const auto scheme = colorSchemeFrom(reply.value());
@@ -175,6 +194,53 @@ std::optional<platform::Appearance> DesktopAppearance::fromBackground(const QIma
     return mean < 128 ? platform::Appearance::dark() : platform::Appearance::light();
 }
 
+std::optional<platform::Appearance> DesktopAppearance::forTray(
+    const std::optional<platform::Appearance>& trayColors,
+    const std::optional<platform::Appearance>& background) {
+    if (trayColors && (!background || background->scheme == trayColors->scheme)) {
+        return trayColors;
+    }
+    return background;
+}
+
+std::optional<QColor> DesktopAppearance::panelColour(const QImage& area, const QRect& icon) {
+    if (area.isNull()) {
+        return std::nullopt;
+    }
+    const QImage rgb = area.convertToFormat(QImage::Format_RGB32);
+    // Counted in buckets of 16 levels per channel; the colour is the mean of the biggest bucket,
+    // so a gradient or dithering does not split the panel into many colours.
+    struct Bucket {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    std::unordered_map<QRgb, Bucket> buckets;
+    const Bucket* best = nullptr;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (icon.contains(x, y)) {
+                continue;
+            }
+            const QRgb pixel = line[x];
+            auto& bucket = buckets[pixel & 0xf0f0f0u];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+            if (best == nullptr || bucket.count > best->count) {
+                best = &bucket;
+            }
+        }
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return QColor(static_cast<int>(best->red / best->count),
+                  static_cast<int>(best->green / best->count),
+                  static_cast<int>(best->blue / best->count));
+}
+
 bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && changed_) {
         changed_();
@@ -216,6 +282,15 @@ platform::Appearance DesktopAppearance::resolve(std::optional<unsigned> portalCo
     if (portalColorScheme == 2u) {
         return platform::Appearance::light();
     }
+    return resolve(std::optional<platform::ColorScheme>{}, palette);
+}
+
+platform::Appearance DesktopAppearance::resolve(std::optional<platform::ColorScheme> gtkPreference,
+                                                const QPalette& palette) {
+    if (gtkPreference) {
+        return *gtkPreference == platform::ColorScheme::dark ? platform::Appearance::dark()
+                                                             : platform::Appearance::light();
+    }
     const bool isDark = palette.color(QPalette::Window).lightness() <
                         palette.color(QPalette::WindowText).lightness();
     return isDark ? platform::Appearance::dark() : platform::Appearance::light();
@@ -233,11 +308,15 @@ platform::Appearance DesktopAppearance::resolve(const DesktopSignals& hints,
         return hints.kdeWindowBackground->lightnessF() < 0.5 ? platform::Appearance::dark()
                                                              : platform::Appearance::light();
     }
-    return resolve(hints.portalColorScheme, palette);
+    if (hints.portalColorScheme == 1u || hints.portalColorScheme == 2u) {
+        return resolve(hints.portalColorScheme, palette);
+    }
+    return resolve(hints.gtkPreference, palette);
 }
 
 platform::Appearance DesktopAppearance::current() const {
-    return resolve(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_},
+    return resolve(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_,
+                                  gtk_.preference()},
                    QGuiApplication::palette());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFileSystemWatcher>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/Drawing.h"
+#include "platform/linux/desktop/GtkSettings.h"
 
 namespace wakecup::linux_backend {
 
@@ -25,13 +27,15 @@ struct DesktopSignals {
     std::string currentDesktop;
     // KDE's colour scheme: the window background of kdeglobals, where set.
     std::optional<QColor> kdeWindowBackground;
+    // What GTK's settings ask for, where they ask for anything.
+    std::optional<platform::ColorScheme> gtkPreference;
 };
 
 // The light or dark appearance of the desktop's panel, for a tray that does not tell (a
 // StatusNotifierItem host): GNOME's top bar is dark whatever the colour scheme; KDE's panel
 // follows its colour scheme; otherwise the freedesktop colour-scheme setting through the settings
-// portal when it states a preference, else the application palette. Calls `changed` whenever the
-// result may have changed.
+// portal when it runs and states a preference, else GTK's settings when they ask for a look, else
+// the application palette. Calls `changed` whenever the result may have changed.
 class DesktopAppearance final : public QObject {
     Q_OBJECT
   public:
@@ -44,6 +48,9 @@ class DesktopAppearance final : public QObject {
     // preference) decides; without a preference the palette does.
     static platform::Appearance resolve(std::optional<unsigned> portalColorScheme,
                                         const QPalette& palette);
+    // GTK's preference decides; without one the palette does.
+    static platform::Appearance resolve(std::optional<platform::ColorScheme> gtkPreference,
+                                        const QPalette& palette);
     // The panel's appearance from what the desktop says, else the palette's.
     static platform::Appearance resolve(const DesktopSignals& hints, const QPalette& palette);
     // An X11 tray's `_NET_SYSTEM_TRAY_COLORS` (foreground, error, warning, success as 16-bit
@@ -53,6 +60,15 @@ class DesktopAppearance final : public QObject {
         const std::vector<std::uint32_t>& colors);
     // The brightness of what the tray shows behind the icon. Nothing for an empty image.
     static std::optional<platform::Appearance> fromBackground(const QImage& background);
+    // What an X11 tray's icon is drawn for: the tray's published colours, unless the pixels around
+    // the icon show they would not stand out there (a panel given its own background colour
+    // keeps its theme's icon colours); then the pixels decide.
+    static std::optional<platform::Appearance> forTray(
+        const std::optional<platform::Appearance>& trayColors,
+        const std::optional<platform::Appearance>& background);
+    // The panel's colour in `area` outside `icon`: the most common colour there, so a neighbour's
+    // icon or a border does not tip it. Nothing when no pixel lies outside `icon`.
+    static std::optional<QColor> panelColour(const QImage& area, const QRect& icon);
     // The window background of a kdeglobals file, where it has one.
     static std::optional<QColor> kdeWindowBackground(const QString& kdeglobalsPath);
     // The colour-scheme number inside a portal reply, which may be wrapped in variants.
@@ -76,6 +92,8 @@ class DesktopAppearance final : public QObject {
     QString kdeglobals_;
     std::optional<QColor> kdeWindowBackground_;
     QFileSystemWatcher kdeWatch_;
+    QDBusServiceWatcher portalWatch_;
+    GtkSettings gtk_;
 };
 
 }  // namespace wakecup::linux_backend

@@ -82,8 +82,11 @@ TrayIconWidget::~TrayIconWidget() {
     }
 }
 
-void TrayIconWidget::setBackground(QImage background) {
-    background_ = std::move(background);
+void TrayIconWidget::setBackground(const QColor& colour) {
+    if (colour == background_) {
+        return;
+    }
+    background_ = colour;
     update();
 }
 
@@ -194,10 +197,10 @@ void TrayIconWidget::paintFrame(QPainter& painter) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(area, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else if (!background_.isNull()) {
-        painter.drawImage(area, background_);
     } else {
-        painter.fillRect(area, palette().window());
+        // Until the panel's pixels are known: black, which the toolkit's own colour is not meant
+        // to stand in for.
+        painter.fillRect(area, background_.isValid() ? background_ : QColor(Qt::black));
     }
     if (!callbacks_.render) {
         return;

@@ -31,8 +31,8 @@ class TrayIconWidget final : public QWidget {
     };
     static Placement place(QSize area);
 
-    // What the tray shows behind the icon when the window cannot be translucent.
-    void setBackground(QImage background);
+    // The panel's colour, painted behind the icon when the window cannot be translucent.
+    void setBackground(const QColor& colour);
 
     // Shows the current frame now. On X11 the finished image goes straight to the window in one
     // request, with no reply to wait for; a picture that has not changed is not sent again.
@@ -58,7 +58,7 @@ class TrayIconWidget final : public QWidget {
 
     const TraySurfaceCallbacks& callbacks_;
     bool translucent_;
-    QImage background_;
+    QColor background_;
     QImage shown_;  // what the window shows now, when it came from present()
     QImage spare_;  // the buffer present() composes the next frame in
     // The toolkit's own copy of the window is older than what it shows: an expose must repaint.

@@ -30,12 +30,21 @@ std::uint32_t maskBit(platform::EventType type) {
 }  // namespace
 
 TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                               NoTrayNotice notice, std::shared_ptr<TrayHost> hostReport)
+                               NoTrayNotice notice, std::shared_ptr<TrayHost> hostReport,
+                               std::shared_ptr<IconColourChoice> iconColour)
     : application_(std::move(application)),
+      iconColour_(std::move(iconColour)),
       route_(route),
       hostReport_(std::move(hostReport)),
       notice_(std::move(notice)) {
     const auto alive = alive_.watch();
+    if (iconColour_) {
+        iconColourSubscription_ = iconColour_->subscribe([this, alive] {
+            if (alive) {
+                scheduleFrame();
+            }
+        });
+    }
     appearance_ = std::make_unique<DesktopAppearance>([this, alive] {
         if (alive) {
             scheduleFrame();
@@ -156,6 +165,9 @@ void TrayStatusItem::chooseHost() {
 
 TrayStatusItem::~TrayStatusItem() {
     alive_.end();
+    if (iconColour_) {
+        iconColour_->unsubscribe(iconColourSubscription_);
+    }
     frameTimer_.stop();
     noticeTimer_.stop();
     xembedGrace_.stop();
@@ -239,6 +251,15 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
 }
 
 platform::Appearance TrayStatusItem::appearance() const {
+    // A light cup is drawn as on a dark panel, and the other way round.
+    switch (iconColour_ ? iconColour_->value() : IconColour::automatic) {
+        case IconColour::light:
+            return platform::Appearance::dark();
+        case IconColour::dark:
+            return platform::Appearance::light();
+        case IconColour::automatic:
+            break;
+    }
     // The panel's own word first; the desktop's for a tray that gives none.
     if (const auto* now = surface()) {
         if (const auto panel = now->panelAppearance()) {
@@ -276,7 +297,7 @@ TrayStatusBar::TrayStatusBar(std::shared_ptr<QtApplication> application, TrayRou
 std::unique_ptr<platform::StatusItem> TrayStatusBar::statusItem(double) {
     // Every item is square: the tray gives each icon a square.
     *host_ = TrayHost::none;
-    return std::make_unique<TrayStatusItem>(application_, route_, notice_, host_);
+    return std::make_unique<TrayStatusItem>(application_, route_, notice_, host_, iconColour_);
 }
 
 }  // namespace wakecup::linux_backend

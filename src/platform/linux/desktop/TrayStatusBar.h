@@ -10,6 +10,7 @@
 #include "platform/HostedView.h"
 #include "platform/StatusBar.h"
 #include "platform/linux/desktop/DesktopAppearance.h"
+#include "platform/linux/desktop/IconColour.h"
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TraySurface.h"
@@ -50,7 +51,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
 
     // `hostReport`, when given, follows the host that shows the item.
     TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                   NoTrayNotice notice = {}, std::shared_ptr<TrayHost> hostReport = nullptr);
+                   NoTrayNotice notice = {}, std::shared_ptr<TrayHost> hostReport = nullptr,
+                   std::shared_ptr<IconColourChoice> iconColour = {});
     ~TrayStatusItem() override;
 
     // StatusItem
@@ -88,9 +90,16 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     // Moves the icon to the host that should show it now.
     void chooseHost();
     void chooseHostSoon();
+
+  public:
+    // The appearance the cup is drawn for: the person's choice, else the panel's own word, else
+    // the desktop's.
     platform::Appearance appearance() const;
 
+  private:
     std::shared_ptr<QtApplication> application_;
+    std::shared_ptr<IconColourChoice> iconColour_;
+    int iconColourSubscription_ = 0;
     std::weak_ptr<platform::ActionTarget> target_;
     std::string selector_;
     std::uint32_t eventMask_ = platform::kEventMaskLeftMouseUp;
@@ -128,8 +137,12 @@ class TrayStatusBar final : public platform::StatusBar {
     // The host that shows the latest item.
     TrayHost currentHost() const { return *host_; }
 
+    // The cup's colour as the person chose it, for every item of this bar.
+    const std::shared_ptr<IconColourChoice>& iconColour() const { return iconColour_; }
+
   private:
     std::shared_ptr<QtApplication> application_;
+    std::shared_ptr<IconColourChoice> iconColour_ = std::make_shared<IconColourChoice>();
     TrayRoute route_;
     NoTrayNotice notice_;
     std::shared_ptr<TrayHost> host_ = std::make_shared<TrayHost>(TrayHost::none);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace {
 constexpr std::uint32_t kSystemTrayRequestDock = 0;
 constexpr std::uint32_t kXEmbedEmbeddedNotify = 0;
 constexpr std::uint32_t kXEmbedMapped = 1;
-constexpr int kBackgroundAttempts = 40;
-constexpr int kBackgroundRetryMilliseconds = 25;
+// How far around the icon the panel is sampled, in pixels.
+constexpr int kSampleMargin = 6;
+// A panel paints itself some time after it shows: its pixels are read again then.
+constexpr int kResampleMilliseconds[] = {100, 400, 1000, 2500};
 
 template <typename Reply>
 struct FreeDeleter {
@@ -49,44 +52,58 @@ int screenNumberFromDisplay() {
     return dot != nullptr ? std::atoi(dot + 1) : 0;
 }
 
-// The pixels of `drawable` in the given rectangle, when it is viewable, of depth 24 and holds the
-// whole rectangle.
-QImage readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, int x, int y, int width,
-                  int height) {
+// The pixels of `drawable` in `box`, when it holds them as 32-bit words (depth 24, or 32 whose
+// alpha is left out: a translucent tray's window shows its colour channels).
+QImage readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& box) {
+    if (box.isEmpty()) {
+        return {};
+    }
     xcb_generic_error_t* error = nullptr;
     ReplyPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
         connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), ~0u),
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
+                      static_cast<std::int16_t>(box.x()), static_cast<std::int16_t>(box.y()),
+                      static_cast<std::uint16_t>(box.width()),
+                      static_cast<std::uint16_t>(box.height()), ~0u),
         &error));
     std::free(error);
-    if (!image || image->depth != 24 ||
-        xcb_get_image_data_length(image.get()) < width * height * 4) {
+    const qsizetype rowBytes = qsizetype{box.width()} * 4;
+    if (!image || (image->depth != 24 && image->depth != 32) ||
+        xcb_get_image_data_length(image.get()) < rowBytes * box.height()) {
         return {};
     }
-    return QImage(xcb_get_image_data(image.get()), width, height, qsizetype{width} * 4,
+    return QImage(xcb_get_image_data(image.get()), box.width(), box.height(), rowBytes,
                   QImage::Format_RGB32)
         .copy();
 }
 
-// What the tray shows at the place of `window` while the window is not mapped. Right after
-// embedding, the tray's socket may still be narrower than the window: then its first pixel stands
-// for the whole background.
-QImage captureParentBackground(xcb_connection_t* connection, xcb_window_t window) {
-    ReplyPtr<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+// Where `window` is on the screen; nothing when it has gone.
+std::optional<QRect> placeOnScreen(xcb_connection_t* connection, xcb_window_t window,
+                                   xcb_window_t root) {
     ReplyPtr<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    if (!tree || !geometry || geometry->width == 0 || geometry->height == 0) {
-        return {};
+    ReplyPtr<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!geometry || !origin) {
+        return std::nullopt;
     }
-    QImage background = readPixels(connection, tree->parent, geometry->x, geometry->y,
-                                   geometry->width, geometry->height);
-    if (background.isNull()) {
-        background = readPixels(connection, tree->parent, 0, 0, 1, 1);
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+// The top-level window that holds `window`: the panel, or the tray's own window.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root) {
+    for (int depth = 0; depth < 16 && window != 0; ++depth) {
+        ReplyPtr<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (!tree) {
+            return 0;
+        }
+        if (tree->parent == root) {
+            return window;
+        }
+        window = tree->parent;
     }
-    return background;
+    return 0;
 }
 
 }  // namespace
@@ -167,6 +184,9 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
             embedded();
         }
     });
+    resample_.setSingleShot(true);
+    resample_.setInterval(50);
+    connect(&resample_, &QTimer::timeout, this, [this] { samplePanel(); });
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -222,7 +242,7 @@ void XEmbedTray::readTrayColors() {
         }
     }
     trayColorsAppearance_ = DesktopAppearance::fromTrayColors(colors);
-    setPanelAppearance(trayColorsAppearance_ ? trayColorsAppearance_ : backgroundAppearance_);
+    setPanelAppearance(DesktopAppearance::forTray(trayColorsAppearance_, backgroundAppearance_));
 }
 
 void XEmbedTray::setPanelAppearance(std::optional<platform::Appearance> appearance) {
@@ -302,11 +322,12 @@ void XEmbedTray::dockTo(std::uint32_t manager) {
     sizeHints[15] = sizeHints[16] = side;  // base
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
-    // XEmbed version 0, not mapped: the window maps itself once embedded.
-    const std::uint32_t info[2] = {0, 0};
+    // XEmbed version 0, mapped: the tray maps the window as it embeds it. The window is not mapped
+    // before: a tray that finds it mapped takes the unmapping during its embedding for the
+    // client's wish to hide (GtkSocket's trays then give it no room).
+    const std::uint32_t info[2] = {0, kXEmbedMapped};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_->xembedInfo,
                         atoms_->xembedInfo, 32, 2, info);
-
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
@@ -323,6 +344,7 @@ void XEmbedTray::dockTo(std::uint32_t manager) {
 
 void XEmbedTray::undock() {
     embedFallback_.stop();
+    resample_.stop();
     isEmbedded_ = false;
     manager_ = 0;
     if (!widget_) {
@@ -336,38 +358,58 @@ void XEmbedTray::undock() {
     }
 }
 
-void XEmbedTray::embedded(int attempt) {
+void XEmbedTray::embedded() {
     if (!widget_ || isEmbedded_) {
         return;
     }
     embedFallback_.stop();
-    if (!widget_->testAttribute(Qt::WA_TranslucentBackground)) {
-        QImage background = captureParentBackground(connection_, iconWindow());
-        // A tray that has just started may not show its socket yet; wait for it a little.
-        if (background.isNull() && attempt < kBackgroundAttempts) {
-            const auto window = iconWindow();
-            QTimer::singleShot(kBackgroundRetryMilliseconds, this, [this, window, attempt] {
-                if (window == iconWindow()) {
-                    embedded(attempt + 1);
-                }
-            });
-            return;
-        }
-        backgroundAppearance_ = DesktopAppearance::fromBackground(background);
-        widget_->setBackground(std::move(background));
-    }
     isEmbedded_ = true;
-    widget_->show();
-    // Now mapped: say so, which makes the tray give the window its size.
-    const std::uint32_t info[2] = {0, kXEmbedMapped};
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, iconWindow(), atoms_->xembedInfo,
-                        atoms_->xembedInfo, 32, 2, info);
-    xcb_flush(connection_);
-    if (!trayColorsAppearance_) {
-        panelAppearance_.reset();
-        setPanelAppearance(backgroundAppearance_);
+    if (!widget_->isVisible()) {
+        widget_->show();
+    }
+    samplePanel();
+    for (const int delay : kResampleMilliseconds) {
+        QTimer::singleShot(delay, widget_.get(), [this] { samplePanel(); });
     }
     notifyTrayChanged();
+}
+
+void XEmbedTray::samplePanel() {
+    if (!widget_ || !isEmbedded_) {
+        return;
+    }
+    const auto window = iconWindow();
+    const auto icon = placeOnScreen(connection_, window, root_);
+    const auto screen = placeOnScreen(connection_, root_, root_);
+    if (!icon || icon->isEmpty() || !screen) {
+        return;
+    }
+    // What the screen shows around the icon, which is what a person sees whatever the tray's
+    // visual; within the panel's window where that leaves any, as beyond it lies the desktop.
+    const QRect around =
+        icon->adjusted(-kSampleMargin, -kSampleMargin, kSampleMargin, kSampleMargin) & *screen;
+    const auto sample = [&](const QRect& box) -> std::optional<QColor> {
+        return DesktopAppearance::panelColour(readPixels(connection_, root_, box),
+                                              icon->translated(-box.topLeft()));
+    };
+    std::optional<QColor> colour;
+    if (const auto panel =
+            placeOnScreen(connection_, topLevelOf(connection_, window, root_), root_)) {
+        colour = sample(around & *panel);
+    }
+    if (!colour) {
+        colour = sample(around);
+    }
+    if (!colour) {
+        return;
+    }
+    if (!widget_->testAttribute(Qt::WA_TranslucentBackground)) {
+        widget_->setBackground(*colour);
+    }
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(*colour);
+    backgroundAppearance_ = DesktopAppearance::fromBackground(pixel);
+    setPanelAppearance(DesktopAppearance::forTray(trayColorsAppearance_, backgroundAppearance_));
 }
 
 void XEmbedTray::applyTexts() {
@@ -445,6 +487,14 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
             }
             break;
         }
+        case XCB_CONFIGURE_NOTIFY: {
+            // Moved or resized within the tray: what lies around it may differ.
+            auto* configured = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (widget_ && isEmbedded_ && configured->window == iconWindow()) {
+                resample_.start();
+            }
+            break;
+        }
         case XCB_DESTROY_NOTIFY: {
             auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
             if (manager_ != 0 && destroyed->window == manager_) {
@@ -461,10 +511,27 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
         }
         case XCB_REPARENT_NOTIFY: {
             auto* reparented = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-            // Back on the root window: the tray that held the window has gone.
-            if (widget_ && isEmbedded_ && reparented->window == iconWindow() &&
-                reparented->parent == root_) {
-                trayLost(manager_);
+            if (!widget_ || reparented->window != iconWindow()) {
+                break;
+            }
+            if (reparented->parent == root_) {
+                // Back on the root window: the tray that held the window has gone.
+                if (isEmbedded_) {
+                    trayLost(manager_);
+                }
+            } else if (!isEmbedded_) {
+                // Taken into the tray. The toolkit learns that the window is shown here, before it
+                // reads the tray's mapping of it, so it never finds its window mapped by someone
+                // else. Not every tray says it has embedded with a message.
+                if (!widget_->isVisible()) {
+                    widget_->show();
+                }
+                const auto window = reparented->window;
+                QTimer::singleShot(0, this, [this, window] {
+                    if (window == iconWindow()) {
+                        embedded();
+                    }
+                });
             }
             break;
         }

@@ -45,7 +45,9 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
 
     void dockTo(std::uint32_t manager);
     void undock();
-    void embedded(int attempt = 0);
+    void embedded();
+    // Reads the panel's colour from the screen around the icon.
+    void samplePanel();
     void trayLost(std::uint32_t manager);
     std::uint32_t currentManager() const;
     bool managerVisualIsTranslucent(std::uint32_t manager) const;
@@ -66,6 +68,7 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     int dispatchDepth_ = 0;
     std::vector<std::unique_ptr<TrayIconWidget>> retired_;
     QTimer embedFallback_;
+    QTimer resample_;
     QString toolTip_;
     QString accessibleName_;
     bool active_ = false;

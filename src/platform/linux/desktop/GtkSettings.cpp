@@ -1,0 +1,166 @@
+#include "platform/linux/desktop/GtkSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <memory>
+#include <utility>
+
+namespace wakecup::linux_backend {
+
+namespace {
+
+using platform::ColorScheme;
+
+std::optional<ColorScheme> darkest(std::optional<ColorScheme> a, std::optional<ColorScheme> b) {
+    if (a == ColorScheme::dark || b == ColorScheme::dark) {
+        return ColorScheme::dark;
+    }
+    return a ? a : b;
+}
+
+QString unquoted(QString value) {
+    value = value.trimmed();
+    if (value.size() >= 2 && (value.front() == QLatin1Char('\'') || value.front() == '"') &&
+        value.back() == value.front()) {
+        value = value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+}  // namespace
+
+GtkSettings::GtkSettings(std::function<void()> changed, QObject* parent)
+    : QObject(parent),
+      changed_(std::move(changed)),
+      configHome_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) {
+    // The folders, as the files are replaced rather than written in place.
+    for (const char* folder : {"/gtk-3.0", "/gtk-4.0", "/dconf"}) {
+        const QString path = configHome_ + QLatin1String(folder);
+        if (QDir(path).exists()) {
+            watch_.addPath(path);
+        }
+    }
+    if (QDir(configHome_).exists()) {
+        watch_.addPath(configHome_);
+    }
+    connect(&watch_, &QFileSystemWatcher::directoryChanged, this, [this] { read(); });
+    read();
+}
+
+bool GtkSettings::isDarkThemeName(const QString& name) {
+    // "Adwaita-dark", "Yaru-dark", "Arc-Dark", "Breeze-Dark", "Adwaita:dark" (GTK_THEME's form).
+    const QString lower = unquoted(name).toLower();
+    return lower.endsWith(QStringLiteral("-dark")) || lower.endsWith(QStringLiteral(":dark")) ||
+           lower.contains(QStringLiteral("-dark-"));
+}
+
+std::optional<ColorScheme> GtkSettings::fromSettingsIni(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::nullopt;
+    }
+    QTextStream in(&file);
+    bool inSettings = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSettings = line == QStringLiteral("[Settings]");
+            continue;
+        }
+        const auto equals = line.indexOf(QLatin1Char('='));
+        if (!inSettings || equals < 0) {
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        const QString value = unquoted(line.mid(equals + 1)).toLower();
+        if ((key == QStringLiteral("gtk-application-prefer-dark-theme") &&
+             (value == QStringLiteral("true") || value == QStringLiteral("1"))) ||
+            (key == QStringLiteral("gtk-theme-name") && isDarkThemeName(value))) {
+            return ColorScheme::dark;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ColorScheme> GtkSettings::fromGnomeInterface(const QString& colorScheme,
+                                                           const QString& gtkTheme) {
+    const QString scheme = unquoted(colorScheme);
+    if (scheme == QStringLiteral("prefer-dark") || isDarkThemeName(gtkTheme)) {
+        return ColorScheme::dark;
+    }
+    if (scheme == QStringLiteral("prefer-light")) {
+        return ColorScheme::light;
+    }
+    return std::nullopt;
+}
+
+void GtkSettings::read() {
+    for (const char* folder : {"/gtk-3.0", "/gtk-4.0", "/dconf"}) {
+        const QString path = configHome_ + QLatin1String(folder);
+        if (QDir(path).exists() && !watch_.directories().contains(path)) {
+            watch_.addPath(path);
+        }
+    }
+    fromFiles_ = darkest(fromSettingsIni(configHome_ + QStringLiteral("/gtk-3.0/settings.ini")),
+                         fromSettingsIni(configHome_ + QStringLiteral("/gtk-4.0/settings.ini")));
+    update();
+    readGnomeInterface();
+}
+
+void GtkSettings::readGnomeInterface() {
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty() || gnomeReadPending_) {
+        return;
+    }
+    // One short process, in the background: `gsettings` knows where the values are kept
+    // (dconf or a keyfile), and prints nothing for a schema that is not installed.
+    gnomeReadPending_ = true;
+    auto* process = new QProcess(this);
+    process->setProgram(QStringLiteral("/bin/sh"));
+    process->setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("echo \"scheme=$(\"$0\" get org.gnome.desktop.interface color-scheme)\"; "
+                        "echo \"theme=$(\"$0\" get org.gnome.desktop.interface gtk-theme)\""),
+         gsettings});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process] {
+        gnomeReadPending_ = false;
+        QString scheme;
+        QString theme;
+        for (const QString& line : QString::fromUtf8(process->readAllStandardOutput())
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("scheme="))) {
+                scheme = line.mid(7);
+            } else if (line.startsWith(QStringLiteral("theme="))) {
+                theme = line.mid(6);
+            }
+        }
+        process->deleteLater();
+        fromGnome_ = fromGnomeInterface(scheme, theme);
+        update();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError) {
+        if (process->state() == QProcess::NotRunning) {
+            gnomeReadPending_ = false;
+            process->deleteLater();
+        }
+    });
+    process->start();
+}
+
+void GtkSettings::update() {
+    const auto next = darkest(fromFiles_, fromGnome_);
+    if (next == preference_) {
+        return;
+    }
+    preference_ = next;
+    if (changed_) {
+        changed_();
+    }
+}
+
+}  // namespace wakecup::linux_backend

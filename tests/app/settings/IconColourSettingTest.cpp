@@ -1,0 +1,91 @@
+#include "app/settings/IconColourSetting.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+
+#include "app/LinuxWording.h"
+#include "app/settings/SettingsPanel.h"
+#include "support/Fakes.h"
+#include "wakecup/ContentView.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+TEST(IconColourSetting, ReadsTheFileAndKeepsWhatItDoesNotKnow) {
+    const struct {
+        std::optional<platform::DefaultsValue> stored;
+        IconColour expected;
+    } cases[] = {
+        {std::nullopt, IconColour::automatic},
+        {std::string("dark"), IconColour::dark},
+        {std::string("light"), IconColour::light},
+        {std::string("automatic"), IconColour::automatic},
+        {std::string("purple"), IconColour::automatic},
+        {true, IconColour::automatic},
+    };
+    for (const auto& c : cases) {
+        auto defaults = std::make_shared<wakecup::testing::FakeDefaults>();
+        if (c.stored) {
+            defaults->values[IconColourSetting::kKey] = *c.stored;
+        }
+        auto choice = std::make_shared<IconColourChoice>();
+        IconColourSetting setting(defaults, choice);
+        EXPECT_EQ(choice->value(), c.expected);
+        EXPECT_EQ(setting.value(), c.expected);
+        // Reading never writes: an unknown value stays for whoever wrote it.
+        EXPECT_TRUE(defaults->writes.empty());
+    }
+}
+
+TEST(IconColourSetting, AChoiceIsSavedAndReachesEveryListenerOnce) {
+    auto defaults = std::make_shared<wakecup::testing::FakeDefaults>();
+    auto choice = std::make_shared<IconColourChoice>();
+    int first = 0;
+    int second = 0;
+    choice->subscribe([&] { ++first; });
+    const int subscription = choice->subscribe([&] { ++second; });
+    IconColourSetting setting(defaults, choice);
+
+    setting.set(IconColour::light);
+    EXPECT_EQ(choice->value(), IconColour::light);
+    EXPECT_EQ(std::get<std::string>(defaults->values.at(IconColourSetting::kKey)), "light");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    choice->unsubscribe(subscription);
+    setting.set(IconColour::light);  // no change: no news
+    setting.set(IconColour::dark);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(IconColourSetting::read(*defaults), IconColour::dark);
+}
+
+TEST(IconColourSetting, TheSettingsWindowOffersTheChoiceAndSavesIt) {
+    auto defaults = std::make_shared<wakecup::testing::FakeDefaults>();
+    defaults->values[IconColourSetting::kKey] = std::string("dark");
+    auto choice = std::make_shared<IconColourChoice>();
+    auto setting = std::make_shared<IconColourSetting>(defaults, choice);
+    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/pmset")));
+    window.setIconColour(setting);
+    window.show();
+    QComboBox* box = window.iconColourBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentText(), "Dark");
+    EXPECT_TRUE(window.panel()->isAncestorOf(box));
+
+    emit box->activated(box->findText("Light"));
+    EXPECT_EQ(choice->value(), IconColour::light);
+    EXPECT_EQ(std::get<std::string>(defaults->values.at(IconColourSetting::kKey)), "light");
+
+    // Changed elsewhere (the command line) while closed: the window shows it when it opens again.
+    window.panel()->close();
+    setting->set(IconColour::automatic);
+    window.show();
+    EXPECT_EQ(box->currentText(), "Automatic");
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend

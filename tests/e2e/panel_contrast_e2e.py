@@ -1,0 +1,501 @@
+#!/usr/bin/python3
+"""wakecup's cup against real panels: docked, viewable and standing out from the panel.
+
+Under Xvfb with a private session bus: tint2 with a dark translucent (ARGB) tray, polybar 3.6
+with a dark and a light bar (a fresh start, then three bar restarts), mate-panel with a dark
+theme; then sway (headless backend, as an unprivileged user) with waybar, a dark bar and a
+transparent tray. Each panel starts once. On every panel the icon must be docked (X11: its
+window viewable inside the tray; Wayland: the item registered with waybar's watcher) within 2 s,
+and the cup's pixels, measured on a screenshot (import / grim), must stand out from the panel
+around it. No Qt warning may appear on wakecup's stderr.
+
+    panel_contrast_e2e.py PATH/TO/wakecup
+
+Prints the measured start-to-visible times. Set WAKECUP_E2E_KEEP=1 to keep the screenshots and
+logs of a passing run. Exit status 0 when every check passed, 1 on the first failure, 77 when a
+tool is missing.
+"""
+
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import panels_e2e
+import tray_e2e
+from tray_e2e import Failure, ok, wait_exit, wait_for
+
+TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "dbus-daemon",
+         "dbus-send", "tint2", "polybar", "mate-panel", "sway", "waybar", "grim", "setpriv"]
+VISIBLE_SECONDS = 2.0
+DARK = "#202020"
+LIGHT = "#efefef"
+# A cup pixel stands out when its grey level is this far from the panel's.
+STANDS_OUT = 96
+# At least this many pixels of the cup must stand out: the outline alone has far more.
+ENOUGH_PIXELS = 25
+TEST_USER = "wakecup-e2e"
+SCREEN = (640, 480)  # Xvfb's and sway's headless output
+
+TINT2 = f"""
+panel_items = S
+panel_size = 100% 30
+panel_position = top center horizontal
+panel_background_id = 1
+rounded = 0
+border_width = 0
+background_color = {DARK} 100
+border_color = #000000 0
+systray_padding = 4 2 4
+systray_background_id = 0
+systray_icon_size = 24
+"""
+
+POLYBAR = """
+[bar/main]
+width = 100%
+height = 30
+background = {colour}
+foreground = {foreground}
+modules-left = label
+tray-position = right
+tray-maxsize = 24
+tray-padding = 2
+override-redirect = true
+
+[module/label]
+type = custom/text
+content = polybar
+"""
+
+WAYBAR_CONFIG = """{
+  "layer": "top",
+  "position": "top",
+  "height": 30,
+  "modules-right": ["tray"],
+  "tray": {"icon-size": 24, "spacing": 4}
+}
+"""
+WAYBAR_STYLE = f"""
+* {{ font-family: sans-serif; font-size: 13px; }}
+window#waybar {{ background-color: {DARK}; color: #ffffff; }}
+#tray {{ background-color: transparent; }}
+"""
+SWAY_CONFIG = """
+output HEADLESS-1 resolution 640x480 position 0 0 bg #808080 solid_color
+default_border none
+bar {
+  swaybar_command waybar
+}
+"""
+
+MATE_PANEL_SETTINGS = f"""[org/mate/panel/toplevels/top/background]
+type='color'
+color='{DARK}'
+"""
+
+QT_WARNING = re.compile(r"setNetWmState|^QXcb|^Qt:|^QWidget|^QPainter|^QObject", re.MULTILINE)
+
+
+class PanelSession(panels_e2e.Desktop):
+    """The shared X session plus the panels of this script."""
+
+    def window_state(self, window):
+        result = self.run(["xwininfo", "-id", str(window)])
+        match = re.search(r"Map State: (\w+)", result.stdout)
+        return match.group(1) if match else ""
+
+    def docked_icon(self):
+        """The wakecup window inside a tray (its parent is not the root), viewable."""
+        result = self.run(["xdotool", "search", "--classname", "^wakecup$"])
+        for line in result.stdout.split():
+            tree = self.run(["xwininfo", "-id", line, "-tree"]).stdout
+            if "Parent window id" not in tree or "(the root window)" in tree.split(
+                    "Parent window id", 1)[1].splitlines()[0]:
+                continue
+            if self.window_state(line) != "IsViewable":
+                continue
+            info = self.run(["xwininfo", "-id", line]).stdout
+            values = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info))
+            box = (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                   int(values["Width"]), int(values["Height"]))
+            if box[0] >= 0 and box[1] >= 0 and 8 <= box[2] <= 64 and 8 <= box[3] <= 64:
+                return box
+        return None
+
+    def start_wakecup_and_time(self, what):
+        started = time.monotonic()
+        process = self.start_logged_wakecup()
+        box = wait_for(self.docked_icon, 20, "the icon to dock in " + what)
+        elapsed = time.monotonic() - started
+        return process, box, elapsed
+
+    def stop_wakecup(self, process):
+        process.send_signal(signal.SIGTERM)
+        if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
+            raise Failure("wakecup did not exit 0 after SIGTERM")
+        self.check_no_qt_warning()
+
+    def check_no_qt_warning(self):
+        output = self.wakecup_output()
+        warning = QT_WARNING.search(output)
+        if warning:
+            line = output[warning.start():].splitlines()[0]
+            raise Failure("a Qt warning on wakecup's stderr: " + line)
+
+    def cup_contrast(self, path, box, name):
+        """(panel grey level, cup pixels that stand out) for the icon at `box` in a screenshot
+        of the whole screen: the panel's level is the most common one just left and right of the
+        icon, in its rows, which on a horizontal panel is the panel beside it."""
+        x, y, width, height = box
+        margin = 4
+        left, top = max(0, x - margin), max(0, y - margin)
+        crop_w = min(SCREEN[0], x + width + margin) - left
+        crop_h = min(SCREEN[1], y + height + margin) - top
+        crop = os.path.join(self.workdir, name + ".png")
+        result = self.run(["convert", path, "-crop", f"{crop_w}x{crop_h}+{left}+{top}",
+                           "+repage", crop])
+        if result.returncode != 0:
+            raise Failure("could not crop " + path + ": " + result.stderr)
+        grey = self.gray(crop, crop_w, crop_h)
+        ring, inside = [], []
+        for row in range(crop_h):
+            for column in range(crop_w):
+                level = grey[row * crop_w + column]
+                ix, iy = column + left - x, row + top - y
+                if 0 <= iy < height:
+                    (inside if 0 <= ix < width else ring).append(level)
+        if not ring:
+            raise Failure("no panel pixels around the icon in " + path)
+        panel = max(set(ring), key=ring.count)
+        return panel, sum(1 for level in inside if abs(level - panel) >= STANDS_OUT)
+
+    def check_contrast(self, box, name, expect_panel):
+        # The icon may still fade in its first frame; a person looks a moment later.
+        time.sleep(0.5)
+        path = os.path.join(self.workdir, name + "-screen.png")
+        result = self.run(["import", "-window", "root", path])
+        if result.returncode != 0:
+            raise Failure("screenshot failed: " + result.stderr)
+        panel, standing_out = self.cup_contrast(path, box, name)
+        if expect_panel == "dark" and panel >= 96 or expect_panel == "light" and panel < 160:
+            raise Failure(f"{name}: the panel around the icon is grey {panel}, not {expect_panel}")
+        if standing_out < ENOUGH_PIXELS:
+            raise Failure(f"{name}: only {standing_out} cup pixels stand out from the panel "
+                          f"(grey {panel}); see {path}")
+        return panel, standing_out
+
+    def tray_owner(self):
+        return self.x11.selection_owner("_NET_SYSTEM_TRAY_S0")
+
+    def start_panel_process(self, argv, log, env=None):
+        if env:
+            saved = dict(self.env)
+            self.env.update(env)
+        try:
+            self.panel = self.spawn(argv, log)
+        finally:
+            if env:
+                self.env = saved
+        wait_for(self.tray_owner, 30, argv[0] + " to own the tray selection")
+
+
+def figure(elapsed):
+    return f"{elapsed * 1000:.0f} ms"
+
+
+def check_visible_in_time(elapsed, what):
+    if elapsed > VISIBLE_SECONDS:
+        raise Failure(f"the icon took {figure(elapsed)} to become visible in {what}")
+
+
+def tint2_dark(session):
+    path = os.path.join(session.workdir, "tint2rc")
+    with open(path, "w", encoding="utf-8") as config:
+        config.write(TINT2)
+    session.start_panel_process(["tint2", "-c", path], "tint2.out")
+    owner = session.tray_owner()
+    visual = session.run(["xprop", "-id", str(owner), "_NET_SYSTEM_TRAY_VISUAL"]).stdout
+    process, box, elapsed = session.start_wakecup_and_time("tint2")
+    check_visible_in_time(elapsed, "tint2")
+    panel, count = session.check_contrast(box, "tint2-dark", "dark")
+    ok(f"tint2 (dark, tray visual {visual.split('#')[-1].strip() or 'none'}): visible after "
+       f"{figure(elapsed)}; {count} cup pixels stand out from the panel (grey {panel})")
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def polybar_bar(session, colour):
+    path = os.path.join(session.workdir, f"polybar-{colour.strip('#')}.ini")
+    foreground = LIGHT if colour == DARK else DARK
+    with open(path, "w", encoding="utf-8") as config:
+        config.write(POLYBAR.format(colour=colour, foreground=foreground))
+    return ["polybar", "-c", path, "-q", "main"]
+
+
+def polybar(session, colour, shade):
+    argv = polybar_bar(session, colour)
+    session.start_panel_process(argv, f"polybar-{shade}.out")
+    process, box, elapsed = session.start_wakecup_and_time("polybar")
+    check_visible_in_time(elapsed, "polybar")
+    panel, count = session.check_contrast(box, f"polybar-{shade}", shade)
+    ok(f"polybar ({shade}), first start: visible after {figure(elapsed)}; {count} cup pixels "
+       f"stand out (panel grey {panel})")
+    for restart in range(1, 4):
+        session.stop_panel()
+        wait_for(lambda: not session.tray_owner(), 10, "the tray selection to be free")
+        started = time.monotonic()
+        session.start_panel_process(argv, f"polybar-{shade}.out")
+        tray_up = time.monotonic()
+        box = wait_for(session.docked_icon, 20, f"the icon back in polybar (restart {restart})")
+        docked = time.monotonic()
+        elapsed = docked - tray_up
+        check_visible_in_time(elapsed, f"polybar's tray after restart {restart}")
+        panel, count = session.check_contrast(box, f"polybar-{shade}-restart{restart}", shade)
+        ok(f"polybar ({shade}), bar restart {restart}: visible {figure(elapsed)} after the tray "
+           f"came up ({figure(docked - started)} after the bar started); {count} cup pixels "
+           f"stand out (panel grey {panel})")
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def mate_panel_dark(session):
+    # Debian's default layout (a notification area on the top panel) with a dark background
+    # colour, its settings in a key file, and GTK's dark theme.
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "keyfile"), "w", encoding="utf-8") as keyfile:
+        keyfile.write(MATE_PANEL_SETTINGS)
+    session.start_panel_process(["mate-panel"], "mate-panel.out",
+                                env={"GSETTINGS_BACKEND": "keyfile", "GTK_THEME": "Adwaita:dark"})
+    process, box, elapsed = session.start_wakecup_and_time("mate-panel")
+    check_visible_in_time(elapsed, "mate-panel")
+    panel, count = session.check_contrast(box, "mate-panel-dark", "dark")
+    ok(f"mate-panel (dark): visible after {figure(elapsed)}; {count} cup pixels stand out from "
+       f"the panel (grey {panel})")
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def icon_colour_wins(session):
+    """On the light bar: the person's "light" choice gives a light cup though the panel is
+    light, kept in the settings file; "automatic" brings the panel's choice back."""
+    argv = polybar_bar(session, LIGHT)
+    session.start_panel_process(argv, "polybar-choice.out")
+    process, box, _ = session.start_wakecup_and_time("polybar")
+    session.check_contrast(box, "choice-automatic", "light")
+    result = session.run([session.wakecup, "icon-colour", "light"])
+    if result.returncode != 0 or result.stdout.strip() != "light":
+        raise Failure(f"wakecup icon-colour light: {result.returncode} {result.stdout!r} "
+                      f"{result.stderr!r}")
+    settings = os.path.join(session.env["XDG_CONFIG_HOME"], "wakecup", "defaults.json")
+    with open(settings, encoding="utf-8") as file:
+        if not re.search(r'"IconColour":\s*"light"', file.read()):
+            raise Failure("the choice is not in " + settings)
+    time.sleep(0.5)
+    path = os.path.join(session.workdir, "choice-light-screen.png")
+    session.run(["import", "-window", "root", path])
+    panel, standing_out = session.cup_contrast(path, box, "choice-light")
+    if standing_out >= ENOUGH_PIXELS:
+        raise Failure(f"with the light choice {standing_out} cup pixels still stand out from the "
+                      f"light panel: the choice did not win; see {path}")
+    ok(f"`wakecup icon-colour light` wins over the light panel (now {standing_out} pixels stand "
+       f"out) and is kept in the settings file")
+    session.run([session.wakecup, "icon-colour", "automatic"])
+    session.check_contrast(box, "choice-back", "light")
+    ok("`wakecup icon-colour automatic` gives the panel's choice back")
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def unprivileged_user():
+    """(uid, gid) to run the Wayland session as: the caller unless that is root, else a test
+    user, created when missing."""
+    if os.getuid() != 0:
+        return os.getuid(), os.getgid()
+    try:
+        entry = pwd.getpwnam(TEST_USER)
+    except KeyError:
+        result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                                 "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=30)
+        if result.returncode != 0:
+            raise Failure("could not create the test user: " + result.stderr)
+        entry = pwd.getpwnam(TEST_USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+class WaylandUser:
+    """sway (headless) + waybar + a private bus, run as an unprivileged user."""
+
+    def __init__(self, session):
+        self.session = session
+        self.uid, self.gid = unprivileged_user()
+        self.home = os.path.join(session.workdir, "wayland-home")
+        self.runtime = os.path.join(session.workdir, "wayland-runtime")
+        config = os.path.join(self.home, ".config")
+        for folder in (self.home, self.runtime, os.path.join(config, "waybar"),
+                       os.path.join(config, "sway"), os.path.join(config, "gtk-3.0")):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        files = {os.path.join(config, "waybar", "config"): WAYBAR_CONFIG,
+                 os.path.join(config, "waybar", "style.css"): WAYBAR_STYLE,
+                 os.path.join(config, "sway", "config"): SWAY_CONFIG,
+                 # The user's GTK settings ask for a dark look, as a dark bar's owner would.
+                 os.path.join(config, "gtk-3.0", "settings.ini"):
+                     "[Settings]\ngtk-application-prefer-dark-theme=true\n"}
+        for path, text in files.items():
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(text)
+        os.chmod(session.workdir, 0o755)
+        for root, folders, names in os.walk(self.home):
+            for name in folders + names:
+                os.chown(os.path.join(root, name), self.uid, self.gid)
+        for path in (self.home, self.runtime):
+            os.chown(path, self.uid, self.gid)
+        self.env = {
+            "PATH": session.env["PATH"],
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "C.UTF-8",
+            "WLR_BACKENDS": "headless",
+            "WLR_LIBINPUT_NO_DEVICES": "1",
+            "WLR_RENDERER": "pixman",
+            "DBUS_SYSTEM_BUS_ADDRESS": session.env["DBUS_SYSTEM_BUS_ADDRESS"],
+        }
+
+    def as_user(self, argv):
+        if os.getuid() != 0:
+            return argv
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups",
+                "--inh-caps=-all", *argv]
+
+    def spawn(self, argv, log):
+        saved = self.session.env
+        self.session.env = self.env
+        try:
+            return self.session.spawn(self.as_user(argv), log)
+        finally:
+            self.session.env = saved
+
+    def run(self, argv, timeout=20):
+        return self.session.run(self.as_user(argv), timeout=timeout, env=self.env)
+
+    def start(self):
+        result = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                           "--print-pid=1"])
+        lines = result.stdout.split()
+        if result.returncode != 0 or len(lines) < 2:
+            raise Failure("could not start the user's session bus: " + result.stderr)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
+        self.bus_pid = int(lines[1])
+        self.sway = self.spawn(["sway", "-c", os.path.join(self.env["XDG_CONFIG_HOME"], "sway",
+                                                            "config")], "sway.out")
+        socket = wait_for(lambda: [n for n in os.listdir(self.runtime)
+                                   if n.startswith("wayland-") and not n.endswith(".lock")],
+                          30, "sway's Wayland socket")
+        self.env["WAYLAND_DISPLAY"] = socket[0]
+        wait_for(lambda: "boolean true" in self.watcher("IsStatusNotifierHostRegistered"), 30,
+                 "waybar's tray to register as a status notifier host")
+
+    def watcher(self, name):
+        result = self.run(["dbus-send", "--session", "--print-reply",
+                           "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.freedesktop.DBus.Properties.Get",
+                           "string:org.kde.StatusNotifierWatcher", "string:" + name])
+        return result.stdout if result.returncode == 0 else ""
+
+    def screenshot(self, name):
+        path = os.path.join(self.runtime, name + ".png")
+        result = self.run(["grim", path])
+        if result.returncode != 0:
+            raise Failure("grim failed: " + result.stderr)
+        kept = os.path.join(self.session.workdir, name + ".png")
+        shutil.copyfile(path, kept)
+        return kept
+
+    def close(self):
+        for name in ("bus_pid",):
+            pid = getattr(self, name, None)
+            if pid:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        # Anything that mounted under the runtime folder (a document portal) goes first.
+        doc = os.path.join(self.runtime, "doc")
+        if os.path.ismount(doc):
+            subprocess.run(["fusermount3", "-u", doc], capture_output=True, timeout=20,
+                           stdin=subprocess.DEVNULL)
+
+
+def sway_waybar(session):
+    user = WaylandUser(session)
+    session.wayland = user
+    user.start()
+    started = time.monotonic()
+    session.log_count += 1
+    session.wakecup_log = os.path.join(session.workdir, f"wakecup-{session.log_count}.out")
+    process = user.spawn([session.wakecup], os.path.basename(session.wakecup_log))
+    wait_for(lambda: re.search(r'string "[^"]*"', user.watcher("RegisteredStatusNotifierItems")),
+             20, "the item to register with waybar")
+    registered = time.monotonic() - started
+    # Registered is not yet drawn: the cup is visible once the bar shows pixels that differ from
+    # the bar's own colour at the tray's end.
+    def cup_pixels():
+        path = user.screenshot("waybar")
+        width, height = 120, 30
+        crop = os.path.join(session.workdir, "waybar-tray.png")
+        session.run(["convert", path, "-crop", f"{width}x{height}+{SCREEN[0] - width}+0",
+                     "+repage", crop])
+        grey = session.gray(crop, width, height)
+        panel = max(set(grey), key=grey.count)
+        count = sum(1 for level in grey if abs(level - panel) >= STANDS_OUT)
+        return (panel, count) if count >= ENOUGH_PIXELS else None
+    try:
+        panel, count = wait_for(cup_pixels, 10, "the cup to stand out on waybar's dark bar")
+    except Failure:
+        path = os.path.join(session.workdir, "waybar.png")
+        raise Failure(f"the cup does not stand out from waybar's dark bar; see {path}")
+    visible = time.monotonic() - started
+    if panel >= 96:
+        raise Failure(f"waybar's bar is grey {panel}, not dark")
+    check_visible_in_time(registered, "waybar (registered)")
+    check_visible_in_time(visible, "waybar")
+    ok(f"sway + waybar as uid {user.uid}: registered after {figure(registered)}, visible after "
+       f"{figure(visible)}; {count} cup pixels stand out from the dark bar (grey {panel})")
+    process.send_signal(signal.SIGTERM)
+    if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    session.check_no_qt_warning()
+
+
+class Session(PanelSession):
+    wayland = None
+
+    def close(self):
+        super().close()
+        if self.wayland is not None:
+            self.wayland.close()
+
+
+def main():
+    def run(session):
+        session.start_x()
+        session.start_bus()
+        tint2_dark(session)
+        polybar(session, DARK, "dark")
+        polybar(session, LIGHT, "light")
+        mate_panel_dark(session)
+        icon_colour_wins(session)
+        sway_waybar(session)
+
+    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-contrast-e2e-", Session, run)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
