@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev
+    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev libglib2.0-dev
     # run: Qt's Wayland platform, for Wayland sessions without X11
     qt6-wayland
     # tests and benchmarks
