@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format clang-tidy python3
     sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
-    xvfb xauth xdotool libglib2.0-bin trayer imagemagick fonts-dejavu-core strace x11-utils
+    cinnamon-session xvfb xauth xdotool libglib2.0-bin trayer imagemagick fonts-dejavu-core strace x11-utils
     # the Debian package and its test
     dpkg-dev lintian
     # end to end on real panels, a real power manager and a headless Wayland compositor

@@ -312,8 +312,10 @@ def gsettings_scenario(session, what, schema, keys, argv, program, extra=()):
 
 
 def mate_scenario(session):
+    # No screen locker runs here, and locking first would wait for one.
     gsettings_scenario(session, "mate-power-manager", "org.mate.power-manager",
-                       ("button-lid-ac", "button-lid-battery"), [MATE], "mate-power-manager")
+                       ("button-lid-ac", "button-lid-battery"), [MATE], "mate-power-manager",
+                       extra=(("lock-suspend", "false"),))
 
 
 def cinnamon_scenario(session):

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
