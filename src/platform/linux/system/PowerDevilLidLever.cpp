@@ -157,11 +157,12 @@ bool PowerDevilLidLever::save() {
     }
     // A file linked from elsewhere (a dotfiles checkout) is written where it lives.
     std::error_code error;
-    auto target = std::filesystem::is_symlink(configFile_, error)
-                      ? std::filesystem::canonical(configFile_, error)
-                      : configFile_;
-    if (error) {
-        return false;
+    auto target = configFile_;
+    if (std::filesystem::is_symlink(configFile_, error)) {
+        target = std::filesystem::canonical(configFile_, error);
+        if (error) {
+            return false;  // a link to nowhere: not ours to replace
+        }
     }
     struct stat info {};
     posix::AtomicWriteOptions options;
