@@ -6,14 +6,14 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev
+    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev libglib2.0-dev
     # run: Qt's Wayland platform, for Wayland sessions without X11
     qt6-wayland
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format clang-tidy python3
     sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
-    xvfb xauth xdotool libglib2.0-bin trayer imagemagick fonts-dejavu-core strace x11-utils
+    cinnamon-session xvfb xauth xdotool libglib2.0-bin trayer imagemagick fonts-dejavu-core strace x11-utils
     # the Debian package and its test
     dpkg-dev lintian
     # end to end on real panels, a real power manager and a headless Wayland compositor

@@ -37,6 +37,10 @@ Wording linuxWording(const std::string& helperPath) {
         .lidSleepEnableErrorText =
             "wakecup could not run its lid helper successfully. Keep Awake is still on, but "
             "closing the lid may put this computer to sleep.",
+        .lidSleepDesktopErrorText =
+            "Closing the lid is handled by %1, and wakecup could not set it to do nothing. Keep "
+            "Awake is still on, but closing the lid may put this computer to sleep. The lid "
+            "action is in the desktop's power settings.",
         .lidSleepDisableErrorText =
             "wakecup could not run its lid helper successfully. To restore normal lid behavior, "
             "run: sudo " +

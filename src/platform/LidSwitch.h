@@ -27,6 +27,9 @@ struct LidSwitchHolder {
     std::string why;
     std::uint32_t uid = 0;
     std::uint32_t pid = 0;
+    // The holder's executable file name, from the process itself; empty when it cannot be read
+    // (then `who` and `why` are all there is to go by).
+    std::string program;
 };
 
 // logind's side of the lid. Every call blocks and stands alone, so a worker thread may use it.
@@ -51,6 +54,8 @@ class LidSwitchLever {
     // Gives back what engage() (in this run or an earlier one) recorded. True when nothing is
     // left to give back.
     virtual bool release() = 0;
+    // The desktop whose lid handling this lever changes, for messages ("KDE's power management").
+    virtual std::string desktop() const { return "the desktop's power manager"; }
 };
 
 // The lid services of a platform; either part may be empty.

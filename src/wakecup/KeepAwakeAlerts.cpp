@@ -52,10 +52,17 @@ Alert helperMissingError(std::string_view helperPath) {
             std::nullopt};
 }
 
-Alert lidSleepEnableError(const Wording& wording) {
+Alert lidSleepEnableError(const Wording& wording, const std::string& desktop) {
+    auto text = wording.lidSleepEnableErrorText;
+    if (!desktop.empty() && !wording.lidSleepDesktopErrorText.empty()) {
+        text = wording.lidSleepDesktopErrorText;
+        if (const auto at = text.find("%1"); at != std::string::npos) {
+            text.replace(at, 2, desktop);
+        }
+    }
     return {AlertStyle::warning,
             "Could not prevent lid-close sleep",
-            wording.lidSleepEnableErrorText,
+            std::move(text),
             {"OK"},
             std::nullopt};
 }

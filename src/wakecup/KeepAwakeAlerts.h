@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/AlertPresenter.h"
@@ -17,7 +18,8 @@ platform::Alert installError();
 // The closed-lid mode cannot be set up because the privileged helper is not at `helperPath`, or
 // someone other than root could replace it.
 platform::Alert helperMissingError(std::string_view helperPath);
-platform::Alert lidSleepEnableError(const Wording& wording);
+// `desktop`: the desktop whose lid handling stopped it; empty when the helper did.
+platform::Alert lidSleepEnableError(const Wording& wording, const std::string& desktop = {});
 platform::Alert lidSleepDisableError(const Wording& wording);
 
 // The same alerts in the macOS wording.

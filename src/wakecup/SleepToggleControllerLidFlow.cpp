@@ -45,7 +45,7 @@ void SleepToggleController::enableCompleted(bool success) {
         // The computer stays awake; only closing the lid may now put it to sleep.
         state_.mode = Mode::keepAwake;
         state_.lidSleepEnabled = false;
-        runAlert(alerts::lidSleepEnableError(platform_.wording));
+        runAlert(alerts::lidSleepEnableError(platform_.wording, lidSleep_->failedDesktop()));
     }
     refresh();
 }

@@ -20,6 +20,7 @@ Wording Wording::macOS() {
         .lidSleepEnableErrorText =
             "wakecup could not run pmset successfully. Keep Awake is still on, but closing the lid "
             "may put this Mac to sleep.",
+        .lidSleepDesktopErrorText = {},  // pmset is all there is
         .lidSleepDisableErrorText =
             "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
             "pmset -a disablesleep 0",

@@ -16,6 +16,9 @@ struct Wording {
     // The closed-lid warning's two paragraphs.
     std::string thermalWarningText;
     std::string lidSleepEnableErrorText;
+    // The same failure when a desktop's own lid handling is the cause; "%1" names the desktop.
+    // Empty: lidSleepEnableErrorText serves.
+    std::string lidSleepDesktopErrorText;
     // Ends with the command that restores lid-close sleep by hand.
     std::string lidSleepDisableErrorText;
     // The thermal cut-off's notification.

@@ -10,6 +10,7 @@ namespace wakecup::linux_backend {
 // what these defaults leave off.
 Q_LOGGING_CATEGORY(lcDBus, "wakecup.linux.dbus", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSettings, "wakecup.linux.settings", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcLid, "wakecup.linux.lid", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcTray, "wakecup.linux.tray", QtInfoMsg)
 
 void logDBusFailure(const QDBusMessage& call, const QDBusMessage& reply) {

@@ -18,6 +18,8 @@ namespace wakecup::linux_backend {
 Q_DECLARE_LOGGING_CATEGORY(lcDBus)
 // wakecup.linux.settings: the settings file could not be written or set aside.
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+// wakecup.linux.lid: the desktops' lid settings and the record of what was changed in them.
+Q_DECLARE_LOGGING_CATEGORY(lcLid)
 // wakecup.linux.tray: which tray protocol carries the icon, and hosts coming and going.
 Q_DECLARE_LOGGING_CATEGORY(lcTray)
 

@@ -6,6 +6,14 @@
 
 namespace wakecup {
 
+bool LidSleepController::releaseLevers(const platform::LidSwitchServices& lidSwitch) {
+    bool ok = true;
+    for (const auto& lever : lidSwitch.levers) {
+        ok = lever->release() && ok;
+    }
+    return ok;
+}
+
 std::shared_ptr<LidSleepController> LidSleepController::create(
     platform::ToolPaths paths, std::shared_ptr<platform::FileSystem> fileSystem,
     std::shared_ptr<platform::AdminShell> adminShell,
@@ -18,8 +26,15 @@ std::shared_ptr<LidSleepController> LidSleepController::create(
 std::shared_ptr<LidSleepController> LidSleepController::create(
     SudoersRule rule, std::shared_ptr<platform::MainQueue> mainQueue,
     platform::Seconds commandTimeout, platform::LidSwitchServices lidSwitch) {
-    return std::shared_ptr<LidSleepController>(new LidSleepController(
+    auto service = std::shared_ptr<LidSleepController>(new LidSleepController(
         std::move(rule), std::move(mainQueue), commandTimeout, std::move(lidSwitch)));
+    // Desktop settings an earlier run changed and could not give back (a crash, a kill) are given
+    // back first, with or without the rule: they persist across reboots, unlike logind's.
+    if (!service->command_.lidSwitch.levers.empty()) {
+        service->pmsetQueue_.async(
+            [lidSwitch = service->command_.lidSwitch] { releaseLevers(lidSwitch); });
+    }
+    return service;
 }
 
 LidSleepController::LidSleepController(SudoersRule rule,
@@ -70,7 +85,9 @@ bool LidSleepController::disableAndDrain() {
     if (!isInstalled()) {
         const bool wasEnabled = isEnabled_;
         isEnabled_ = false;
-        return !wasEnabled;
+        bool released = true;
+        pmsetQueue_.sync([this, &released] { released = releaseLevers(command_.lidSwitch); });
+        return !wasEnabled && released;
     }
     Outcome outcome;
     pmsetQueue_.sync([this, &outcome] { outcome = runSudoPmset(command_, false); });
@@ -79,6 +96,7 @@ bool LidSleepController::disableAndDrain() {
 }
 
 void LidSleepController::record(const Outcome& outcome) {
+    failedDesktop_ = outcome.failedDesktop;
     if (outcome.lidSleepDisabled) {
         isEnabled_ = *outcome.lidSleepDisabled;
     }
@@ -107,12 +125,13 @@ std::optional<bool> observedAfterTimeout(const platform::LidSwitchServices& lidS
     return actions ? actions->allIgnored() : true;
 }
 
-bool releaseAll(const platform::LidSwitchServices& lidSwitch) {
-    bool ok = true;
-    for (const auto& lever : lidSwitch.levers) {
-        ok = lever->release() && ok;
+// A holder no lever speaks for, as the message names it.
+std::string holderName(const platform::LidSwitchHolder& holder) {
+    std::string name = "\u201c" + (holder.program.empty() ? holder.who : holder.program) + "\u201d";
+    if (holder.uid != platform::currentUserId()) {
+        name += " in another user's session";
     }
-    return ok;
+    return name;
 }
 
 // Whether every program that holds the lid now is one whose lever is engaged.
@@ -155,7 +174,7 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
                     lidSwitch.levers.begin(), lidSwitch.levers.end(),
                     [&holder](const auto& candidate) { return candidate->handles(holder); });
                 if (lever == lidSwitch.levers.end()) {
-                    return {false, std::nullopt};
+                    return {false, std::nullopt, holderName(holder)};
                 }
                 if (std::find(needed.begin(), needed.end(), lever->get()) == needed.end()) {
                     needed.push_back(lever->get());
@@ -166,8 +185,8 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
     std::vector<const platform::LidSwitchLever*> engaged;
     for (auto* lever : needed) {
         if (!lever->engage()) {
-            releaseAll(lidSwitch);
-            return {false, std::nullopt};
+            releaseLevers(lidSwitch);
+            return {false, std::nullopt, lever->desktop()};
         }
         engaged.push_back(lever);
     }
@@ -176,33 +195,33 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
     if (result.timedOut) {
         const auto disabled = observedAfterTimeout(lidSwitch);
         if (disabled == false) {
-            releaseAll(lidSwitch);
+            releaseLevers(lidSwitch);
         }
-        return {false, disabled};
+        return {false, disabled, {}};
     }
     if (!result.succeeded()) {
-        releaseAll(lidSwitch);
-        return {false, std::nullopt};
+        releaseLevers(lidSwitch);
+        return {false, std::nullopt, {}};
     }
     if (!holdersCovered(lidSwitch, engaged)) {
         // Someone took the lid meanwhile: the prevent is not in force, so take it back.
         const auto undone = restore(command);
-        return {false, undone.lidSleepDisabled.value_or(true)};
+        return {false, undone.lidSleepDisabled.value_or(true), {}};
     }
-    return {true, true};
+    return {true, true, {}};
 }
 
 LidSleepController::Outcome LidSleepController::restore(const Command& command) {
     const auto result = runHelper(command.sudo, command.pmset, command.timeout, false);
     // Given back whatever the helper did: a lever's record is independent of logind's settings.
-    const bool released = releaseAll(command.lidSwitch);
+    const bool released = releaseLevers(command.lidSwitch);
     if (result.timedOut) {
-        return {false, observedAfterTimeout(command.lidSwitch)};
+        return {false, observedAfterTimeout(command.lidSwitch), {}};
     }
     if (!result.succeeded()) {
-        return {false, std::nullopt};
+        return {false, std::nullopt, {}};
     }
-    return {released, false};
+    return {released, false, {}};
 }
 
 }  // namespace wakecup

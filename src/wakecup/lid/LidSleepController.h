@@ -45,6 +45,9 @@ class LidSleepControl {
     virtual bool disableAndDrain() = 0;
     // Waits for queued commands.
     virtual void drain() = 0;
+    // When the last command failed on a desktop's lid handling rather than on the helper: that
+    // desktop, for the message. Empty otherwise.
+    virtual std::string failedDesktop() const { return {}; }
 };
 
 // Runs `sudo pmset -a disablesleep 1|0` one command at a time on its own queue and reports each
@@ -81,6 +84,7 @@ class LidSleepController final : public LidSleepControl,
     void disable(Completion completion) override;
     bool disableAndDrain() override;
     void drain() override;
+    std::string failedDesktop() const override { return failedDesktop_; }
 
     std::int64_t commandGeneration() const { return commandGeneration_; }
 
@@ -96,6 +100,7 @@ class LidSleepController final : public LidSleepControl,
     struct Outcome {
         bool ok = false;
         std::optional<bool> lidSleepDisabled;
+        std::string failedDesktop;
     };
 
     LidSleepController(SudoersRule rule, std::shared_ptr<platform::MainQueue> mainQueue,
@@ -107,11 +112,14 @@ class LidSleepController final : public LidSleepControl,
     static Outcome runSudoPmset(const Command& command, bool disableSleep);
     static Outcome prevent(const Command& command);
     static Outcome restore(const Command& command);
+    // Gives back every lever's record; true when none is left.
+    static bool releaseLevers(const platform::LidSwitchServices& lidSwitch);
 
     SudoersRule rule_;
     std::shared_ptr<platform::MainQueue> mainQueue_;
     Command command_;
     bool isEnabled_ = false;
+    std::string failedDesktop_;
     std::int64_t commandGeneration_ = 0;
     // Last member: destroyed first, so work still queued finishes while the rest is intact.
     platform::SerialQueue pmsetQueue_{"wakecup.pmset"};

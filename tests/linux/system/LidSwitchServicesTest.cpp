@@ -277,9 +277,9 @@ TEST_F(LidSwitchBusTest, XfconfLeverSetsNeverSleepAndGivesBackEvenAfterACrash) {
     EXPECT_FALSE(std::filesystem::exists(recordFile()));
     EXPECT_TRUE(nextRun.release());  // nothing left to give back
 
-    EXPECT_TRUE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid, 1}));
-    EXPECT_FALSE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid + 1, 1}));
-    EXPECT_FALSE(nextRun.handles({"PowerDevil", "", kMockLockUid, 1}));
+    EXPECT_TRUE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid, 1, ""}));
+    EXPECT_FALSE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid + 1, 1, ""}));
+    EXPECT_FALSE(nextRun.handles({"PowerDevil", "", kMockLockUid, 1, ""}));
 }
 
 TEST(HelperPathTest, ThisBuildsHelperFirstThenThePackagesThenThisBuildsForMessages) {

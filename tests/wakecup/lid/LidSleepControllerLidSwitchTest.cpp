@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
 #include "support/FakeAdminShell.h"
 #include "support/FakeFileSystem.h"
 #include "support/ManualMainQueue.h"
+#include "wakecup/KeepAwakeAlerts.h"
 #include "wakecup/lid/LidSleepController.h"
 #include "wakecup/lid/LidTestSupport.h"
 
@@ -82,8 +84,12 @@ class FakeLever final : public platform::LidSwitchLever {
             appendLog(logFile_, "release " + who_);
         }
         engaged_ = false;
+        ++releases;
         return true;
     }
+    std::string desktop() const override { return who_ + "'s settings"; }
+
+    std::atomic<int> releases = 0;
 
   private:
     std::string who_;
@@ -94,8 +100,8 @@ class FakeLever final : public platform::LidSwitchLever {
 
 const platform::LidSwitchActions kIgnored{"ignore", "ignore", "ignore"};
 const platform::LidSwitchActions kSuspends{"suspend", "suspend", "ignore"};
-const platform::LidSwitchHolder kXfce{"xfce4-power-manager", "handles these events", 1000, 1};
-const platform::LidSwitchHolder kOther{"PowerDevil", "KDE handles power events", 1000, 2};
+const platform::LidSwitchHolder kXfce{"xfce4-power-manager", "handles these events", 1000, 1, ""};
+const platform::LidSwitchHolder kOther{"PowerDevil", "KDE handles power events", 1000, 2, ""};
 
 class LidSleepControllerLidSwitchTest : public ::testing::Test {
   protected:
@@ -274,6 +280,66 @@ TEST_F(LidSleepControllerLidSwitchTest, TheHelperCountsAsInstalledOnlyWhenRootAl
     EXPECT_FALSE(service->isHelperInstalled());  // a user's copy
     fileSystem_->addFile(paths_.pmset, 0, 0, 0755);
     EXPECT_TRUE(service->isHelperInstalled());
+}
+
+// The alert blames the helper only when the helper failed; otherwise it names the desktop.
+TEST_F(LidSleepControllerLidSwitchTest, AFailureNamesTheDesktopThatStoppedIt) {
+    const auto me = platform::currentUserId();
+    const platform::LidSwitchHolder mine{kXfce.who, "", me, 1, "xfce4-power-manager"};
+    struct Case {
+        const char* name;
+        platform::LidSwitchHolder holder;
+        bool leverEngages;
+        int helperStatus;
+        std::string desktop;
+    };
+    const Case cases[] = {
+        {"a program no lever speaks for",
+         {"someone", "", me, 2, "some-daemon"},
+         true,
+         0,
+         "\u201csome-daemon\u201d"},
+        {"another user's",
+         {"PowerDevil", "", me + 1, 3, ""},
+         true,
+         0,
+         "\u201cPowerDevil\u201d in another user's session"},
+        {"the lever fails", mine, false, 0, "xfce4-power-manager's settings"},
+        {"the helper fails", mine, true, 1, ""},
+        {"it works", mine, true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        lidSwitch_.levers = {std::make_shared<FakeLever>(kXfce.who, log_, c.leverEngages)};
+        state_->setHolders({c.holder}, {c.holder});
+        setHelper("1", c.helperStatus);
+        auto service = makeService();
+        run(*service, true);
+        EXPECT_EQ(service->failedDesktop(), c.desktop) << c.name;
+    }
+
+    Wording wording = Wording::macOS();
+    wording.lidSleepEnableErrorText = "the helper failed";
+    wording.lidSleepDesktopErrorText = "Closing the lid is handled by %1.";
+    EXPECT_EQ(alerts::lidSleepEnableError(wording, "KDE's power management").informativeText,
+              "Closing the lid is handled by KDE's power management.");
+    EXPECT_EQ(alerts::lidSleepEnableError(wording, "").informativeText, "the helper failed");
+    // The macOS texts have no desktop to name and stay as they are.
+    EXPECT_EQ(alerts::lidSleepEnableError(Wording::macOS(), "X").informativeText,
+              alerts::lidSleepEnableError().informativeText);
+}
+
+// Settings an earlier run left changed are given back when the service starts, even when the
+// password-free rule is gone (then no helper runs) and on a quit without it.
+TEST_F(LidSleepControllerLidSwitchTest, LeversAreGivenBackAtStartAndQuitWithoutTheRule) {
+    fileSystem_ = std::make_shared<FakeFileSystem>();  // no rule
+    auto lever = std::make_shared<FakeLever>(kXfce.who, log_);
+    lidSwitch_.levers = {lever};
+    auto service = makeService();
+    service->drain();
+    EXPECT_EQ(lever->releases, 1);
+    EXPECT_TRUE(service->disableAndDrain());
+    EXPECT_EQ(lever->releases, 2);
+    EXPECT_TRUE(log().empty());  // the helper never ran
 }
 
 }  // namespace

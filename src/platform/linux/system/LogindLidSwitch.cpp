@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/system/HolderProcess.h"
 #include "platform/linux/system/SdBus.h"
 
 namespace wakecup::linux_backend {
@@ -95,7 +96,7 @@ std::optional<std::vector<platform::LidSwitchHolder>> LogindLidSwitch::holders()
             break;
         }
         if (locksLidSwitch(what) && std::string_view(mode) == "block") {
-            holders.push_back({who, why, uid, pid});
+            holders.push_back({who, why, uid, pid, processProgram(pid)});
         }
     }
     return holders;

@@ -9,8 +9,12 @@
 
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
+#include "platform/linux/system/GSettingsLidLever.h"
+#include "platform/linux/system/GnomeLidLever.h"
 #include "platform/linux/system/LogindLidSwitch.h"
 #include "platform/linux/system/PkexecAdminShell.h"
+#include "platform/linux/system/Plasma5LidLever.h"
+#include "platform/linux/system/Plasma6LidLever.h"
 #include "platform/linux/system/ScreenChangeNotifier.h"
 #include "platform/linux/system/SysfsDisplayList.h"
 #include "platform/linux/system/SysfsThermalState.h"
@@ -44,6 +48,20 @@ std::string installedHelperPath() {
     return chooseHelperPath(WAKECUP_HELPER_PATH, kPackagedHelperPath);
 }
 
+std::vector<std::shared_ptr<platform::LidSwitchLever>> makeLidLevers(
+    uid_t uid, const std::filesystem::path& configDirectory) {
+    return {
+        std::make_shared<XfconfLidLever>(XfconfLidLever::defaultRecordFile(), uid),
+        std::make_shared<Plasma5LidLever>(Plasma5LidLever::defaultRecordFile(), configDirectory,
+                                          uid),
+        std::make_shared<Plasma6LidLever>(Plasma6LidLever::defaultRecordFile(), configDirectory,
+                                          uid),
+        std::make_shared<GnomeLidLever>(uid),
+        std::make_shared<GSettingsLidLever>(GSettingsLidLever::mate(), uid),
+        std::make_shared<GSettingsLidLever>(GSettingsLidLever::cinnamon(), uid),
+    };
+}
+
 SystemServices makeSystemServices(
     const std::shared_ptr<platform::MainQueue>& /*mainQueue*/,
     const std::shared_ptr<platform::NotificationCenter>& notificationCenter) {
@@ -61,8 +79,7 @@ SystemServices makeSystemServices(
     services.toolPaths = platform::linuxToolPaths(WAKECUP_INSTALL_PREFIX);
     services.toolPaths.pmset = installedHelperPath();
     services.lidSwitch.state = std::make_shared<LogindLidSwitch>();
-    services.lidSwitch.levers.push_back(
-        std::make_shared<XfconfLidLever>(XfconfLidLever::defaultRecordFile(), ::getuid()));
+    services.lidSwitch.levers = makeLidLevers(::getuid(), userConfigDirectory());
 
     // Owned by the application object, which outlives every observer of the centre.
     new ScreenChangeNotifier(notificationCenter, QCoreApplication::instance());

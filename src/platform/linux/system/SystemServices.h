@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/AdminShell.h"
 #include "platform/DisplayList.h"
@@ -25,7 +29,7 @@ struct SystemServices {
     std::shared_ptr<platform::AdminShell> adminShell;
     std::shared_ptr<platform::UserNotifications> userNotifications;
     platform::ToolPaths toolPaths;          // linuxToolPaths(<install prefix>)
-    platform::LidSwitchServices lidSwitch;  // logind, and xfce4-power-manager's lid actions
+    platform::LidSwitchServices lidSwitch;  // logind, and the desktops' lid levers
 };
 
 // Where the lid helper is installed; the sudoers rule names it, never a build-tree copy.
@@ -38,6 +42,11 @@ std::string installedHelperPath();
 // The helper to use: `configured` (this build's install location) when something is there,
 // else the Debian package's, when that one is; else `configured`, so messages name it.
 std::string chooseHelperPath(const std::string& configured, const std::string& packaged);
+
+// A lever for each desktop power manager that can hold the lid, for user `uid` whose settings
+// live in `configDirectory`.
+std::vector<std::shared_ptr<platform::LidSwitchLever>> makeLidLevers(
+    uid_t uid, const std::filesystem::path& configDirectory);
 
 SystemServices makeSystemServices(
     const std::shared_ptr<platform::MainQueue>& mainQueue,

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/linux/system/PowerDevilLidLever.h"
+
+namespace wakecup::linux_backend {
+
+// Plasma 5's PowerDevil: "lidAction" in every profile's button group of powermanagementprofilesrc
+// ([AC], [Battery], [LowBattery], and activities with settings of their own).
+class Plasma5LidLever final : public PowerDevilLidLever {
+  public:
+    Plasma5LidLever(std::filesystem::path recordFile, std::filesystem::path configDirectory,
+                    uid_t uid);
+
+    // "$XDG_STATE_HOME/wakecup/powerdevil-lid".
+    static std::filesystem::path defaultRecordFile();
+
+  protected:
+    std::vector<std::string> lidGroups(const KConfigText& config) const override;
+    const char* lidKey() const override { return "lidAction"; }
+};
+
+}  // namespace wakecup::linux_backend

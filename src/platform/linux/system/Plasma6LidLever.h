@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/linux/system/PowerDevilLidLever.h"
+
+namespace wakecup::linux_backend {
+
+// Plasma 6's PowerDevil: "LidAction" under [AC|Battery|LowBattery][SuspendAndShutdown] of
+// powerdevilrc. Defaults are not written to the file, so groups and keys may be added; an added
+// key is removed again on give back.
+class Plasma6LidLever final : public PowerDevilLidLever {
+  public:
+    Plasma6LidLever(std::filesystem::path recordFile, std::filesystem::path configDirectory,
+                    uid_t uid);
+
+    // "$XDG_STATE_HOME/wakecup/powerdevil6-lid".
+    static std::filesystem::path defaultRecordFile();
+
+  protected:
+    std::vector<std::string> lidGroups(const KConfigText& config) const override;
+    const char* lidKey() const override { return "LidAction"; }
+    bool fileInUse() const override;
+};
+
+}  // namespace wakecup::linux_backend

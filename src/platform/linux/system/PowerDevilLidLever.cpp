@@ -1,0 +1,203 @@
+#include "platform/linux/system/PowerDevilLidLever.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/linux/Logging.h"
+#include "platform/linux/SmallFile.h"
+#include "platform/linux/system/HolderProcess.h"
+#include "platform/linux/system/SdBus.h"
+#include "platform/posix/AtomicFile.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+constexpr const char* kService = "org.kde.Solid.PowerManagement";
+constexpr const char* kPath = "/org/kde/Solid/PowerManagement";
+constexpr const char* kButtonsPath = "/org/kde/Solid/PowerManagement/Actions/HandleButtonEvents";
+constexpr const char* kButtons = "org.kde.Solid.PowerManagement.Actions.HandleButtonEvents";
+constexpr const char* kWhy = "KDE handles power events";
+constexpr int kNoAction = 0;
+
+std::pair<std::string, std::string> splitLocation(const std::string& location) {
+    const auto bracket = location.rfind(']');
+    if (bracket == std::string::npos) {
+        return {};
+    }
+    return {location.substr(0, bracket + 1), location.substr(bracket + 1)};
+}
+
+bool refreshStatus(sd_bus* bus) {
+    SdBusError error;
+    const int result = sd_bus_call_method(bus, kService, kPath, kService, "refreshStatus",
+                                          error.get(), nullptr, "");
+    if (result < 0) {
+        logDBusFailure("PowerDevil refreshStatus", result, error.get()->name, error.get()->message);
+    }
+    return result >= 0;
+}
+
+std::optional<int> liveLidAction(sd_bus* bus) {
+    SdBusError error;
+    sd_bus_message* raw = nullptr;
+    if (const int result = sd_bus_call_method(bus, kService, kButtonsPath, kButtons, "lidAction",
+                                              error.get(), &raw, "");
+        result < 0) {
+        logDBusFailure("PowerDevil lidAction", result, error.get()->name, error.get()->message);
+        return std::nullopt;
+    }
+    SdBusMessage reply(raw);
+    std::int32_t action = -1;
+    if (sd_bus_message_read(reply.get(), "i", &action) < 0) {
+        return std::nullopt;
+    }
+    return action;
+}
+
+}  // namespace
+
+std::filesystem::path userConfigDirectory() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        return config;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return std::filesystem::path(home) / ".config";
+    }
+    return {};
+}
+
+PowerDevilLidLever::PowerDevilLidLever(std::filesystem::path recordFile,
+                                       std::filesystem::path configFile, uid_t uid, int plasma)
+    : RecordedLidLever(std::move(recordFile)),
+      configFile_(std::move(configFile)),
+      uid_(uid),
+      plasma_(plasma) {}
+
+std::optional<int> PowerDevilLidLever::plasmaVersion(const platform::LidSwitchHolder& holder,
+                                                     const std::filesystem::path& procRoot) {
+    if (processMaps(holder.pid, "libKF6", procRoot) == true) {
+        return 6;
+    }
+    if (processMaps(holder.pid, "libKF5", procRoot) == true) {
+        return 5;
+    }
+    return std::nullopt;
+}
+
+bool PowerDevilLidLever::fileInUse() const {
+    struct stat info {};
+    return ::stat(configFile_.c_str(), &info) == 0;
+}
+
+bool PowerDevilLidLever::handles(const platform::LidSwitchHolder& holder) const {
+    if (holder.uid != uid_) {
+        return false;  // another user's session reads another user's files
+    }
+    if (holder.program.empty() ? holder.why != kWhy : holder.program != "org_kde_powerdevil") {
+        return false;
+    }
+    const auto version = plasmaVersion(holder);
+    return version ? *version == plasma_ : fileInUse();
+}
+
+bool PowerDevilLidLever::begin() {
+    const auto file = readSmallFile(configFile_);
+    if (file.status == SmallFile::Status::read) {
+        config_.emplace(file.text);
+    } else if (file.status == SmallFile::Status::missing) {
+        config_.emplace(std::string());
+    } else {
+        qCDebug(lcLid) << "PowerDevil settings not readable:" << configFile_.c_str();
+        return false;
+    }
+    changed_ = false;
+    return true;
+}
+
+void PowerDevilLidLever::end() {
+    config_.reset();
+}
+
+std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets() {
+    std::vector<Target> targets;
+    for (const auto& group : lidGroups(*config_)) {
+        targets.push_back({group + lidKey(), std::to_string(kNoAction)});
+    }
+    return targets;
+}
+
+RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
+    const auto [group, key] = splitLocation(location);
+    if (key.empty()) {
+        return {};
+    }
+    return {true, config_->value(group, key)};
+}
+
+bool PowerDevilLidLever::write(const std::string& location,
+                               const std::optional<std::string>& value) {
+    const auto [group, key] = splitLocation(location);
+    if (key.empty()) {
+        return false;
+    }
+    if (value) {
+        config_->set(group, key, *value);
+    } else {
+        config_->remove(group, key);
+    }
+    changed_ = true;
+    return true;
+}
+
+bool PowerDevilLidLever::save() {
+    if (!changed_) {
+        return true;
+    }
+    // A file linked from elsewhere (a dotfiles checkout) is written where it lives.
+    std::error_code error;
+    auto target = configFile_;
+    if (std::filesystem::is_symlink(configFile_, error)) {
+        target = std::filesystem::canonical(configFile_, error);
+        if (error) {
+            return false;  // a link to nowhere: not ours to replace
+        }
+    }
+    struct stat info {};
+    posix::AtomicWriteOptions options;
+    if (::stat(target.c_str(), &info) == 0) {
+        options.mode = info.st_mode & 07777;
+    }
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (const auto failed = posix::writeFileAtomically(target, config_->text(), options)) {
+        qCDebug(lcLid) << "PowerDevil settings not written:" << target.c_str()
+                       << failed.message().c_str();
+        return false;
+    }
+    changed_ = false;
+    return true;
+}
+
+bool PowerDevilLidLever::apply(bool engaging) {
+    if (!save()) {
+        return false;
+    }
+    auto bus = openSessionBus();
+    const bool refreshed = bus && refreshStatus(bus.get());
+    if (!engaging) {
+        // The file is what counts: a PowerDevil that is not running reads it when it starts.
+        return true;
+    }
+    if (!refreshed) {
+        return false;
+    }
+    const auto live = liveLidAction(bus.get());
+    if (live != kNoAction) {
+        qCDebug(lcLid) << "PowerDevil kept lid action" << live.value_or(-1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace wakecup::linux_backend

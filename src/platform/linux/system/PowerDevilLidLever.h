@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/linux/system/KConfigText.h"
+#include "platform/linux/system/RecordedLidLever.h"
+
+namespace wakecup::linux_backend {
+
+// KDE's PowerDevil holds logind's lid lock for as long as it runs and acts on lid close as the
+// lid action of the profile in use says. This lever sets that action to "do nothing" in the
+// configuration file, has PowerDevil reload it (refreshStatus) and reads the live action back:
+// PowerDevil keeps the old one while a profile change is held off, and then the change is taken
+// back and the lever fails. Locations are "<group header><key>", such as
+// "[AC][HandleButtonEvents]lidAction".
+class PowerDevilLidLever : public RecordedLidLever {
+  public:
+    bool handles(const platform::LidSwitchHolder& holder) const override;
+    std::string desktop() const override { return "KDE's power management"; }
+
+    // The Plasma version of PowerDevil `holder` (5 or 6), from the libraries it has loaded;
+    // absent when its process cannot be read.
+    static std::optional<int> plasmaVersion(const platform::LidSwitchHolder& holder,
+                                            const std::filesystem::path& procRoot = "/proc");
+
+  protected:
+    PowerDevilLidLever(std::filesystem::path recordFile, std::filesystem::path configFile,
+                       uid_t uid, int plasma);
+
+    // The groups whose lid action is set, taken from the file as it is now.
+    virtual std::vector<std::string> lidGroups(const KConfigText& config) const = 0;
+    virtual const char* lidKey() const = 0;
+    // Whether this file is the one PowerDevil reads when its process cannot tell.
+    virtual bool fileInUse() const;
+
+    std::optional<std::vector<Target>> targets() override;
+    Value read(const std::string& location) override;
+    bool write(const std::string& location, const std::optional<std::string>& value) override;
+    bool apply(bool engaging) override;
+    bool begin() override;
+    void end() override;
+
+    const std::filesystem::path& configFile() const { return configFile_; }
+
+  private:
+    bool save();
+
+    std::filesystem::path configFile_;
+    uid_t uid_;
+    int plasma_;
+    std::optional<KConfigText> config_;
+    bool changed_ = false;
+};
+
+// "$XDG_CONFIG_HOME" or ~/.config.
+std::filesystem::path userConfigDirectory();
+
+}  // namespace wakecup::linux_backend
