@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/Version.h"
 #include "app/cli/Duration.h"
 
 namespace wakecup::cli {
@@ -23,7 +24,7 @@ bool isCommandLine(const std::vector<std::string>& arguments) {
         return false;
     }
     const std::string& first = arguments.front();
-    return isHelp(first) || first.empty() || first.front() != '-';
+    return isHelp(first) || first == "--version" || first.empty() || first.front() != '-';
 }
 
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
@@ -32,6 +33,13 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         return command;
     }
     const std::string& verb = arguments.front();
+    if (verb == "--version") {
+        if (arguments.size() > 1) {
+            return unexpected(verb, arguments[1]);
+        }
+        command.verb = Verb::version;
+        return command;
+    }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (verb != "while") {
         for (const auto& argument : rest) {
@@ -115,11 +123,16 @@ std::string usageText() {
            "  status [--json]       show the mode, the time left and the tooltip\n"
            "  while -- COMMAND...   keep the computer awake while COMMAND runs, then put back\n"
            "                        the mode from before; exits with COMMAND's status\n"
+           "  --version             print the version\n"
            "\n"
            "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
            "3 no wakecup running. For while: COMMAND's status (128+N when killed by signal N),\n"
            "125 when wakecup could not keep the computer awake (COMMAND is then not run),\n"
            "126 when COMMAND cannot be run, 127 when it is not found.\n";
+}
+
+std::string versionText() {
+    return std::string("wakecup ") + kVersion + "\n";
 }
 
 }  // namespace wakecup::cli

@@ -8,7 +8,7 @@
 
 namespace wakecup::cli {
 
-enum class Verb { help, on, off, toggle, status, whileRunning };
+enum class Verb { help, version, on, off, toggle, status, whileRunning };
 
 struct Command {
     Verb verb = Verb::help;
@@ -34,5 +34,8 @@ bool isCommandLine(const std::vector<std::string>& arguments);
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();
+
+// "wakecup VERSION", one line.
+std::string versionText();
 
 }  // namespace wakecup::cli

@@ -239,6 +239,10 @@ int runControlCommand(const Command& command, int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    if (command.verb == Verb::version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
     if (command.verb == Verb::whileRunning) {
         QCoreApplication application(argc, argv);
         return runWhile(command);
@@ -272,6 +276,7 @@ int runControlCommand(const Command& command, int argc, char** argv) {
         case Verb::status:
             return status(client, command.json);
         case Verb::help:
+        case Verb::version:
         case Verb::whileRunning:
             return 0;
     }

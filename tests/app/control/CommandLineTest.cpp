@@ -63,6 +63,7 @@ TEST(CommandLineTest, OnlyWordsAndHelpAreCommands) {
     EXPECT_FALSE(isCommandLine(Args{"-platform", "offscreen"}));
     EXPECT_TRUE(isCommandLine(Args{"--help"}));
     EXPECT_TRUE(isCommandLine(Args{"-h"}));
+    EXPECT_TRUE(isCommandLine(Args{"--version"}));
     EXPECT_TRUE(isCommandLine(Args{"status"}));
     EXPECT_TRUE(isCommandLine(Args{"bogus"}));
 }
@@ -94,6 +95,7 @@ TEST(CommandLineTest, ParsesEachCommand) {
         {{"help"}, make(Verb::help)},
         {{"on", "--help"}, make(Verb::help)},
         {{"while", "--help"}, make(Verb::help)},
+        {{"--version"}, make(Verb::version)},
         {{"on"}, make(Verb::on)},
         {{"on", "1h30m"}, onFor},
         {{"on", "--closed-lid"}, closedLid},
@@ -129,6 +131,7 @@ TEST(CommandLineTest, BadArgumentsSayWhatIsWrong) {
         {{"while"}, "while needs a command"},
         {{"while", "--"}, "while needs a command"},
         {{"while", "-x", "true"}, "put -- before the command"},
+        {{"--version", "now"}, "unexpected argument \"now\""},
     };
     for (const auto& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);
