@@ -15,7 +15,8 @@
 # With VERSION already in CMakeLists.txt and CHANGELOG.md, nothing is bumped: the package is
 # rebuilt and published again. The release date is today (UTC) or $WAKECUP_RELEASE_DATE.
 # Nothing is committed; the script says what to commit. State of the repository tool (reprepro)
-# is kept in DIR.db, outside the served tree.
+# is kept in DIR.db, outside the served tree. The package's changelog is published beside the
+# pool, and with --url the Release file names it, so apt and PackageKit show it with the update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
         --repo) repo=${2:?--repo needs a directory}; shift 2 ;;
         --url) url=${2:?--url needs an address}; shift 2 ;;
         --key) key=${2:?--key needs a key}; shift 2 ;;
-        -h | --help) sed -n '2,19s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h | --help) sed -n '2,21s/^# \{0,1\}//p' "$0"; exit 0 ;;
         -*) fail "unknown option $1 (see --help)" ;;
         *) [ -z "$version" ] || fail "one VERSION only"; version=$1; shift ;;
     esac
@@ -84,6 +85,7 @@ deb=$(ls build/package/wakecup_"${version}"_*.deb)
 
 echo "-- repository $repo"
 mkdir -p "$state/conf"
+# reprepro writes the tree; the Release file is signed below, after the changelog address is in.
 cat >"$state/conf/distributions" <<CONF
 Origin: wakecup
 Label: wakecup
@@ -92,15 +94,34 @@ Codename: $suite
 Architectures: $(dpkg --print-architecture)
 Components: main
 Description: wakecup releases
-SignWith: $fingerprint
 CONF
 reprepro --basedir "$state" --outdir "$repo" includedeb "$suite" "$deb"
-# reprepro signs on export; check the result with the published key alone.
+
+# The package's changelog where apt (and PackageKit through it) looks for it: the Release file's
+# Changelogs template with @CHANGEPATH@ = main/w/wakecup/wakecup_VERSION.
+changes=$repo/changelogs/main/w/wakecup
+mkdir -p "$changes"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/wakecup/changelog.gz | gzip -dc \
+    >"$changes/wakecup_${version}_changelog"
+release=$repo/dists/$suite/Release
+if [ -n "$url" ]; then
+    # apt's file: method leaves a changelog where it lies and then cannot read it; copy: copies.
+    changelogs=${url%/}/changelogs
+    case "$changelogs" in file:*) changelogs=copy:${changelogs#file:} ;; esac
+    sed -i "/^Description: /a Changelogs: $changelogs/@CHANGEPATH@_changelog" "$release"
+fi
+rm -f "$release.gpg" "$repo/dists/$suite/InRelease"
+gpg --batch --yes --local-user "$fingerprint" --digest-algo SHA512 --armor --detach-sign \
+    --output "$release.gpg" "$release"
+gpg --batch --yes --local-user "$fingerprint" --digest-algo SHA512 --clearsign \
+    --output "$repo/dists/$suite/InRelease" "$release"
+
+# Check the result with the published key alone.
 gpg --batch --dearmor <"$public_key" >"$state/check.gpg"
 gpgv --keyring "$state/check.gpg" "$repo/dists/$suite/InRelease" 2>/dev/null ||
     fail "InRelease does not verify with $public_key"
-gpgv --keyring "$state/check.gpg" "$repo/dists/$suite/Release.gpg" \
-    "$repo/dists/$suite/Release" 2>/dev/null || fail "Release.gpg does not verify"
+gpgv --keyring "$state/check.gpg" "$release.gpg" "$release" 2>/dev/null ||
+    fail "Release.gpg does not verify"
 rm -f "$state/check.gpg"
 
 echo "release: wakecup $version is in $repo (suite $suite), signed by $fingerprint"

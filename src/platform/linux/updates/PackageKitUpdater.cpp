@@ -225,6 +225,7 @@ void PackageKitUpdater::describe(const PackageKitPackage& update, const QString&
             if (outcome.error) {
                 qCDebug(lcUpdates).noquote() << "no update details:" << *outcome.error;
             }
+            qCDebug(lcUpdates).noquote() << "offered:" << update.id;
             prompts_->available(*owner_, installedVersion, update.version(), notes,
                                 [this, update](bool wanted) {
                                     if (wanted) {
