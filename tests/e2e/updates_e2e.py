@@ -139,6 +139,8 @@ class Release:
             text = text.replace("## [Unreleased]\n", f"## [Unreleased]\n\n### Fixed\n\n- {note}\n", 1)
             open(path, "w", encoding="utf-8").write(text)
         env = dict(os.environ, GNUPGHOME=gnupg or self.gnupg, WAKECUP_SKIP_DEPS="1")
+        if shutil.which("ccache"):
+            env.setdefault("CMAKE_CXX_COMPILER_LAUNCHER", "ccache")
         run([os.path.join(self.tree, "scripts", "release.sh"), "--repo", self.repo, "--url",
              "file:" + self.repo, version], env=env, timeout=3600)
         debs = [n for n in os.listdir(os.path.join(self.tree, "build", "package"))
@@ -367,6 +369,17 @@ class Program:
             self.process.wait(timeout=30)
 
 
+def memory(pid):
+    """VmRSS and VmHWM of a process, in kB."""
+    values = {}
+    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+        for line in status:
+            name, _, rest = line.partition(":")
+            if name in ("VmRSS", "VmHWM"):
+                values[name] = int(rest.split()[0])
+    return values
+
+
 def remove_lists(repo):
     """apt's copies of the test repository's index files."""
     prefix = "_" + repo.strip("/").replace("/", "_") + "_"
@@ -445,12 +458,17 @@ def main():
         program = Program(desktop, ["/usr/bin/wakecup"], "wakecup")
         program.wait_line(r"updates available through PackageKit for package wakecup", 30,
                           "the update service to become usable")
+        rss_before = memory(program.process.pid)["VmRSS"]
         checked = time.monotonic()
         program.check_for_updates()
         found = program.wait_line(r"update found: wakecup;" + re.escape(new) + ";", 300,
                                   f"the check to find {new}")
-        ok(f"the check finds {new} ({time.monotonic() - checked:.1f} s from refresh to result): "
-           f"{found.split('update found: ')[-1]}")
+        seconds = time.monotonic() - checked
+        ours, daemon = memory(program.process.pid), memory(system.packagekit.pid)
+        ok(f"the check finds {new}: {found.split('update found: ')[-1]}")
+        print(f"measured: refresh to result {seconds:.1f} s; wakecup RSS {rss_before} -> "
+              f"{ours['VmRSS']} kB (peak {ours['VmHWM']} kB); packagekitd peak RSS "
+              f"{daemon['VmHWM']} kB", flush=True)
         program.wait_line(r"offered: wakecup;", 120, "the update to be offered")
         desktop.answer("Software Update", "Return")  # "Install Update" is the default
         program.wait_line(r"installed: wakecup;" + re.escape(new), 300, "the install to finish")

@@ -79,8 +79,7 @@ void PackageKitTransaction::created(QDBusPendingCallWatcher* call) {
     bus_.connect(service, path_, interface, QStringLiteral("Finished"), this,
                  SLOT(onFinished(uint, uint)));
     bus_.connect(service, path_, interface, QStringLiteral("UpdateDetail"), this,
-                 SLOT(onUpdateDetail(QString, QStringList, QStringList, QStringList, QStringList,
-                                     QStringList, uint, QString, QString, uint, QString, QString)));
+                 SLOT(onUpdateDetail(QDBusMessage)));
     bus_.connect(service, path_, interface, QStringLiteral("Destroy"), this, SLOT(onDestroy()));
     bus_.connect(service, path_, QStringLiteral("org.freedesktop.DBus.Properties"),
                  QStringLiteral("PropertiesChanged"), this,
@@ -139,13 +138,14 @@ void PackageKitTransaction::onErrorCode(uint code, const QString& details) {
     }
 }
 
-void PackageKitTransaction::onUpdateDetail(const QString& id, const QStringList&,
-                                           const QStringList&, const QStringList&,
-                                           const QStringList&, const QStringList&, uint,
-                                           const QString& updateText, const QString& changelog,
-                                           uint, const QString&, const QString&) {
-    outcome_.updateText.insert(id, updateText);
-    outcome_.changelog.insert(id, changelog);
+void PackageKitTransaction::onUpdateDetail(const QDBusMessage& signal) {
+    const QVariantList arguments = signal.arguments();
+    if (arguments.size() < 9) {
+        return;
+    }
+    const QString id = arguments[0].toString();
+    outcome_.updateText.insert(id, arguments[7].toString());
+    outcome_.changelog.insert(id, arguments[8].toString());
 }
 
 void PackageKitTransaction::onPropertiesChanged(const QString&, const QVariantMap& changed,

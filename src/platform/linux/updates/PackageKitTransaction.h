@@ -61,11 +61,9 @@ class PackageKitTransaction final : public QObject {
     void onPackage(uint info, const QString& id, const QString& summary);
     void onErrorCode(uint code, const QString& details);
     void onFinished(uint exit, uint runtime);
-    void onUpdateDetail(const QString& id, const QStringList& updates, const QStringList& obsoletes,
-                        const QStringList& vendorUrls, const QStringList& bugzillaUrls,
-                        const QStringList& cveUrls, uint restart, const QString& updateText,
-                        const QString& changelog, uint state, const QString& issued,
-                        const QString& updated);
+    // (s id, as updates, as obsoletes, as vendor, as bugzilla, as cve, u restart, s text,
+    // s changelog, u state, s issued, s updated): more arguments than a typed slot can take.
+    void onUpdateDetail(const QDBusMessage& signal);
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed,
                              const QStringList& invalidated);
     void onDestroy();
