@@ -2,9 +2,7 @@
 # (prefix /usr), so the program looks for its helper where the package puts it.
 set(CPACK_PACKAGE_NAME wakecup)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "wakecup developers")
-set(WAKECUP_PACKAGE_MAINTAINER "wakecup maintainers <maintainers@users.noreply.c-seed-f0783934.example>"
-    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_VENDOR "the wakecup developers")
 set(CPACK_PACKAGE_CONTACT "${WAKECUP_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep the computer awake from the system tray")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/debian/description)

@@ -46,6 +46,16 @@ expect_mode /etc/xdg/autostart/io.github.wakecup.desktop root:root 644
 expect_mode /usr/share/wakecup/Info.json root:root 644
 expect_mode /usr/share/man/man1/wakecup.1.gz root:root 644
 expect_mode /usr/share/doc/wakecup/copyright root:root 644
+expect_mode /usr/share/doc/wakecup/changelog.gz root:root 644
+expect_mode /usr/share/metainfo/io.github.wakecup.metainfo.xml root:root 644
+appstreamcli validate --no-net /usr/share/metainfo/io.github.wakecup.metainfo.xml ||
+    fail "the installed AppStream metadata does not validate"
+version=$(sed -n 's/^project(wakecup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ "$(dpkg-query -W -f='${Version}' wakecup)" = "$version" ] ||
+    fail "the package's version is not project()'s $version"
+[ "$(/usr/bin/wakecup --version)" = "wakecup $version" ] || fail "wakecup --version disagrees"
+# Built with no repository address: no source entry and no key.
+[ ! -e /etc/apt/sources.list.d/wakecup.sources ] || fail "a source entry was installed"
 # Nothing the package installs may be writable by anyone but root.
 while IFS= read -r path; do
     [ -e "$path" ] || continue
@@ -89,7 +99,7 @@ while IFS= read -r path; do
     case "$path" in
         /. | /etc | /etc/xdg | /etc/xdg/autostart | /usr | /usr/bin | /usr/libexec | /usr/share | \
             /usr/share/applications | /usr/share/doc | /usr/share/icons | /usr/share/icons/* | \
-            /usr/share/man | /usr/share/man/man1)
+            /usr/share/man | /usr/share/man/man1 | /usr/share/metainfo)
             continue ;;  # shared directories
     esac
     [ ! -e "$path" ] || fail "$path is left after purge"

@@ -185,7 +185,16 @@ int main(int argc, char** argv) {
     platform.adminShell = system.adminShell;
     platform.lidSwitch = system.lidSwitch;
     platform.thermalState = system.thermalState;
-    platform.makeSoftwareUpdates = lb::makeSoftwareUpdates;
+    // After an update: start the installed program once this one has stopped.
+    // The path is taken now: once the package is replaced, /proc/self/exe names a deleted file.
+    platform.makeSoftwareUpdates = [application] {
+        return lb::makeSoftwareUpdates(
+            [application, program = QCoreApplication::applicationFilePath()] {
+                if (lb::startAfterExit(QCoreApplication::applicationPid(), program)) {
+                    application->terminate();
+                }
+            });
+    };
     platform.powerRegistry = system.powerRegistry;
     platform.displayList = system.displayList;
     auto defaults =

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/Version.h"
 #include "app/cli/Duration.h"
 
 namespace wakecup::cli {
@@ -82,7 +83,7 @@ bool isCommandLine(const std::vector<std::string>& arguments) {
         return false;
     }
     const std::string& first = arguments.front();
-    return isHelp(first) || first.empty() || first.front() != '-';
+    return isHelp(first) || first == "--version" || first.empty() || first.front() != '-';
 }
 
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
@@ -91,6 +92,13 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         return command;
     }
     const std::string& verb = arguments.front();
+    if (verb == "--version") {
+        if (arguments.size() > 1) {
+            return unexpected(verb, arguments[1]);
+        }
+        command.verb = Verb::version;
+        return command;
+    }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (verb != "while") {
         for (const auto& argument : rest) {
@@ -192,11 +200,16 @@ std::string usageText() {
            "  icon-colour [automatic|light|dark]\n"
            "                        show or set the cup's colour: automatic follows the panel;\n"
            "                        light suits dark panels, dark suits light ones\n"
+           "  --version             print the version\n"
            "\n"
            "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
            "3 no wakecup running. For while: COMMAND's status (128+N when killed by signal N),\n"
            "125 when wakecup could not keep the computer awake (COMMAND is then not run),\n"
            "126 when COMMAND cannot be run, 127 when it is not found.\n";
+}
+
+std::string versionText() {
+    return std::string("wakecup ") + kVersion + "\n";
 }
 
 }  // namespace wakecup::cli

@@ -9,7 +9,7 @@
 
 namespace wakecup::cli {
 
-enum class Verb { help, on, off, toggle, status, whileRunning, iconColour };
+enum class Verb { help, version, on, off, toggle, status, whileRunning, iconColour };
 
 struct Command {
     Verb verb = Verb::help;
@@ -78,5 +78,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
 // The first line of usageText(), said after a usage error.
 inline constexpr const char* kUsageLine = "Usage: wakecup [COMMAND]";
 std::string usageText();
+
+// "wakecup VERSION", one line.
+std::string versionText();
 
 }  // namespace wakecup::cli

@@ -317,6 +317,10 @@ int runControlCommand(const Command& command, int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    if (command.verb == Verb::version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
     if (command.verb == Verb::whileRunning) {
         QCoreApplication application(argc, argv);
         return runWhile(command);
@@ -353,6 +357,7 @@ int runControlCommand(const Command& command, int argc, char** argv) {
         case Verb::status:
             return status(client, command.json);
         case Verb::help:
+        case Verb::version:
         case Verb::whileRunning:
         case Verb::iconColour:
             return 0;

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/Version.h"
 #include "app/settings/CupSymbolWidget.h"
 
 namespace wakecup::linux_backend {
@@ -92,6 +93,12 @@ SettingsPanel::SettingsPanel(const VerticalStack& content, QWidget* parent)
         column->addWidget(widget, 0, horizontalFlag(content_.alignment));
         elements_.push_back(widget);
     }
+    versionLine_ = new QLabel(
+        QCoreApplication::translate("SettingsPanel", "Version %1").arg(QLatin1String(kVersion)),
+        this);
+    versionLine_->setTextFormat(Qt::PlainText);
+    versionLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(versionLine_, 0, horizontalFlag(content_.alignment));
     applyColors();
 }
 
@@ -120,6 +127,11 @@ void SettingsPanel::applyColors() {
         labelPalette.setColor(QPalette::WindowText, color);
         label->setPalette(labelPalette);
     }
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(isDark(palette()) ? 0.55F : 0.5F);
+    QPalette versionPalette = versionLine_->palette();
+    versionPalette.setColor(QPalette::WindowText, secondary);
+    versionLine_->setPalette(versionPalette);
 }
 
 SettingsWindow::SettingsWindow(VerticalStack content) : content_(std::move(content)) {}

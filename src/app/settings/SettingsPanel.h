@@ -34,6 +34,8 @@ class SettingsPanel final : public QWidget {
 
     // The widgets of the elements, in order.
     const std::vector<QWidget*>& elements() const { return elements_; }
+    // The program's version, below the elements.
+    const QLabel* versionLine() const { return versionLine_; }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -43,6 +45,7 @@ class SettingsPanel final : public QWidget {
 
     VerticalStack content_;
     std::vector<QWidget*> elements_;
+    QLabel* versionLine_ = nullptr;
 };
 
 // The settings window; created on first use and reused afterwards.

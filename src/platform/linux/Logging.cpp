@@ -12,6 +12,7 @@ Q_LOGGING_CATEGORY(lcDBus, "wakecup.linux.dbus", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSettings, "wakecup.linux.settings", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLid, "wakecup.linux.lid", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcTray, "wakecup.linux.tray", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcUpdates, "wakecup.linux.updates", QtInfoMsg)
 
 void logDBusFailure(const QDBusMessage& call, const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ErrorMessage || !lcDBus().isDebugEnabled()) {

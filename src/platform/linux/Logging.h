@@ -22,6 +22,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 Q_DECLARE_LOGGING_CATEGORY(lcLid)
 // wakecup.linux.tray: which tray protocol carries the icon, and hosts coming and going.
 Q_DECLARE_LOGGING_CATEGORY(lcTray)
+// wakecup.linux.updates: why updates are (un)available, each step of a check and install.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
 
 // Logs `reply` when it is an error answer to `call`; nothing for a good one.
 void logDBusFailure(const QDBusMessage& call, const QDBusMessage& reply);

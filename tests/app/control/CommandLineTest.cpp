@@ -63,6 +63,7 @@ TEST(CommandLineTest, OnlyWordsAndHelpAreCommands) {
     EXPECT_FALSE(isCommandLine(Args{"-platform", "offscreen"}));
     EXPECT_TRUE(isCommandLine(Args{"--help"}));
     EXPECT_TRUE(isCommandLine(Args{"-h"}));
+    EXPECT_TRUE(isCommandLine(Args{"--version"}));
     EXPECT_TRUE(isCommandLine(Args{"status"}));
     EXPECT_TRUE(isCommandLine(Args{"bogus"}));
 }
@@ -96,6 +97,7 @@ TEST(CommandLineTest, ParsesEachCommand) {
         {{"help"}, make(Verb::help)},
         {{"on", "--help"}, make(Verb::help)},
         {{"while", "--help"}, make(Verb::help)},
+        {{"--version"}, make(Verb::version)},
         {{"on"}, make(Verb::on)},
         {{"on", "1h30m"}, onFor},
         {{"on", "--closed-lid"}, closedLid},
@@ -140,6 +142,7 @@ TEST(CommandLineTest, BadArgumentsSayWhatIsWrong) {
         {{"off", "a\"b\\\x7f"}, "unexpected argument \"a\\\"b\\\\\\x7f\""},
         {{"icon-colour", "black"}, "\"black\" is not an icon colour (automatic, light or dark)"},
         {{"icon-colour", "dark", "light"}, "unexpected argument \"light\""},
+        {{"--version", "now"}, "unexpected argument \"now\""},
     };
     for (const auto& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);

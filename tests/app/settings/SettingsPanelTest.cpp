@@ -65,7 +65,14 @@ TEST_F(SettingsPanelTest, ShowsSymbolTitleAndHelpInOneColumn) {
     for (std::size_t i = 1; i < elements.size(); ++i) {
         EXPECT_EQ(elements[i]->y(), elements[i - 1]->geometry().bottom() + 1 + spacing) << i;
     }
-    EXPECT_EQ(panel.height(), elements[2]->geometry().bottom() + 1 + padding);
+    // The version closes the column, in the help text's secondary colour.
+    const QLabel* version = panel.versionLine();
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Version " WAKECUP_PROJECT_VERSION));
+    EXPECT_EQ(version->y(), elements[2]->geometry().bottom() + 1 + spacing);
+    EXPECT_EQ(version->palette().color(QPalette::WindowText),
+              help->palette().color(QPalette::WindowText));
+    EXPECT_EQ(panel.height(), version->geometry().bottom() + 1 + padding);
     int widest = 0;
     for (const QWidget* element : elements) {
         widest = std::max(widest, element->width());

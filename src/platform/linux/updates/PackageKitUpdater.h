@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/Updater.h"
+#include "platform/linux/updates/PackageKitTransaction.h"
+#include "platform/linux/updates/UpdatePrompts.h"
+
+namespace wakecup::linux_backend {
+
+// Updates through the system's package manager, via PackageKit: refresh the package lists, look
+// for an update of the package that owns the program, offer it, install it with PackageKit's
+// progress and offer a restart. Usable only when the program came from a package and PackageKit
+// is on the system bus; both are found out in start(), without blocking.
+class PackageKitUpdater final : public QObject, public platform::Updater {
+    Q_OBJECT
+
+  public:
+    // `programPath`: the running program's file. `restart`: ends this process and starts the
+    // installed program.
+    PackageKitUpdater(const QDBusConnection& systemBus, QString programPath,
+                      std::unique_ptr<UpdatePrompts> prompts, std::function<void()> restart);
+    ~PackageKitUpdater() override;
+
+    void start() override;
+    bool canCheckForUpdates() const override;
+    void checkForUpdates(const platform::MenuItem* sender) override;
+
+    // The package that owns `programPath` in `dpkg-query -S` output; empty when none does.
+    static QString ownerInDpkgQueryOutput(const QString& output, const QString& programPath);
+
+  signals:
+    // start() has found out whether checks can run.
+    void availabilityKnown(bool available);
+
+  private:
+    void lookUpOwner();
+    void lookUpPackageKit();
+    void settle();
+    void refresh();
+    void resolveInstalled();
+    void findUpdate(const QString& installedVersion);
+    void describe(const PackageKitPackage& update, const QString& installedVersion);
+    void install(const PackageKitPackage& update);
+    void fail(const QString& what, const QString& details);
+    void run(const QString& method, const QVariantList& arguments, PackageKitTransaction::Done done,
+             PackageKitTransaction::Progress progress = {});
+
+    QDBusConnection bus_;
+    QString programPath_;
+    std::unique_ptr<UpdatePrompts> prompts_;
+    std::function<void()> restart_;
+    // Found out in start(); empty until then.
+    std::optional<QString> owner_;
+    std::optional<bool> packageKitPresent_;
+    bool busy_ = false;
+    bool cancelled_ = false;
+    QPointer<PackageKitTransaction> current_;
+};
+
+}  // namespace wakecup::linux_backend

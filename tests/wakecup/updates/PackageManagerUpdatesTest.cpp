@@ -1,0 +1,39 @@
+#include "wakecup/updates/PackageManagerUpdates.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Menu.h"
+#include "wakecup/updates/UpdateFakes.h"
+
+namespace wakecup {
+namespace {
+
+using testing::FakeUpdater;
+
+TEST(PackageManagerUpdates, StartsTheUpdaterOnceAndFollowsItsAnswer) {
+    FakeUpdater::Record record;
+    auto updater = std::make_unique<FakeUpdater>(record);
+    FakeUpdater* fake = updater.get();
+    PackageManagerUpdates updates(std::move(updater));
+    EXPECT_EQ(record.starts, 1);
+
+    const platform::MenuItem sender{.title = "Check for Updates..."};
+    for (const bool canCheck : {false, true}) {
+        fake->canCheck = canCheck;
+        EXPECT_EQ(updates.canCheckForUpdates(), canCheck);
+        updates.checkForUpdates(&sender);
+    }
+    // The check that came while the updater said no was not passed on.
+    ASSERT_EQ(record.checks.size(), 1U);
+    EXPECT_EQ(record.checks.front(), &sender);
+    EXPECT_EQ(record.starts, 1);
+}
+
+TEST(PackageManagerUpdates, NoUpdaterNeverChecks) {
+    PackageManagerUpdates updates(nullptr);
+    EXPECT_FALSE(updates.canCheckForUpdates());
+    updates.checkForUpdates(nullptr);  // nothing to reach; must not crash
+}
+
+}  // namespace
+}  // namespace wakecup
