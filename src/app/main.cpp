@@ -29,6 +29,7 @@
 #endif
 
 #include "app/LinuxWording.h"
+#include "app/Translations.h"
 #include "app/cli/ControlClient.h"
 #include "app/control/ControlInterface.h"
 #include "app/settings/SettingsPanel.h"
@@ -108,10 +109,10 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::fprintf(
-        stderr,
-        "wakecup: cannot connect to the graphical session (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
-        display != nullptr ? display : "", wayland != nullptr ? wayland : "");
+    const std::string reason = std::string("cannot connect to the graphical session (DISPLAY=") +
+                               (display != nullptr ? display : "") +
+                               ", WAYLAND_DISPLAY=" + (wayland != nullptr ? wayland : "") + ")";
+    std::fprintf(stderr, "wakecup: %s\n", lb::localized(reason).c_str());
     std::fflush(stderr);
     ::_exit(1);
 }
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
         return *status;
     }
     if (const auto problem = lb::graphicalSessionProblem()) {
-        std::fprintf(stderr, "wakecup: %s\n", problem->c_str());
+        std::fprintf(stderr, "wakecup: %s\n", lb::localized(*problem).c_str());
         return 1;
     }
     lb::choosePlatformPlugin();
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
     toolkitMessages = qInstallMessageHandler(reportUnreachableDisplay);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(toolkitMessages);
+    // Every text is shown in the session's language from here on; the core's stay English.
+    if (auto* translator = lb::sessionTranslator()) {
+        QApplication::installTranslator(translator);
+    }
     QApplication::setApplicationName(QStringLiteral("wakecup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.wakecup"));
     // The program lives in the tray; closing an alert or the settings panel does not end it.
@@ -144,7 +149,8 @@ int main(int argc, char** argv) {
         case lb::SingleInstance::Outcome::askedRunningInstance:
             return 0;
         case lb::SingleInstance::Outcome::runningInstanceDidNotAnswer:
-            std::fprintf(stderr, "wakecup: another wakecup is running but does not answer\n");
+            std::fprintf(stderr, "wakecup: %s\n",
+                         lb::localized("another wakecup is running but does not answer").c_str());
             return 1;
         case lb::SingleInstance::Outcome::first:
         case lb::SingleInstance::Outcome::noSessionBus:
@@ -178,7 +184,8 @@ int main(int argc, char** argv) {
         if (std::exchange(told, true)) {
             return;
         }
-        std::fprintf(stderr, "wakecup: %s %s\n", lb::kNoTrayTitle, lb::kNoTrayAdvice);
+        std::fprintf(stderr, "wakecup: %s %s\n", lb::localized(lb::kNoTrayTitle).c_str(),
+                     lb::localized(lb::kNoTrayAdvice).c_str());
         if (notifications) {
             notifications->add({"wakecup.no-tray", lb::kNoTrayTitle, lb::kNoTrayAdvice});
         }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/ShownText.h"
 #include "platform/linux/x11/X11DisplayPower.h"
 
 namespace wakecup::linux_backend {
@@ -76,7 +77,7 @@ platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type
     // Watching starts before the first lock, so that no departure can slip between the two.
     watchServices();
     Locks locks;
-    locks.reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    locks.reason = shownText(std::string(name));
     takeLocks(locks);
     if (!locks.any()) {
         return platform::kPowerError;

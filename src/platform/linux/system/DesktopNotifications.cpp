@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/linux/ShownText.h"
+
 namespace wakecup::linux_backend {
 
 DesktopNotifications::DesktopNotifications(QDBusConnection sessionBus)
@@ -24,8 +26,8 @@ void DesktopNotifications::add(const platform::NotificationRequest& request) {
                                                   QStringLiteral("/org/freedesktop/Notifications"),
                                                   QStringLiteral("org.freedesktop.Notifications"),
                                                   QStringLiteral("Notify"));
-    message << QStringLiteral("wakecup") << 0u << QString() << QString::fromStdString(request.title)
-            << QString::fromStdString(request.body) << QStringList() << QVariantMap() << -1;
+    message << QStringLiteral("wakecup") << 0u << QString() << shownText(request.title)
+            << shownText(request.body) << QStringList() << QVariantMap() << -1;
     // Fire and forget: an error (no server) has nobody to go to.
     bus_.send(message);
 }
