@@ -5,7 +5,7 @@
     <name>wakecup</name>
     <message>
         <source>Sleeping normally</source>
-        <translation>Normaler Ruhezustand</translation>
+        <translation>Ruhezustand wie gewohnt</translation>
     </message>
     <message>
         <source>Keep Awake</source>
@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>Could not keep this computer awake</source>
-        <translation>Dieser Computer kann nicht wach gehalten werden</translation>
+        <translation>Dieser Computer konnte nicht wach gehalten werden</translation>
     </message>
     <message>
         <source>wakecup could not block idle sleep: neither the desktop&apos;s power manager nor systemd-logind accepted the request.</source>
@@ -209,21 +209,23 @@ Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad argument
 Ohne Befehl startet wakecup im Systembereich oder öffnet das Info-Fenster des
 bereits laufenden wakecup. Ein Befehl steuert das laufende wakecup:
 
-  on [DAUER]            den Computer wach halten, für DAUER (90s, 15m, 2h, 1h30m)
-                        oder ohne Frist
+  on [DAUER]            den Computer wach halten, für DAUER (90s, 15m, 2h,
+                        1h30m) oder ohne Frist
   on --closed-lid [DAUER]
                         ihn auch zugeklappt wach halten
-  off                   den Computer wie gewohnt in den Ruhezustand gehen lassen
-  toggle                zum nächsten Modus wechseln, wie ein Klick auf die Tasse
+  off                   den Computer wie gewohnt schlafen lassen
+  toggle                zum nächsten Modus wechseln, wie ein Klick auf die
+                        Tasse
   status [--json]       Modus, verbleibende Zeit und Tooltip anzeigen
-  while -- BEFEHL...    den Computer wach halten, solange BEFEHL läuft, danach den
-                        vorherigen Modus wiederherstellen; endet mit dem Status von BEFEHL
+  while -- BEFEHL...    den Computer wach halten, solange BEFEHL läuft,
+                        danach den vorherigen Modus wiederherstellen; endet
+                        mit dem Status von BEFEHL
 
-Rückgabewert: 0 erledigt; 1 abgelehnt oder fehlgeschlagen (der Grund wird ausgegeben);
-2 falsche Argumente; 3 kein wakecup läuft. Bei while: der Status von BEFEHL (128+N, wenn
-durch Signal N beendet), 125, wenn wakecup den Computer nicht wach halten konnte (BEFEHL
-wird dann nicht ausgeführt), 126, wenn BEFEHL nicht ausführbar ist, 127, wenn er nicht
-gefunden wird.
+Rückgabewert: 0 erledigt; 1 abgelehnt oder fehlgeschlagen (der Grund wird
+ausgegeben); 2 falsche Argumente; 3 kein wakecup läuft. Bei while: der Status
+von BEFEHL (128+N, wenn durch Signal N beendet), 125, wenn wakecup den Computer
+nicht wach halten konnte (BEFEHL wird dann nicht ausgeführt), 126, wenn BEFEHL
+nicht ausführbar ist, 127, wenn er nicht gefunden wird.
 </translation>
     </message>
     <message>

@@ -165,7 +165,7 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
     </message>
     <message>
         <source>This desktop shows no tray icons, so the wakecup cup cannot appear.</source>
-        <translation>Ce bureau n&apos;affiche pas d&apos;icônes dans une zone de notification, la tasse de wakecup ne peut donc pas apparaître.</translation>
+        <translation>Ce bureau n&apos;affiche aucune icône de zone de notification, la tasse de wakecup ne peut donc pas apparaître.</translation>
     </message>
     <message>
         <source>Install or enable a system tray: on GNOME, the &quot;AppIndicator and KStatusNotifierItem Support&quot; extension (package gnome-shell-extension-appindicator); elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
@@ -206,24 +206,25 @@ Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad argument
 </source>
         <translation>Usage : wakecup [COMMANDE]
 
-Sans commande, démarre wakecup dans la zone de notification, ou ouvre la fenêtre
-À propos de celui déjà lancé. Une commande pilote le wakecup lancé :
+Sans commande, démarre wakecup dans la zone de notification, ou ouvre la
+fenêtre À propos de celui déjà lancé. Une commande pilote le wakecup lancé :
 
-  on [DURÉE]            garder l&apos;ordinateur éveillé, pendant DURÉE (90s, 15m, 2h, 1h30m)
-                        ou sans échéance
+  on [DURÉE]            garder l&apos;ordinateur éveillé, pendant DURÉE (90s, 15m,
+                        2h, 1h30m) ou sans échéance
   on --closed-lid [DURÉE]
                         le garder éveillé aussi capot fermé
   off                   laisser l&apos;ordinateur se mettre en veille normalement
   toggle                passer au mode suivant, comme un clic sur la tasse
   status [--json]       afficher le mode, le temps restant et l&apos;infobulle
-  while -- COMMANDE...  garder l&apos;ordinateur éveillé tant que COMMANDE s&apos;exécute,
-                        puis rétablir le mode précédent ; se termine avec le code de COMMANDE
+  while -- COMMANDE...  garder l&apos;ordinateur éveillé tant que COMMANDE
+                        s&apos;exécute, puis rétablir le mode précédent ; se
+                        termine avec le code de COMMANDE
 
-Code de sortie : 0 fait ; 1 refusé ou échec (la raison est affichée) ; 2 arguments
-incorrects ; 3 aucun wakecup lancé. Pour while : le code de COMMANDE (128+N si elle est
-tuée par le signal N), 125 si wakecup n&apos;a pas pu garder l&apos;ordinateur éveillé (COMMANDE
-n&apos;est alors pas lancée), 126 si COMMANDE ne peut pas être exécutée, 127 si elle est
-introuvable.
+Code de sortie : 0 fait ; 1 refusé ou échec (la raison est affichée) ;
+2 arguments incorrects ; 3 aucun wakecup lancé. Pour while : le code de
+COMMANDE (128+N si elle est tuée par le signal N), 125 si wakecup n&apos;a pas pu
+garder l&apos;ordinateur éveillé (COMMANDE n&apos;est alors pas lancée), 126 si COMMANDE
+ne peut pas être exécutée, 127 si elle est introuvable.
 </translation>
     </message>
     <message>

@@ -8,6 +8,8 @@
 
 namespace wakecup::linux_backend {
 
+// Long texts are split over adjacent literals on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const std::vector<const char*>& cataloguedTexts() {
     static const std::vector<const char*> texts = {
         // The menu.
@@ -129,6 +131,7 @@ const std::vector<const char*>& cataloguedTexts() {
     };
     return texts;
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 const std::vector<ComposedText>& composedTexts() {
     static const std::vector<ComposedText> texts = {

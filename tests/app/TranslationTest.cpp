@@ -182,7 +182,7 @@ std::vector<ShownRow> edgeRows() {
         {"menu, off",
          "de",
          [=] { return shownMenu(StatusItemMenu(stateIn(Mode::off), std::nullopt, false, kNow)); },
-         {"Normaler Ruhezustand", "Wechseln zwischen", "Wach halten", "Wach halten (zugeklappt)",
+         {"Ruhezustand wie gewohnt", "Wechseln zwischen", "Wach halten", "Wach halten (zugeklappt)",
           "Nach Updates suchen...", "wakecup beenden"}},
         {"menu, closed lid for 2h",
          "de",
@@ -237,7 +237,7 @@ std::vector<ShownRow> edgeRows() {
         {"assertion error",
          "de",
          [=] { return shownAlert(alerts::assertionError(wording)); },
-         {"Dieser Computer kann nicht wach gehalten werden",
+         {"Dieser Computer konnte nicht wach gehalten werden",
           "wakecup konnte den Ruhezustand bei Inaktivität nicht verhindern: Weder die "
           "Energieverwaltung der Arbeitsumgebung noch systemd-logind hat die Anfrage angenommen.",
           "OK"}},
