@@ -45,6 +45,8 @@ expect_mode /usr/share/icons/hicolor/scalable/apps/io.github.wakecup.svg root:ro
 expect_mode /etc/xdg/autostart/io.github.wakecup.desktop root:root 644
 expect_mode /usr/share/wakecup/Info.json root:root 644
 expect_mode /usr/share/man/man1/wakecup.1.gz root:root 644
+expect_mode /usr/share/man/de/man1/wakecup.1.gz root:root 644
+expect_mode /usr/share/man/fr/man1/wakecup.1.gz root:root 644
 expect_mode /usr/share/doc/wakecup/copyright root:root 644
 expect_mode /usr/share/doc/wakecup/changelog.gz root:root 644
 expect_mode /usr/share/metainfo/io.github.wakecup.metainfo.xml root:root 644

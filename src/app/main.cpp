@@ -29,6 +29,7 @@
 #endif
 
 #include "app/LinuxWording.h"
+#include "app/Translations.h"
 #include "app/cli/ControlClient.h"
 #include "app/control/ControlInterface.h"
 #include "app/settings/ApplicationIcon.h"
@@ -113,10 +114,10 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::fprintf(
-        stderr,
-        "wakecup: cannot connect to the graphical session (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
-        display != nullptr ? display : "", wayland != nullptr ? wayland : "");
+    const std::string reason = std::string("cannot connect to the graphical session (DISPLAY=") +
+                               (display != nullptr ? display : "") +
+                               ", WAYLAND_DISPLAY=" + (wayland != nullptr ? wayland : "") + ")";
+    std::fprintf(stderr, "wakecup: %s\n", lb::localized(reason).c_str());
     std::fflush(stderr);
     ::_exit(1);
 }
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
         return *status;
     }
     if (const auto problem = lb::graphicalSessionProblem()) {
-        std::fprintf(stderr, "wakecup: %s\n", problem->c_str());
+        std::fprintf(stderr, "wakecup: %s\n", lb::localized(*problem).c_str());
         return 1;
     }
     lb::choosePlatformPlugin();
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
     toolkitMessages = qInstallMessageHandler(reportUnreachableDisplay);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(toolkitMessages);
+    // Every text is shown in the session's language from here on; the core's stay English.
+    if (auto* translator = lb::sessionTranslator()) {
+        QApplication::installTranslator(translator);
+    }
     QApplication::setApplicationName(QStringLiteral("wakecup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.wakecup"));
     // Every window, alerts and the settings panel included, carries the program's icon.
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
         case lb::SingleInstance::Outcome::askedRunningInstance:
             return 0;
         case lb::SingleInstance::Outcome::runningInstanceDidNotAnswer:
-            std::fprintf(stderr, "wakecup: another wakecup is running but does not answer\n");
+            std::fprintf(stderr, "wakecup: %s\n",
+                         lb::localized("another wakecup is running but does not answer").c_str());
             return 1;
         case lb::SingleInstance::Outcome::first:
         case lb::SingleInstance::Outcome::noSessionBus:
@@ -208,7 +214,8 @@ int main(int argc, char** argv) {
         if (std::exchange(told, true)) {
             return;
         }
-        std::fprintf(stderr, "wakecup: %s. %s\n", lb::kNoTrayTitle, lb::kNoTrayAdvice);
+        std::fprintf(stderr, "wakecup: %s. %s\n", lb::localized(lb::kNoTrayTitle).c_str(),
+                     lb::localized(lb::kNoTrayAdvice).c_str());
         if (notifications) {
             notifications->add({"wakecup.no-tray", lb::kNoTrayTitle, lb::kNoTrayAdvice});
         }

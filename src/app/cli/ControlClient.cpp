@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Translations.h"
 #include "app/cli/Duration.h"
 #include "app/control/ControlInterface.h"
 #include "app/control/IconColourInterface.h"
@@ -46,7 +47,7 @@ constexpr int kAnswerTimeoutMs = 10 * 60 * 1000;
 constexpr int kWaitingNoticeMs = 1000;
 
 void say(const std::string& line) {
-    std::fprintf(stderr, "wakecup: %s\n", line.c_str());
+    std::fprintf(stderr, "wakecup: %s\n", lb::localized(line).c_str());
 }
 
 class Client {
@@ -181,7 +182,7 @@ int status(Client& client, bool json) {
     if (mode == QStringLiteral("keepAwakeClosedLid")) {
         line += prevented ? "; lid-close sleep prevented" : "; lid-close sleep not prevented yet";
     }
-    std::printf("%s\n%s\n", line.c_str(), toolTip.c_str());
+    std::printf("%s\n%s\n", lb::localized(line).c_str(), lb::localized(toolTip).c_str());
     return 0;
 }
 
@@ -314,7 +315,7 @@ int iconColour(const Command& command) {
 
 int runControlCommand(const Command& command, int argc, char** argv) {
     if (command.verb == Verb::help) {
-        std::fputs(usageText().c_str(), stdout);
+        std::fputs(lb::localized(usageText()).c_str(), stdout);
         return 0;
     }
     if (command.verb == Verb::version) {

@@ -11,6 +11,7 @@
 
 #include "app/Version.h"
 #include "app/settings/CupSymbolWidget.h"
+#include "platform/linux/ShownText.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -35,7 +36,7 @@ QFont fontFor(const QFont& base, const Text& text) {
 }
 
 QString localized(const std::string& key) {
-    return QCoreApplication::translate("ContentView", key.c_str());
+    return shownText(key);
 }
 
 bool isDark(const QPalette& palette) {
@@ -184,7 +185,7 @@ void SettingsWindow::show() {
             addIconColourChoice();
         }
         panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        panel_->setWindowTitle(QCoreApplication::translate("ContentView", "wakecup Settings"));
+        panel_->setWindowTitle(QCoreApplication::translate("wakecup", "wakecup Settings"));
         // Closing the panel must not end the program, which lives on in the status area.
         panel_->setAttribute(Qt::WA_QuitOnClose, false);
     }

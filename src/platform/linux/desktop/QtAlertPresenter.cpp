@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/ShownText.h"
+
 namespace wakecup::linux_backend {
 
 namespace {
@@ -31,13 +33,13 @@ std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
     box->setWindowTitle(QStringLiteral("wakecup"));
     box->setIcon(iconFor(alert.style));
     box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(alert.messageText));
-    box->setInformativeText(QString::fromStdString(alert.informativeText));
+    box->setText(shownText(alert.messageText));
+    box->setInformativeText(shownText(alert.informativeText));
     box->setWindowModality(Qt::ApplicationModal);
 
     QAbstractButton* escape = nullptr;
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
-        const auto title = QString::fromStdString(alert.buttons[i]);
+        const auto title = shownText(alert.buttons[i]);
         const bool isCancel = alert.buttons[i] == "Cancel";
         const auto role = i == 0 ? QMessageBox::AcceptRole
                                  : (isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/linux/ShownText.h"
+
 namespace wakecup::linux_backend {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr const char* kShortcutKeysProperty = "wakecupShortcutKeys";
 
 // Menu titles are plain text; a lone '&' would otherwise mark a mnemonic.
 QString plainTitle(const std::string& title) {
-    return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return shownText(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QKeySequence shortcutFor(const std::string& keyEquivalent) {

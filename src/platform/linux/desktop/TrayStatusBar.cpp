@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <algorithm>
 
+#include "platform/linux/ShownText.h"
 #include "platform/linux/desktop/QtMenu.h"
 #include "platform/linux/desktop/SniTray.h"
 #include "platform/linux/desktop/XEmbedTray.h"
@@ -152,13 +153,13 @@ void TrayStatusItem::chooseHost() {
         xembed_->setActive(next == TrayHost::xembed);
     }
     if (next == TrayHost::statusNotifier) {
-        sni_ = std::make_unique<SniTray>(callbacks_, QString::fromStdString(toolTip_));
+        sni_ = std::make_unique<SniTray>(callbacks_, shownText(toolTip_));
     } else {
         sni_.reset();
     }
     if (auto* now = surface()) {
-        now->setToolTip(QString::fromStdString(toolTip_));
-        now->setAccessibleName(QString::fromStdString(accessibilityLabel_));
+        now->setToolTip(shownText(toolTip_));
+        now->setAccessibleName(shownText(accessibilityLabel_));
     }
     scheduleFrame();
 }
@@ -186,14 +187,14 @@ void TrayStatusItem::setAction(std::weak_ptr<platform::ActionTarget> target, std
 void TrayStatusItem::setToolTip(const std::string& text) {
     toolTip_ = text;
     if (auto* now = surface()) {
-        now->setToolTip(QString::fromStdString(text));
+        now->setToolTip(shownText(text));
     }
 }
 
 void TrayStatusItem::setAccessibilityLabel(const std::string& text) {
     accessibilityLabel_ = text;
     if (auto* now = surface()) {
-        now->setAccessibleName(QString::fromStdString(text));
+        now->setAccessibleName(shownText(text));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/ShownText.h"
 #include "platform/linux/x11/X11DisplayPower.h"
 
 namespace wakecup::linux_backend {
@@ -98,7 +99,7 @@ platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type
     }
     assertionID = nextId_++;
     auto& locks = assertions_[assertionID];
-    locks.reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    locks.reason = shownText(std::string(name));
     // The desktop's service may be starting beside us: it owns its name before it answers.
     retakeAttemptsLeft_ = kRetakeAttempts;
     takeLocks(assertionID, locks);

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/LinuxWording.h"
+#include "app/TextCatalogue.h"
+#include "app/Translations.h"
+#include "app/settings/SettingsPanel.h"
+#include "platform/linux/ShownText.h"
+#include "platform/linux/desktop/QtAlertPresenter.h"
+#include "platform/linux/desktop/QtMenu.h"
+#include "wakecup/ContentView.h"
+#include "wakecup/KeepAwakeAlerts.h"
+#include "wakecup/SleepToggleController.h"
+#include "wakecup/StatusItemMenu.h"
+
+namespace wakecup::linux_backend {
+namespace {
+
+using Mode = SleepState::Mode;
+using std::chrono::seconds;
+
+constexpr const char* kHelper = "/usr/libexec/wakecup/pmset";
+const platform::Date kNow{seconds(1'700'000'000)};
+
+// Installs the translation for `languages` in the application for the test's length.
+class SessionLanguage {
+  public:
+    explicit SessionLanguage(const std::vector<std::string>& languages)
+        : translator_(TextTranslator::load(languages)) {
+        if (translator_) {
+            QCoreApplication::installTranslator(translator_.get());
+        }
+    }
+    ~SessionLanguage() {
+        if (translator_) {
+            QCoreApplication::removeTranslator(translator_.get());
+        }
+    }
+    SessionLanguage(const SessionLanguage&) = delete;
+    SessionLanguage& operator=(const SessionLanguage&) = delete;
+
+    bool loaded() const { return translator_ != nullptr; }
+
+  private:
+    std::unique_ptr<TextTranslator> translator_;
+};
+
+SleepState stateIn(Mode mode, bool lidSleepPrevented = false) {
+    SleepState state;
+    state.mode = mode;
+    state.lidSleepInstalled = lidSleepPrevented;
+    state.lidSleepEnabled = lidSleepPrevented;
+    return state;
+}
+
+// The texts of a menu as the Qt edge shows it.
+std::vector<std::string> shownMenu(const StatusItemMenu& menu) {
+    QMenu qmenu;
+    fillQMenu(qmenu, menu.build({}));
+    std::vector<std::string> texts;
+    for (const QAction* action : qmenu.actions()) {
+        if (!action->isSeparator() || !action->text().isEmpty()) {
+            texts.push_back(action->text().toStdString());
+        }
+    }
+    return texts;
+}
+
+// Title, message and buttons of an alert as the Qt edge shows it.
+std::vector<std::string> shownAlert(const platform::Alert& alert) {
+    const auto box = makeMessageBox(alert);
+    std::vector<std::string> texts = {box->text().toStdString(),
+                                      box->informativeText().toStdString()};
+    for (const QAbstractButton* button : alertButtons(*box)) {
+        texts.push_back(button->text().toStdString());
+    }
+    return texts;
+}
+
+std::string shownToolTip(const SleepState& state, bool inFlight,
+                         std::optional<platform::Date> until) {
+    return shownText(statusItemToolTip(state, inFlight, until, kNow, linuxWording(kHelper)))
+        .toStdString();
+}
+
+std::vector<std::string> shownPanel() {
+    SettingsPanel panel{ContentView::body(linuxWording(kHelper))};
+    std::vector<std::string> texts;
+    for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        texts.push_back(label->text().toStdString());
+    }
+    return texts;
+}
+
+TEST(SessionLanguagesTest, FollowsGettextOrderAndGivesTheSourceTextsForCAndEnglish) {
+    using Env = std::map<std::string, std::string>;
+    struct Row {
+        Env environment;
+        std::vector<std::string> languages;
+    };
+    const Row rows[] = {
+        {{{"LANG", "de_DE.UTF-8"}}, {"de_DE", "de"}},
+        {{{"LANG", "de_AT.UTF-8@euro"}}, {"de_AT", "de"}},
+        {{{"LANG", "fr"}}, {"fr"}},
+        {{{"LC_ALL", "fr_FR.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, {"fr_FR", "fr"}},
+        {{{"LC_MESSAGES", "fr_CA.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, {"fr_CA", "fr"}},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "de_CH.UTF-8"}}, {"de_CH", "de"}},
+        {{{"LANGUAGE", "fr::de"}, {"LANG", "de_DE.UTF-8"}}, {"fr", "de", "de_DE", "de"}},
+        // A C locale ignores LANGUAGE, as gettext does.
+        {{{"LANGUAGE", "de"}, {"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, {}},
+        {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, {}},
+        {{{"LANG", "POSIX"}}, {}},
+        {{{"LANG", "en_US.UTF-8"}}, {}},
+        // English before another language: the source texts win.
+        {{{"LANGUAGE", "en_GB:de"}, {"LANG", "de_DE.UTF-8"}}, {}},
+        {{{"LANGUAGE", "fr:en:de"}, {"LANG", "de_DE.UTF-8"}}, {"fr"}},
+        {{}, {}},
+    };
+    for (const auto& row : rows) {
+        const auto languages =
+            sessionLanguages([&](const char* name) -> std::optional<std::string> {
+                const auto found = row.environment.find(name);
+                return found != row.environment.end() ? std::optional(found->second) : std::nullopt;
+            });
+        std::string where;
+        for (const auto& [name, value] : row.environment) {
+            where += name + "=" + value + " ";
+        }
+        EXPECT_EQ(languages, row.languages) << where;
+    }
+}
+
+TEST(TranslatorTest, LoadsTheFirstLanguageWithACatalogue) {
+    EXPECT_TRUE(TextTranslator::load({"de_AT", "de"}));
+    EXPECT_TRUE(TextTranslator::load({"xx_YY", "xx", "fr"}));
+    EXPECT_FALSE(TextTranslator::load({"xx_YY", "xx"}));
+    EXPECT_FALSE(TextTranslator::load({}));
+    // The catalogue, not the first name that merely exists, decides.
+    const auto french = TextTranslator::load({"fr_BE", "fr", "de"});
+    ASSERT_TRUE(french);
+    EXPECT_EQ(french->translate(kTextContext, "Keep Awake").toStdString(), "Garder éveillé");
+}
+
+using Shown = std::function<std::vector<std::string>()>;
+
+struct ShownRow {
+    const char* what;
+    const char* language;
+    Shown shown;
+    std::vector<std::string> expected;
+};
+
+// The menu, the alerts, the tooltip, the notification and the about panel, with the core's own
+// English texts, each in a menu state or alert that shows the texts.
+std::vector<ShownRow> edgeRows() {
+    const auto wording = linuxWording(kHelper);
+    const auto in90m = std::optional(kNow + seconds(5400));
+    const auto in2h = std::optional(kNow + seconds(7200));
+    const auto in4m = std::optional(kNow + seconds(270));
+    const auto tip = [](SleepState state, bool inFlight, std::optional<platform::Date> until) {
+        return Shown([=] { return std::vector{shownToolTip(state, inFlight, until)}; });
+    };
+    return {
+        {"menu, keeping awake for 1h 30m",
+         "de",
+         [=] { return shownMenu(StatusItemMenu(stateIn(Mode::keepAwake), in90m, true, kNow)); },
+         {"Wach halten — noch 1 Std. 30 Min.", "Wechseln zwischen", "Wach halten",
+          "Wach halten (zugeklappt)", "Unbegrenzt", "Timer — noch 1 Std. 30 Min.", "5 Min.",
+          "15 Min.", "30 Min.", "1 Stunde", "2 Stunden", "6 Stunden", "12 Stunden", "24 Stunden",
+          "Nach Updates suchen...", "wakecup beenden"}},
+        {"menu, off",
+         "de",
+         [=] { return shownMenu(StatusItemMenu(stateIn(Mode::off), std::nullopt, false, kNow)); },
+         {"Ruhezustand wie gewohnt", "Wechseln zwischen", "Wach halten", "Wach halten (zugeklappt)",
+          "Nach Updates suchen...", "wakecup beenden"}},
+        {"menu, closed lid for 2h",
+         "de",
+         [=] {
+             auto texts =
+                 shownMenu(StatusItemMenu(stateIn(Mode::keepAwakeClosedLid), in2h, true, kNow));
+             return std::vector{texts.at(0), texts.at(5)};
+         },
+         {"Wach halten (zugeklappt) — noch 2 Std.", "Timer — noch 2 Std."}},
+        {"menu, closed lid for 4m",
+         "fr",
+         [=] {
+             auto texts =
+                 shownMenu(StatusItemMenu(stateIn(Mode::keepAwakeClosedLid), in4m, true, kNow));
+             return std::vector{texts.at(0), texts.at(1), texts.at(4), texts.at(5),
+                                texts.at(6), texts.at(9), texts.back()};
+         },
+         {"Garder éveillé (capot fermé) — encore 4\u00a0min", "Alterner entre", "Sans limite",
+          "Minuterie — encore 4\u00a0min", "5\u00a0min", "1\u00a0heure", "Quitter wakecup"}},
+        {"tooltip, indefinitely",
+         "de",
+         tip(stateIn(Mode::keepAwake), false, std::nullopt),
+         {"Der Computer bleibt wach"}},
+        {"tooltip, 1h 30m left",
+         "de",
+         tip(stateIn(Mode::keepAwake), false, in90m),
+         {"Der Computer bleibt noch 1 Std. 30 Min. wach"}},
+        {"tooltip, lid-close sleep prevented",
+         "de",
+         tip(stateIn(Mode::keepAwakeClosedLid, true), false, in90m),
+         {"Der Computer bleibt wach (kein Ruhezustand beim Zuklappen)"}},
+        {"tooltip, enabling",
+         "de",
+         tip(stateIn(Mode::keepAwakeClosedLid), true, std::nullopt),
+         {"Ruhezustand beim Zuklappen wird abgeschaltet"}},
+        {"tooltip, off",
+         "de",
+         tip(stateIn(Mode::off), false, std::nullopt),
+         {"Ruhezustand erlaubt"}},
+        {"tooltip, 1h 30m left",
+         "fr",
+         tip(stateIn(Mode::keepAwake), false, in90m),
+         {"L'ordinateur reste éveillé encore 1\u00a0h 30\u00a0min"}},
+        {"closed-lid warning",
+         "de",
+         [=] { return shownAlert(alerts::thermalWarning(wording)); },
+         {"Auch zugeklappt wach halten?",
+          "Läuft der Computer zugeklappt, kann er überhitzen, besonders unter hoher Last.\n\n"
+          "wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ automatisch "
+          "aus, wenn er zu heiß wird.",
+          "Einschalten", "Abbrechen"}},
+        {"assertion error",
+         "de",
+         [=] { return shownAlert(alerts::assertionError(wording)); },
+         {"Dieser Computer konnte nicht wach gehalten werden",
+          "wakecup konnte den Ruhezustand bei Inaktivität nicht verhindern: Weder die "
+          "Energieverwaltung der Arbeitsumgebung noch systemd-logind hat die Anfrage angenommen.",
+          "OK"}},
+        {"lid helper missing, with its path",
+         "de",
+         [=] { return shownAlert(alerts::helperMissingError("/opt/wake cup/pmset")); },
+         {"Verhindern des Ruhezustands beim Zuklappen konnte nicht eingerichtet werden",
+          "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/pmset fehlt "
+          "oder gehört nicht root. Installieren Sie das Paket wakecup, um „Wach halten“ auch "
+          "zugeklappt zu nutzen (bauen Sie es mit scripts/package.sh und führen Sie dann aus: "
+          "sudo apt install ./build/package/wakecup_*.deb).",
+          "OK"}},
+        // A path that holds "%1" is shown as it is, not filled in again.
+        {"restore command, with a path",
+         "fr",
+         [] { return shownAlert(alerts::lidSleepDisableError(linuxWording("/opt/%1/pmset"))); },
+         {"Impossible de rétablir la veille à la fermeture du capot",
+          "wakecup n'a pas pu exécuter correctement son programme d'aide pour le capot. Pour "
+          "rétablir le comportement normal du capot, lancez\u00a0: sudo '/opt/%1/pmset' -a "
+          "disablesleep 0",
+          "OK"}},
+        {"overheat notification",
+         "de",
+         [=] {
+             return std::vector{shownText("wakecup turned off").toStdString(),
+                                shownText(wording.overheatNotificationBody).toStdString()};
+         },
+         {"wakecup hat sich ausgeschaltet",
+          "Ihr Computer wurde zu heiß. „Wach halten“ wurde zur Sicherheit ausgeschaltet. Sie "
+          "können es wieder einschalten, sobald Sie bereit sind."}},
+        {"about panel",
+         "de",
+         [] { return shownPanel(); },
+         {"wakecup",
+          "Klicken Sie auf das Symbol im Systembereich, um diesen Computer wach zu halten. "
+          "Gedrückt halten oder Rechtsklick zeigt die Timer-Vorgaben."}},
+    };
+}
+
+TEST(TranslationTest, TheQtEdgeShowsTheSessionLanguage) {
+    for (const auto& row : edgeRows()) {
+        const SessionLanguage language({row.language});
+        ASSERT_TRUE(language.loaded()) << row.language;
+        EXPECT_EQ(row.shown(), row.expected) << row.what << " (" << row.language << ")";
+    }
+}
+
+// Without a translation the edge shows the core's texts byte for byte, and so does a loaded
+// translation for a text it does not know.
+TEST(TranslationTest, SourceLanguageAndUnknownTextsStayByteExact) {
+    const auto wording = linuxWording(kHelper);
+    const auto in90m = std::optional(kNow + seconds(5400));
+    const StatusItemMenu menu(stateIn(Mode::keepAwakeClosedLid), in90m, true, kNow);
+    std::vector<std::string> core;
+    for (const auto& item : menu.build({}).items) {
+        if (item.kind != platform::MenuItemKind::separator) {
+            core.push_back(item.title);
+        }
+    }
+    const auto warning = alerts::thermalWarning(wording);
+    const std::vector<std::string> coreWarning = {warning.messageText, warning.informativeText,
+                                                  "Enable", "Cancel"};
+    const auto toolTip = statusItemToolTip(stateIn(Mode::keepAwake), false, in90m, kNow, wording);
+
+    EXPECT_EQ(shownMenu(menu), core);
+    EXPECT_EQ(shownAlert(warning), coreWarning);
+    EXPECT_EQ(shownText(toolTip).toStdString(), "Keeping the computer awake for 1h 30m");
+    EXPECT_EQ(core.front(), "Keep Awake (closed lid) — 1h 30m left");
+
+    const SessionLanguage german({"de"});
+    for (const std::string unknown : {"Something new", "", "Keep Awake!", "12h 5x"}) {
+        EXPECT_EQ(shownText(unknown).toStdString(), unknown);
+    }
+    EXPECT_EQ(localized("Something new"), "Something new");
+}
+
+// Every listed text and pattern is translated in every shipped language, with the same parts;
+// every text the core puts in a menu, an alert or the tooltip is listed.
+TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
+    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    const auto partsOf = [](const QString& text) {
+        std::multiset<QString> parts;
+        auto match = placeholder.globalMatch(text);
+        while (match.hasNext()) {
+            parts.insert(match.next().captured());
+        }
+        return parts;
+    };
+    const auto wording = linuxWording(kHelper);
+    std::vector<std::string> shown;
+    for (const Mode mode : {Mode::off, Mode::keepAwake, Mode::keepAwakeClosedLid}) {
+        for (const auto until :
+             {std::optional<platform::Date>{}, std::optional(kNow + seconds(60)),
+              std::optional(kNow + seconds(3600)), std::optional(kNow + seconds(3661))}) {
+            for (const auto& item :
+                 StatusItemMenu(stateIn(mode), until, true, kNow).build({}).items) {
+                shown.push_back(item.title);
+            }
+            for (const bool prevented : {false, true}) {
+                for (const bool inFlight : {false, true}) {
+                    shown.push_back(statusItemToolTip(stateIn(mode, prevented), inFlight, until,
+                                                      kNow, wording));
+                }
+            }
+        }
+    }
+    for (const auto& alert :
+         {alerts::assertionError(wording), alerts::thermalStateError(wording),
+          alerts::thermalWarning(wording), alerts::installError(),
+          alerts::helperMissingError(kHelper), alerts::lidSleepEnableError(wording),
+          alerts::lidSleepDisableError(wording)}) {
+        shown.push_back(alert.messageText);
+        shown.push_back(alert.informativeText);
+        shown.insert(shown.end(), alert.buttons.begin(), alert.buttons.end());
+    }
+    shown.push_back(wording.overheatNotificationBody);
+    shown.push_back(wording.assertionReason);
+    shown.push_back(wording.helpText);
+
+    for (const char* language : {"de", "fr"}) {
+        const auto translator = TextTranslator::load({language});
+        ASSERT_TRUE(translator) << language;
+        for (const char* text : cataloguedTexts()) {
+            EXPECT_FALSE(translator->translate(kTextContext, text).isEmpty())
+                << language << ": " << text;
+        }
+        for (const auto& composed : composedTexts()) {
+            const QString translated = translator->translate(kTextContext, composed.source);
+            EXPECT_EQ(partsOf(translated), partsOf(QString::fromUtf8(composed.source)))
+                << language << ": " << composed.source << " -> " << translated.toStdString();
+        }
+        for (const auto& text : shown) {
+            if (!text.empty()) {
+                EXPECT_FALSE(translator->translate(kTextContext, text.c_str()).isEmpty())
+                    << language << ": not translated: " << text;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wakecup::linux_backend
