@@ -166,7 +166,10 @@ def command_line_scenario(session, control):
             raise Failure(f"{arguments}: tooltip {state['toolTip']!r}")
         text = control.cli("status").stdout
         expected = {"off": "Off", "keepAwake": "Keep Awake"}[mode]
-        if not text.startswith(expected) or state["toolTip"] not in text:
+        # A timed tooltip may cross a minute between the two reads.
+        same = state["toolTip"] in text or (
+            timed and text.splitlines()[1].split(" for ")[0] == state["toolTip"].split(" for ")[0])
+        if not text.startswith(expected) or not same:
             raise Failure(f"{arguments}: status text {text!r}")
     calls = [name for name, _ in session.inhibitor_calls()[calls_before:]]
     if calls != ["Inhibit", "UnInhibit", "Inhibit", "UnInhibit"]:
