@@ -289,12 +289,18 @@ def bus_scenario(session, control):
     ok(f"{what}: {expected} over the bus, exit 1 on the command line")
     control.call("SetMode", "off")
 
-    # A request that comes while an alert opened from the tray waits for its answer is run
-    # after it, so neither is lost and the reply is true.
+    # A request that comes while an alert waits for its answer is run after it, so neither is
+    # lost and the reply is true. With the helper a click opens the closed-lid warning; without
+    # it a click passes over that mode, so the request for the mode opens the alert instead.
     control.call("SetMode", "keepAwake")
-    icon = wait_for(session.icon, 15, "the icon")
-    session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # to the closed-lid mode: the warning
-    wait_for(lambda: dialog(session), 15, "the closed-lid warning after a click")
+    asking = None
+    if helper_installed():
+        icon = wait_for(session.icon, 15, "the icon")
+        session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # to the closed-lid mode: the warning
+    else:
+        asking = threading.Thread(target=lambda: control.cli("on", "--closed-lid"))
+        asking.start()
+    wait_for(lambda: dialog(session), 15, "the closed-lid alert")
     result = [None]
     thread = threading.Thread(target=lambda: result.__setitem__(0, control.cli("off")))
     thread.start()
@@ -303,6 +309,8 @@ def bus_scenario(session, control):
         raise Failure(f"off was answered while the warning was up: {result[0]}")
     answer_dialog(session, "Escape")
     thread.join(30)
+    if asking is not None:
+        asking.join(30)
     if result[0] is None or result[0].returncode != 0 or control.status()["mode"] != "off":
         raise Failure(f"off after the warning: {result[0]}, {control.status()}")
     ok("a command during a tray alert waits for its answer, then runs: off is off")
