@@ -52,6 +52,10 @@ TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
          "may put this Mac to sleep.",
          "wakecup could not run its lid helper successfully. Keep Awake is still on, but closing "
          "the lid may put this computer to sleep."},
+        {&Wording::lidSleepDesktopErrorText, "",
+         "Closing the lid is handled by %1, and wakecup could not set it to do nothing. Keep "
+         "Awake is still on, but closing the lid may put this computer to sleep. The lid action "
+         "is in the desktop's power settings."},
         {&Wording::lidSleepDisableErrorText,
          "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
          "pmset -a disablesleep 0",
