@@ -4,12 +4,15 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 
 #include "platform/linux/desktop/DesktopAppearance.h"
+#include "platform/linux/desktop/GtkSettings.h"
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/desktop/TerminationSignals.h"
@@ -131,6 +134,27 @@ TEST(DesktopAppearance, ReadsTheColourSchemeThroughTheVariantsAroundIt) {
     EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(twice), 1u);
     EXPECT_EQ(linux_backend::DesktopAppearance::colorSchemeFrom(QVariant(QStringLiteral("dark"))),
               std::nullopt);
+}
+
+TEST(DesktopAppearance, FollowsGtksSettingsFileAsItChanges) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    int changes = 0;
+    {
+        linux_backend::GtkSettings gtk([&] { ++changes; });
+        EXPECT_EQ(gtk.preference(), std::nullopt);
+        // The folder does not exist yet, as on a fresh account.
+        ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("gtk-3.0")));
+        QFile file(config.filePath(QStringLiteral("gtk-3.0/settings.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\ngtk-theme-name=Adwaita-dark\n");
+        file.close();
+        EXPECT_TRUE(runUntil([&] { return gtk.preference() == platform::ColorScheme::dark; }));
+        EXPECT_GE(changes, 1);
+    }
+    qputenv("XDG_CONFIG_HOME", saved);
 }
 
 // A settings portal on the test's private bus, played by python3-dbusmock.

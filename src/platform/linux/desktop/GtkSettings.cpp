@@ -46,7 +46,11 @@ GtkSettings::GtkSettings(std::function<void()> changed, QObject* parent)
     if (QDir(configHome_).exists()) {
         watch_.addPath(configHome_);
     }
-    connect(&watch_, &QFileSystemWatcher::directoryChanged, this, [this] { read(); });
+    // A burst of changes (a settings tool rewriting several files) is read once.
+    settle_.setSingleShot(true);
+    settle_.setInterval(200);
+    connect(&settle_, &QTimer::timeout, this, [this] { read(); });
+    connect(&watch_, &QFileSystemWatcher::directoryChanged, this, [this] { settle_.start(); });
     read();
 }
 

@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,7 @@ class GtkSettings final : public QObject {
     std::function<void()> changed_;
     QString configHome_;
     QFileSystemWatcher watch_;
+    QTimer settle_;
     std::optional<platform::ColorScheme> fromFiles_;
     std::optional<platform::ColorScheme> fromGnome_;
     std::optional<platform::ColorScheme> preference_;
