@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """CHANGELOG.md (Keep a Changelog form) as the source of the release history.
 
   changelog.py CHANGELOG.md version            the newest released version

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """packaging/changelog.py: what it generates, and the releases it refuses."""
 import importlib.util
 import sys
