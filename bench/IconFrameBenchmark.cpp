@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of the animated status icon: interpolate, build every path, paint.
 
 #include <benchmark/benchmark.h>

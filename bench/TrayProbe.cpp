@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor wakecup is measured against: a bare Qt 6 tray icon (QSystemTrayIcon, which docks in
 // an X11 tray the same way) that shows a new picture on every click and quits on SIGTERM through
 // its event loop, as a Qt program does.

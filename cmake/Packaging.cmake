@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package (cpack -G DEB), built from a tree configured with the "package" preset
 # (prefix /usr), so the program looks for its helper where the package puts it.
 set(CPACK_PACKAGE_NAME wakecup)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 keys: any text decodes or is refused without fault, and every byte string survives a
 // round trip through both alphabets, padded or not, with white space around it.
 #include <cstddef>

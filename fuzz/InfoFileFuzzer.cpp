@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Info-file reader: any file contents give a dictionary of text values, and the update
 // settings taken from it are judged without fault.
 #include <cstddef>

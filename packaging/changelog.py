@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """CHANGELOG.md (Keep a Changelog form) as the source of the release history.
 
   changelog.py CHANGELOG.md version            the newest released version
@@ -71,9 +72,12 @@ def version_key(version):
 
 def debian(sections, maintainer):
     entries = []
-    for name, date, body in released(sections):
+    newest_first = released(sections)
+    for index, (name, date, body) in enumerate(newest_first):
         day = datetime.date.fromisoformat(date)
-        stamp = datetime.datetime(day.year, day.month, day.day, 12, 0, 0,
+        # Releases of one day still need rising times: a minute per older release that day.
+        same_day = sum(1 for _, d, _ in newest_first[index + 1:] if d == date)
+        stamp = datetime.datetime(day.year, day.month, day.day, 12, same_day, 0,
                                   tzinfo=datetime.timezone.utc)
         lines = [f"wakecup ({name}) unstable; urgency=medium", ""]
         for point in items(body) or ["Release " + name + "."]:

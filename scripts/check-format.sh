@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a C++ source differs from what clang-format (the repository's .clang-format) makes of
 # it. Fix with: scripts/check-format.sh --fix
 set -euo pipefail

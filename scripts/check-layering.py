@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when a source file includes across a layer it must not know about.
 
     src/wakecup, src/platform (its own files and posix/)  portable: no Qt, no back end, no app

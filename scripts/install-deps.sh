@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that building, running and testing wakecup need.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures wakecup beside a bare Qt 6 tray icon (bench/TrayProbe.cpp) in the same private X11
 # session (Xvfb, trayer, a private session bus with a mock idle inhibitor), so every figure has a floor measured in the same
 # run on the same machine:

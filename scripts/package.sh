@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package: build/package/wakecup_<version>_<arch>.deb.
 # Install it with: sudo apt install ./build/package/wakecup_*.deb
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes release VERSION: sets project()'s version, turns CHANGELOG.md's Unreleased section into
 # VERSION's dated entry, builds the Debian package and publishes it in the signed APT repository.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with the fuzz preset and runs each one briefly from its seed corpus.
 #   FUZZ_SECONDS    time per target (default 20)
 #   FUZZ_BUILD_DIR  build directory (default: the preset's build/fuzz)

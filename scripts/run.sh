@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up, builds wakecup and runs it in the current desktop session.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package, lints it, installs it on this machine, checks what it put where,
 # runs the installed helper's argument check, purges it and checks that nothing is left.
 # Root only (CI): it installs and removes a system package and the rule the app would install.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up, builds wakecup with the given CMake preset and runs the whole test suite.
 # The default is the "ci" preset: the default build with warnings as errors, as CI builds it.
 # Usage: scripts/test.sh [ci|default|asan|tsan] [ctest arguments...]

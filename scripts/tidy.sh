@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs clang-tidy (the repository's .clang-tidy) over every source file under src/, using the
 # compile commands of a configured build. Usage: scripts/tidy.sh [BUILD_DIR] (default: build/ci)
 set -euo pipefail

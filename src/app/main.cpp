@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wakecup: the keep-awake cup in the desktop's tray.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/NotificationCenter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/AppDelegate.h"
 
 #include "wakecup/PowerAssertion.h"

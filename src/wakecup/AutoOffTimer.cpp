@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/AutoOffTimer.h"
 
 #include <algorithm>

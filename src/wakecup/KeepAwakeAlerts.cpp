@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/KeepAwakeAlerts.h"
 
 #include "platform/Uuid.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/PowerAssertion.h"
 
 namespace wakecup {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/SleepState.h"
 
 #include <algorithm>

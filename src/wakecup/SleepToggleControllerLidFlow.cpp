@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closed-lid mode: lid-close sleep commands, display sleep while the lid is closed, and the
 // thermal cut-off.
 #include "wakecup/KeepAwakeAlerts.h"

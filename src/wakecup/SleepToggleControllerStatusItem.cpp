@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status item: its set-up, the click / press-and-hold / right-click gestures, the menu, and
 // the tooltip and icon kept in step with the state.
 #include "wakecup/SleepToggleController.h"

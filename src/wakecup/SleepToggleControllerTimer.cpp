@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timed keep-awake: the menu's deadline choices, carried out by the auto-off timer.
 #include "wakecup/SleepToggleController.h"
 

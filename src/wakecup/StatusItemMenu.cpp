@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/StatusItemMenu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/Wording.h"
 
 #include "wakecup/ContentView.h"

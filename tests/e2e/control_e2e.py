@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup controlled from the command line and over its session-bus interface, end to end.
 
 Runs the real program under Xvfb with a private session bus, a tray host (trayer) and a mock idle

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup end to end on real desktop panels and a real power manager.
 
 Under Xvfb with a private session bus: xfce4-power-manager holds the idle inhibitor, xfce4-panel

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup end to end in a real X11 tray.
 
 Runs the program under Xvfb with a private session bus, a tray host (trayer) and a mock idle

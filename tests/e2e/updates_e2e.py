@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Updates end to end: the real packagekitd, a real signed APT repository on a file: source.
 
     updates_e2e.py SOURCE_DIR WORK_DIR DEV_WAKECUP

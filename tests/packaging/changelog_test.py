@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """packaging/changelog.py: what it generates, and the releases it refuses."""
 import importlib.util
 import sys
@@ -63,6 +64,15 @@ class ChangelogTest(unittest.TestCase):
                                         " -- M <m@example.org>  Mon, 02 Nov 2026 12:00:00 +0000\n"))
         # An entry with no points still needs a line for dpkg-parsechangelog.
         self.assertIn("wakecup (0.1.0) unstable; urgency=medium\n\n  * Release 0.1.0.\n", text)
+
+    def test_debian_releases_of_one_day_get_rising_times(self):
+        text = changelog.release(SAMPLE.replace("2026-11-02", "2026-10-01"), "0.2.1", "2026-10-01")
+        stamps = [line.split("  ")[-1] for line in
+                  changelog.debian(changelog.parse(text), "M <m@example.org>").splitlines()
+                  if line.startswith(" -- ")]
+        self.assertEqual(stamps, ["Thu, 01 Oct 2026 12:02:00 +0000",
+                                  "Thu, 01 Oct 2026 12:01:00 +0000",
+                                  "Thu, 01 Oct 2026 12:00:00 +0000"])
 
     def test_metainfo_releases_are_escaped_xml(self):
         text = changelog.metainfo(changelog.parse(SAMPLE), "<releases>@RELEASES@</releases>")

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Every place that states wakecup's version agrees with project() in CMakeLists.txt.
 
 check_versions.py SOURCE_DIR BUILD_DIR WAKECUP_BINARY

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Recording fakes of the platform interfaces and of the controller's services.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the test programs of ThreadSanitizer builds only.
 //
 // QProcess starts its children with clone(CLONE_VM | CLONE_VFORK): the child runs in the parent's

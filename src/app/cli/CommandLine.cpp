@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cli/CommandLine.h"
 
 #include <string_view>

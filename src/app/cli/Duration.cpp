@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cli/Duration.h"
 
 namespace wakecup::cli {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/JsonFileDefaults.h"
 
 #include <sys/stat.h>

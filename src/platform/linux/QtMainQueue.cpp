@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/QtMainQueue.h"
 
 #include <sys/timerfd.h>

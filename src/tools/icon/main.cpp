@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wakecup-icon: renders the status icon to PNG files.
 //
 //   wakecup-icon render [options] -o FILE   one frame of one transition

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LidSwitch.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wakecup's helper for the lid and the displays.
 //
 //   pmset -a disablesleep 1   (root) closing the lid does nothing until this user's "0" or the

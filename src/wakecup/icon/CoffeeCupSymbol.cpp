@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/icon/CoffeeCupSymbol.h"
 
 #include "wakecup/icon/IconShapes.h"

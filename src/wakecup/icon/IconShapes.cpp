@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/icon/IconShapes.h"
 
 #include <algorithm>

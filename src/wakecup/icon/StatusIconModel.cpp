@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/icon/StatusIconModel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/icon/StatusIconView.h"
 
 #include "wakecup/icon/ClockGlyph.h"

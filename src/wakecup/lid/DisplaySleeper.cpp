@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/lid/DisplaySleeper.h"
 
 #include "platform/Process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/lid/SudoersRule.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/updates/Base64Coding.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/updates/SparkleUpdateController.h"
 
 #include "wakecup/updates/SoftwareUpdateConfiguration.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control interface over a private bus, in front of a controller over fakes: what a caller
 // is told when the answer depends on a lid command, and how holds end.
 #include <gtest/gtest.h>

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/settings/InfoFileBundle.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -156,12 +160,20 @@ TEST(InfoFileBundle, TheShippedInfoFileConfiguresNoUpdates) {
 namespace wakecup::linux_backend {
 namespace {
 
-TEST(SoftwareUpdates, TheLinuxProgramNeverOffersAnUpdateCheck) {
-    const auto updates = makeSoftwareUpdates();
+// The test program was not installed by a package: no check, whatever the system bus holds.
+TEST(SoftwareUpdates, AProgramNotFromAPackageOffersNoUpdateCheck) {
+    int restarts = 0;
+    const auto updates = makeSoftwareUpdates([&restarts] { ++restarts; });
     ASSERT_NE(updates, nullptr);
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     EXPECT_FALSE(updates->canCheckForUpdates());
     updates->checkForUpdates(nullptr);
     EXPECT_FALSE(updates->canCheckForUpdates());
+    EXPECT_EQ(restarts, 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // logind's lid settings and lock holders, and xfce4-power-manager's lid lever, against private
 // buses: a python-dbusmock logind and UPower, a real xfconfd and a real xfce4-power-manager.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idle lock against the real xfce4-power-manager, on a private session bus under Xvfb, with
 // UPower and logind mocked on a private system bus.
 #include <gtest/gtest.h>

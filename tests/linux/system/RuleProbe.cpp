@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sudoers rule as the application uses it, for the multi-user system tests:
 //
 //   rule_probe installed          exit 0 when the rule of the real user is installed, else 1

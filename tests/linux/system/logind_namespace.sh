@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the real-logind tests, inside a private mount namespace: a private system bus and
 # /run/systemd with a real systemd-logind on them. Only `systemctl` is replaced, since there is no
 # service manager to ask: the stand-in accepts exactly the helper's command line and sends the

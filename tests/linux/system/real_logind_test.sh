@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The installed-style helper against a real systemd-logind, in a private mount namespace with its
 # own system bus: "disablesleep 1" must turn all three lid keys to "ignore" and "0" must bring
 # back the configured ones; what one user asked stays in force through another's restore; a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Two users on one machine, with real sudo, visudo and systemd-logind in a private mount namespace
 # (private /etc/passwd, /etc/group, /etc/shadow and /etc/sudoers.d; the users exist only there):
 # each user installs a rule of their own through the application's installer, bob's installed

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the real xfce4-power-manager tests where /run/systemd/seats exists, which is how the power
 # manager tells that logind runs: in a private mount namespace with its own /run/systemd when the
 # machine has none (elsewhere the program's own run already covers them). Exit 77 (skipped) when that cannot be arranged.

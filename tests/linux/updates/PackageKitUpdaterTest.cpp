@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/updates/PackageKitUpdater.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ class RecordingPrompts final : public UpdatePrompts {
 
   private:
     void add(const char* kind, const QStringList& values) {
-        record_.push_back(std::string(kind) + ": " + values.join(QStringLiteral(" | ")).toStdString());
+        record_.push_back(std::string(kind) + ": " +
+                          values.join(QStringLiteral(" | ")).toStdString());
     }
     std::vector<std::string>& record_;
     bool install_;
@@ -142,10 +144,8 @@ class PackageKitUpdaterTest : public ::testing::Test {
     std::unique_ptr<PackageKitUpdater> makeUpdater(const QString& program, bool install = true) {
         auto prompts = std::make_unique<RecordingPrompts>(record, install);
         prompts_ = prompts.get();
-        auto updater = std::make_unique<PackageKitUpdater>(bus.connection(), program,
-                                                           std::move(prompts), [this] {
-                                                               ++restarts;
-                                                           });
+        auto updater = std::make_unique<PackageKitUpdater>(
+            bus.connection(), program, std::move(prompts), [this] { ++restarts; });
         bool known = false;
         QObject::connect(updater.get(), &PackageKitUpdater::availabilityKnown, updater.get(),
                          [&known] { known = true; });
@@ -213,24 +213,25 @@ TEST_F(PackageKitUpdaterTest, OffersTheUpdateWithItsChangelogAndInstallsItTruste
     startPackageKit(script);
     auto updater = makeUpdater(kOwnedProgram);
     checkAndSettle(*updater);
-    EXPECT_EQ(record, (std::vector<std::string>{
-                          "checking",
-                          "available: dpkg | 1.21 | 1.22 | dpkg (1.22) unstable\n  * Fixes the thing.",
-                          "installing: 1.22 | 101", "installing: 1.22 | 40",
-                          "installing: 1.22 | 90", "installed: dpkg | 1.22"}));
+    EXPECT_EQ(record,
+              (std::vector<std::string>{
+                  "checking",
+                  "available: dpkg | 1.21 | 1.22 | dpkg (1.22) unstable\n  * Fixes the thing.",
+                  "installing: 1.22 | 101", "installing: 1.22 | 40", "installing: 1.22 | 90",
+                  "installed: dpkg | 1.22"}));
     EXPECT_EQ(restarts, 1);
     // Only packages from signed, trusted sources: flag ONLY_TRUSTED (1 << 1).
-    const auto calls = bus.methodCalls(kPackageKit, QStringLiteral("/t5"),
-                                       QStringLiteral("UpdatePackages"));
+    const auto calls =
+        bus.methodCalls(kPackageKit, QStringLiteral("/t5"), QStringLiteral("UpdatePackages"));
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0][0].toULongLong(), 2U);
     EXPECT_EQ(calls[0][1].toStringList(), QStringList{QStringLiteral("dpkg;1.22;amd64;stable")});
 }
 
 TEST_F(PackageKitUpdaterTest, ReportsPackageKitErrorsInItsOwnWords) {
-    const QString noKey = QStringLiteral("The repository is not signed: NO_PUBKEY 5CBA52C37E4F73FE");
-    const QString update =
-        emitting({package(2, QStringLiteral("dpkg;1.22;amd64;stable"))}, 1);
+    const QString noKey =
+        QStringLiteral("The repository is not signed: NO_PUBKEY 5CBA52C37E4F73FE");
+    const QString update = emitting({package(2, QStringLiteral("dpkg;1.22;amd64;stable"))}, 1);
     const struct {
         const char* name;
         Script script;
@@ -251,8 +252,9 @@ TEST_F(PackageKitUpdaterTest, ReportsPackageKitErrorsInItsOwnWords) {
           .updatePackages = emitting({percentage(10), errorCode(QStringLiteral("dpkg broke"))}, 2)},
          "failed: Could not install dpkg 1.22. | dpkg broke"},
         {"method refused",
-         {.refresh = QStringLiteral("raise dbus.exceptions.DBusException('not allowed', "
-                                    "name='org.freedesktop.PackageKit.Transaction.NotAuthorized')")},
+         {.refresh =
+              QStringLiteral("raise dbus.exceptions.DBusException('not allowed', "
+                             "name='org.freedesktop.PackageKit.Transaction.NotAuthorized')")},
          "failed: Could not check for updates. | not allowed"},
     };
     startPackageKit({});  // replaced per case below

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's timer units on their own, over a virtual clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Events that arrive while a modal alert is up (its nested event loop runs timers, completions,
 // the thermal report and clicks) wait until the step that showed it is done.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/lid/ClamshellMonitor.h"
 
 #include <gmock/gmock.h>

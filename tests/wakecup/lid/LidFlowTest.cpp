@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's closed-lid flow on the virtual clock: lid-sleep commands and their
 // completions, display sleep while the lid is closed, and the thermal cut-off.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lid-sleep service with logind's lid state and the desktops' lid levers: who holds the lid
 // before and after a prevent, and what is recorded when a command outlives its time limit.
 #include <gmock/gmock.h>

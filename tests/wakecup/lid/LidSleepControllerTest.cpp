@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/lid/LidSleepController.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/updates/PackageManagerUpdates.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/updates/SoftwareUpdateConfiguration.h"
 
 #include <gtest/gtest.h>

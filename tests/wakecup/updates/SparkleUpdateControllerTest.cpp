@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wakecup/updates/SparkleUpdateController.h"
 
 #include <gtest/gtest.h>

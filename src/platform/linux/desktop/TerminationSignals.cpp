@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/desktop/TerminationSignals.h"
 
 #include <fcntl.h>

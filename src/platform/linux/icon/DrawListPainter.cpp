@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/icon/DrawListPainter.h"
 
 #include <QPainter>

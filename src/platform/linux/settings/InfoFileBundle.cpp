@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/settings/InfoFileBundle.h"
 
 #include <system_error>

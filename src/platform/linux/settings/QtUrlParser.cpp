@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/settings/QtUrlParser.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/updates/PackageKitTransaction.h"
 
 #include <QDBusMessage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/x11/X11DisplayPower.h"
 
 #include <X11/Xlib.h>
