@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Brings every translations/*.ts file up to date with the texts in the sources: new texts arrive
 # unfinished (a translator then fills them in, e.g. with linguist), texts no longer used are
 # dropped. Texts are found where they are marked for Qt's translation system in src/app and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private desktop session for the whole-desktop end-to-end runs: its own home, runtime
 directory, session bus (with the document portal kept off), a system bus with logind played by
 python3-dbusmock, and helpers to read the StatusNotifierItem and its com.canonical.dbusmenu menu

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup end to end in a real GNOME Shell 43, run headless.
 
 gnome-session (builtin, a session of its own) starts `gnome-shell --headless --wayland

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup end to end in a real KDE Plasma 5.27 under Xvfb.
 
 kded5 runs the StatusNotifierWatcher and plasmashell's system tray is the host; logind is

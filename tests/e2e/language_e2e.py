@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup speaks the session's language, end to end.
 
 Runs the real program under Xvfb with a private session bus, a mock StatusNotifierItem watcher and

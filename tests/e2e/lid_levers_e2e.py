@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The closed-lid mode against real desktop power managers.
 
 Each power manager runs for real under Xvfb on a private session bus, with a python-dbusmock

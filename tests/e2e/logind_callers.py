@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """python-dbusmock template: the logind template whose locks carry the caller's real uid and pid,
 as logind's own do, so that a lock's holder can be told from its process."""
 

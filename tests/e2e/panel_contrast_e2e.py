@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """wakecup's cup against real panels: docked, viewable and standing out from the panel.
 
 Under Xvfb with a private session bus: tint2 with a dark translucent (ARGB) tray, polybar 3.6

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/BoundedJson.h"
 
 namespace wakecup::linux_backend {

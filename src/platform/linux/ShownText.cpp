@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/ShownText.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/settings/IconColourSetting.h"
 
 #include <gtest/gtest.h>

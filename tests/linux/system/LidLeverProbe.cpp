@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the closed-lid mode the way the app does, with the real logind client and every desktop
 // lid lever, for end-to-end runs against real power managers on private buses:
 //

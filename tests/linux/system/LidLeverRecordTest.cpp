@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lid levers' shared record and give-back rules, and the KDE configuration editor, on files.
 #include <fcntl.h>
 #include <sys/stat.h>

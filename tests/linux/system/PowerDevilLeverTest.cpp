@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Plasma 6 PowerDevil lever against its configuration file and a python-dbusmock stand-in for
 // PowerDevil's D-Bus methods (refreshStatus and the live lid action), on a private session bus:
 // Plasma 6 cannot run on this Debian 12 machine. The stand-in reads the file on refreshStatus as

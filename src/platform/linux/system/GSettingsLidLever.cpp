@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/GSettingsLidLever.h"
 
 #include <gio/gio.h>

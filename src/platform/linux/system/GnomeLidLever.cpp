@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/GnomeLidLever.h"
 
 namespace wakecup::linux_backend {

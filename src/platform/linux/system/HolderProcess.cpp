@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/HolderProcess.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/KConfigText.h"
 
 namespace wakecup::linux_backend {

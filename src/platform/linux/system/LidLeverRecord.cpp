@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/LidLeverRecord.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/Plasma5LidLever.h"
 
 namespace wakecup::linux_backend {

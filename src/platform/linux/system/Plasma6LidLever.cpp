@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/Plasma6LidLever.h"
 
 #include <sys/stat.h>

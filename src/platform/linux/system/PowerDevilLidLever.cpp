@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/PowerDevilLidLever.h"
 
 #include <sys/stat.h>

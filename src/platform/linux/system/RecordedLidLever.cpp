@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/RecordedLidLever.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system/ResumeSignal.h"
 
 namespace wakecup::linux_backend {
