@@ -511,8 +511,11 @@ def main():
                                    "the check against the foreign-signed repository")
         if "failed: " not in failed:
             raise Failure(f"a foreign-signed repository did not fail the check: {failed}")
-        if not re.search(r"NO_PUBKEY|not signed|signature", failed):
-            raise Failure(f"the failure does not say what is wrong: {failed}")
+        # PackageKit's message spans several lines: apt's warnings may come before the reason.
+        lines = program.lines()
+        message = "\n".join(lines[lines.index(failed):]) if failed in lines else failed
+        if not re.search(r"NO_PUBKEY|not signed|signature", message):
+            raise Failure(f"the failure does not say what is wrong: {message[:400]}")
         if not desktop.window("Software Update"):
             raise Failure("no dialog reports the failure")
         if installed_version() != new:
