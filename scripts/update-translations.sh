@@ -22,7 +22,8 @@ for language in "$@"; do
     files+=("translations/wakecup_${language}.ts")
 done
 # -locations none: no line numbers, so that moving code does not change the files.
-"$lupdate" -silent -no-obsolete -locations none -source-language en \
+# -I src: the headers name the classes' namespaces, which tr() contexts include.
+"$lupdate" -silent -no-obsolete -locations none -source-language en -I src \
     src/app src/platform/linux -ts "${files[@]}" 2> >(grep -v "Ignoring definition of undeclared" >&2)
 for file in "${files[@]}"; do
     language=$(basename "$file" .ts)

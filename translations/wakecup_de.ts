@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>QtUpdatePrompts</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>Checking for updates...</source>
+        <translation>Nach Updates wird gesucht...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date!</source>
+        <translation>Sie sind auf dem neuesten Stand!</translation>
+    </message>
+    <message>
+        <source>%1 %2 is the newest version available.</source>
+        <translation>%1 %2 ist die neueste verfügbare Version.</translation>
+    </message>
+    <message>
+        <source>You have %1. Would you like to install it now?</source>
+        <translation>Sie haben %1. Möchten Sie das Update jetzt installieren?</translation>
+    </message>
+    <message>
+        <source>%1 %2 is available</source>
+        <translation>%1 %2 ist verfügbar</translation>
+    </message>
+    <message>
+        <source>Install Update</source>
+        <translation>Update installieren</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nicht jetzt</translation>
+    </message>
+    <message>
+        <source>Installing %1 %2...</source>
+        <translation>%1 %2 wird installiert...</translation>
+    </message>
+    <message>
+        <source>%1 %2 is installed.</source>
+        <translation>%1 %2 ist installiert.</translation>
+    </message>
+    <message>
+        <source>Restart %1 now to use the new version?</source>
+        <translation>%1 jetzt neu starten, um die neue Version zu verwenden?</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>Icon colour:</source>
+        <translation>Symbolfarbe:</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+</context>
+<context>
     <name>wakecup</name>
     <message>
         <source>Sleeping normally</source>
@@ -164,14 +249,6 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
         <translation>Klicken Sie auf das Symbol im Systembereich, um diesen Computer wach zu halten. Gedrückt halten oder Rechtsklick zeigt die Timer-Vorgaben.</translation>
     </message>
     <message>
-        <source>This desktop shows no tray icons, so the wakecup cup cannot appear.</source>
-        <translation>Diese Arbeitsumgebung zeigt keine Symbole im Systembereich, daher kann die wakecup-Tasse nicht erscheinen.</translation>
-    </message>
-    <message>
-        <source>Install or enable a system tray: on GNOME, the &quot;AppIndicator and KStatusNotifierItem Support&quot; extension (package gnome-shell-extension-appindicator); elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
-        <translation>Installieren oder aktivieren Sie einen Systembereich: unter GNOME die Erweiterung „AppIndicator and KStatusNotifierItem Support“ (Paket gnome-shell-extension-appindicator); anderswo fügen Sie der Leiste einen Systembereich (System Tray oder Status Notifier) hinzu. wakecup läuft weiter und erscheint, sobald es einen gibt.</translation>
-    </message>
-    <message>
         <source>no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set</source>
         <translation>keine grafische Sitzung: weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt</translation>
     </message>
@@ -182,51 +259,6 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
     <message>
         <source>another wakecup is running but does not answer</source>
         <translation>ein anderes wakecup läuft, antwortet aber nicht</translation>
-    </message>
-    <message>
-        <source>Usage: wakecup [COMMAND]
-
-With no command, starts wakecup in the tray, or opens the about panel of the one
-already running. A command controls the running wakecup:
-
-  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
-                        or with no deadline
-  on --closed-lid [DURATION]
-                        keep it awake with the lid closed too
-  off                   let the computer sleep normally
-  toggle                move to the next mode, as a click on the cup does
-  status [--json]       show the mode, the time left and the tooltip
-  while -- COMMAND...   keep the computer awake while COMMAND runs, then put back
-                        the mode from before; exits with COMMAND&apos;s status
-
-Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
-3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
-125 when wakecup could not keep the computer awake (COMMAND is then not run),
-126 when COMMAND cannot be run, 127 when it is not found.
-</source>
-        <translation>Aufruf: wakecup [BEFEHL]
-
-Ohne Befehl startet wakecup im Systembereich oder öffnet das Info-Fenster des
-bereits laufenden wakecup. Ein Befehl steuert das laufende wakecup:
-
-  on [DAUER]            den Computer wach halten, für DAUER (90s, 15m, 2h,
-                        1h30m) oder ohne Frist
-  on --closed-lid [DAUER]
-                        ihn auch zugeklappt wach halten
-  off                   den Computer wie gewohnt schlafen lassen
-  toggle                zum nächsten Modus wechseln, wie ein Klick auf die
-                        Tasse
-  status [--json]       Modus, verbleibende Zeit und Tooltip anzeigen
-  while -- BEFEHL...    den Computer wach halten, solange BEFEHL läuft,
-                        danach den vorherigen Modus wiederherstellen; endet
-                        mit dem Status von BEFEHL
-
-Rückgabewert: 0 erledigt; 1 abgelehnt oder fehlgeschlagen (der Grund wird
-ausgegeben); 2 falsche Argumente; 3 kein wakecup läuft. Bei while: der Status
-von BEFEHL (128+N, wenn durch Signal N beendet), 125, wenn wakecup den Computer
-nicht wach halten konnte (BEFEHL wird dann nicht ausgeführt), 126, wenn BEFEHL
-nicht ausführbar ist, 127, wenn er nicht gefunden wird.
-</translation>
     </message>
     <message>
         <source>while needs a command to run: wakecup while -- COMMAND [ARGUMENT...]</source>
@@ -313,10 +345,6 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
         <translation>Der Computer bleibt noch %1 wach</translation>
     </message>
     <message>
-        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. Install the wakecup package to use Keep Awake with the lid closed (build it with scripts/package.sh, then run: sudo apt install ./build/package/wakecup_*.deb).</source>
-        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: %1 fehlt oder gehört nicht root. Installieren Sie das Paket wakecup, um „Wach halten“ auch zugeklappt zu nutzen (bauen Sie es mit scripts/package.sh und führen Sie dann aus: sudo apt install ./build/package/wakecup_*.deb).</translation>
-    </message>
-    <message>
         <source>wakecup could not run its lid helper successfully. To restore normal lid behavior, run: sudo %1 -a disablesleep 0</source>
         <translation>wakecup konnte sein Deckel-Hilfsprogramm nicht erfolgreich ausführen. Um das normale Verhalten beim Zuklappen wiederherzustellen, führen Sie aus: sudo %1 -a disablesleep 0</translation>
     </message>
@@ -343,10 +371,6 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
     <message>
         <source>%1, %2 left</source>
         <translation>%1, noch %2</translation>
-    </message>
-    <message>
-        <source>could not put back the mode from before: %1</source>
-        <translation>der vorherige Modus konnte nicht wiederhergestellt werden: %1</translation>
     </message>
     <message>
         <source>unexpected argument &quot;%1&quot; after %2</source>
@@ -391,6 +415,198 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
     <message>
         <source>wakecup Settings</source>
         <translation>wakecup-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Turn On Keep Awake</source>
+        <translation>„Wach halten“ einschalten</translation>
+    </message>
+    <message>
+        <source>Keep Awake with the Lid Closed</source>
+        <translation>Auch zugeklappt wach halten</translation>
+    </message>
+    <message>
+        <source>Turn Off</source>
+        <translation>Ausschalten</translation>
+    </message>
+    <message>
+        <source>Keeping the computer awake while a command runs</source>
+        <translation>Der Computer bleibt wach, solange ein Befehl läuft</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s power manager</source>
+        <translation>die Energieverwaltung der Arbeitsumgebung</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s power settings</source>
+        <translation>die Energieeinstellungen von GNOME</translation>
+    </message>
+    <message>
+        <source>KDE&apos;s power management</source>
+        <translation>die Energieverwaltung von KDE</translation>
+    </message>
+    <message>
+        <source>Xfce&apos;s power manager</source>
+        <translation>die Energieverwaltung von Xfce</translation>
+    </message>
+    <message>
+        <source>Closed-lid Keep Awake needs the wakecup package</source>
+        <translation>Zugeklappt wach halten erfordert das Paket wakecup</translation>
+    </message>
+    <message>
+        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
+        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert, daher wechselt ein Klick von „Wach halten“ direkt zu „Aus“. Um den Computer auch zugeklappt wach zu halten, installieren Sie das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt install).</translation>
+    </message>
+    <message>
+        <source>Open the tray icon&apos;s menu and choose its first item to keep this computer awake; the same menu has the timer presets.</source>
+        <translation>Öffnen Sie das Menü des Symbols im Systembereich und wählen Sie den ersten Eintrag, um diesen Computer wach zu halten; im selben Menü finden Sie die Timer-Vorgaben.</translation>
+    </message>
+    <message>
+        <source>No system tray found</source>
+        <translation>Kein Systembereich gefunden</translation>
+    </message>
+    <message>
+        <source>This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
+        <translation>Diese Arbeitsumgebung zeigt keine Symbole im Systembereich, daher kann die wakecup-Tasse nicht erscheinen. Installieren Sie unter GNOME das Paket gnome-shell-extension-appindicator, schalten Sie seine Erweiterung unter „Erweiterungen“ ein und melden Sie sich dann ab und wieder an; anderswo fügen Sie der Leiste einen Systembereich (System Tray oder Status Notifier) hinzu. wakecup läuft weiter und erscheint, sobald es einen gibt.</translation>
+    </message>
+    <message>
+        <source>Usage: wakecup [COMMAND]
+
+With no command, starts wakecup in the tray, or opens the about panel of the one
+already running. A command controls the running wakecup:
+
+  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
+                        or with no deadline
+  on --closed-lid [DURATION]
+                        keep it awake with the lid closed too
+  off                   let the computer sleep normally
+  toggle                move to the next mode, as a click on the cup does
+  status [--json]       show the mode, the time left and the tooltip
+  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else
+                        is asked meanwhile; exits with COMMAND&apos;s status
+  icon-colour [automatic|light|dark]
+                        show or set the cup&apos;s colour: automatic follows the panel;
+                        light suits dark panels, dark suits light ones
+  --version             print the version
+
+Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
+3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
+125 when wakecup could not keep the computer awake (COMMAND is then not run),
+126 when COMMAND cannot be run, 127 when it is not found.
+</source>
+        <translation>Aufruf: wakecup [BEFEHL]
+
+Ohne Befehl startet wakecup im Systembereich oder öffnet das Info-Fenster des
+bereits laufenden wakecup. Ein Befehl steuert das laufende wakecup:
+
+  on [DAUER]            den Computer wach halten, für DAUER (90s, 15m, 2h,
+                        1h30m) oder ohne Frist
+  on --closed-lid [DAUER]
+                        ihn auch zugeklappt wach halten
+  off                   den Computer wie gewohnt schlafen lassen
+  toggle                zum nächsten Modus wechseln, wie ein Klick auf die
+                        Tasse
+  status [--json]       Modus, verbleibende Zeit und Tooltip anzeigen
+  while -- BEFEHL...    den Computer wach halten, solange BEFEHL läuft, was
+                        auch immer währenddessen verlangt wird; endet mit dem
+                        Status von BEFEHL
+  icon-colour [automatic|light|dark]
+                        die Farbe der Tasse anzeigen oder festlegen: automatic
+                        folgt der Leiste; light passt zu dunklen Leisten, dark
+                        zu hellen
+  --version             die Version ausgeben
+
+Rückgabewert: 0 erledigt; 1 abgelehnt oder fehlgeschlagen (der Grund wird
+ausgegeben); 2 falsche Argumente; 3 kein wakecup läuft. Bei while: der Status
+von BEFEHL (128+N, wenn durch Signal N beendet), 125, wenn wakecup den Computer
+nicht wach halten konnte (BEFEHL wird dann nicht ausgeführt), 126, wenn BEFEHL
+nicht ausführbar ist, 127, wenn er nicht gefunden wird.
+</translation>
+    </message>
+    <message>
+        <source>waiting for the alert on screen…</source>
+        <translation>warte auf die Meldung auf dem Bildschirm…</translation>
+    </message>
+    <message>
+        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. To use Keep Awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
+        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: %1 fehlt oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt install).</translation>
+    </message>
+    <message>
+        <source>Closing the lid is handled by %1, and wakecup could not set it to do nothing. Keep Awake is still on, but closing the lid may put this computer to sleep. The lid action is in the desktop&apos;s power settings.</source>
+        <translation>Das Zuklappen wird durch %1 gesteuert, und wakecup konnte es nicht auf „Nichts tun“ stellen. „Wach halten“ ist weiterhin an, aber beim Zuklappen kann dieser Computer in den Ruhezustand gehen. Die Aktion beim Zuklappen finden Sie in den Energieeinstellungen der Arbeitsumgebung.</translation>
+    </message>
+    <message>
+        <source>%1 in another user&apos;s session</source>
+        <translation>%1 in der Sitzung eines anderen Benutzers</translation>
+    </message>
+    <message>
+        <source>%1, while a command runs</source>
+        <translation>%1, solange ein Befehl läuft</translation>
+    </message>
+    <message>
+        <source>could not end the hold: %1</source>
+        <translation>der Halteauftrag konnte nicht beendet werden: %1</translation>
+    </message>
+    <message>
+        <source>could not save the icon colour in %1</source>
+        <translation>die Symbolfarbe konnte nicht in %1 gespeichert werden</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>option &quot;%1&quot; needs a value</source>
+        <translation>Option „%1“ braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an icon colour (automatic, light or dark)</source>
+        <translation>„%1“ ist keine Symbolfarbe (automatic, light oder dark)</translation>
+    </message>
+</context>
+<context>
+    <name>wakecup::linux_backend::PackageKitTransaction</name>
+    <message>
+        <source>PackageKit stopped during the transaction.</source>
+        <translation>PackageKit wurde während des Vorgangs beendet.</translation>
+    </message>
+    <message>
+        <source>PackageKit is not available.</source>
+        <translation>PackageKit ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>PackageKit did not start a transaction: %1</source>
+        <translation>PackageKit hat keinen Vorgang gestartet: %1</translation>
+    </message>
+    <message>
+        <source>Not allowed: %1</source>
+        <translation>Nicht erlaubt: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>PackageKit ended the transaction unsuccessfully (exit code %1).</source>
+        <translation>PackageKit hat den Vorgang erfolglos beendet (Exit-Code %1).</translation>
+    </message>
+    <message>
+        <source>PackageKit ended the transaction without a result.</source>
+        <translation>PackageKit hat den Vorgang ohne Ergebnis beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>wakecup::linux_backend::PackageKitUpdater</name>
+    <message>
+        <source>Could not check for updates.</source>
+        <translation>Es konnte nicht nach Updates gesucht werden.</translation>
+    </message>
+    <message>
+        <source>The package %1 is no longer installed.</source>
+        <translation>Das Paket %1 ist nicht mehr installiert.</translation>
+    </message>
+    <message>
+        <source>Could not install %1 %2.</source>
+        <translation>%1 %2 konnte nicht installiert werden.</translation>
     </message>
 </context>
 </TS>

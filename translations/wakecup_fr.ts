@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>QtUpdatePrompts</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Mise à jour logicielle</translation>
+    </message>
+    <message>
+        <source>Checking for updates...</source>
+        <translation>Recherche de mises à jour...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date!</source>
+        <translation>Vous êtes à jour&#x202f;!</translation>
+    </message>
+    <message>
+        <source>%1 %2 is the newest version available.</source>
+        <translation>%1 %2 est la version la plus récente disponible.</translation>
+    </message>
+    <message>
+        <source>You have %1. Would you like to install it now?</source>
+        <translation>Vous avez la version %1. Voulez-vous installer la mise à jour maintenant&#x202f;?</translation>
+    </message>
+    <message>
+        <source>%1 %2 is available</source>
+        <translation>%1 %2 est disponible</translation>
+    </message>
+    <message>
+        <source>Install Update</source>
+        <translation>Installer la mise à jour</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Pas maintenant</translation>
+    </message>
+    <message>
+        <source>Installing %1 %2...</source>
+        <translation>Installation de %1 %2...</translation>
+    </message>
+    <message>
+        <source>%1 %2 is installed.</source>
+        <translation>%1 %2 est installé.</translation>
+    </message>
+    <message>
+        <source>Restart %1 now to use the new version?</source>
+        <translation>Redémarrer %1 maintenant pour utiliser la nouvelle version&#x202f;?</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Redémarrer</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>Icon colour:</source>
+        <translation>Couleur de l&apos;icône&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatique</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Claire</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Sombre</translation>
+    </message>
+</context>
+<context>
     <name>wakecup</name>
     <message>
         <source>Sleeping normally</source>
@@ -164,14 +249,6 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
         <translation>Cliquez sur l&apos;icône de la zone de notification pour garder cet ordinateur éveillé. Maintenez le clic ou faites un clic droit pour les durées de la minuterie.</translation>
     </message>
     <message>
-        <source>This desktop shows no tray icons, so the wakecup cup cannot appear.</source>
-        <translation>Ce bureau n&apos;affiche aucune icône de zone de notification, la tasse de wakecup ne peut donc pas apparaître.</translation>
-    </message>
-    <message>
-        <source>Install or enable a system tray: on GNOME, the &quot;AppIndicator and KStatusNotifierItem Support&quot; extension (package gnome-shell-extension-appindicator); elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
-        <translation>Installez ou activez une zone de notification&#xa0;: sous GNOME, l&apos;extension «&#xa0;AppIndicator and KStatusNotifierItem Support&#xa0;» (paquet gnome-shell-extension-appindicator)&#x202f;; ailleurs, ajoutez au tableau de bord une zone de notification (System Tray ou Status Notifier). wakecup continue de tourner et apparaît dès qu&apos;il y en a une.</translation>
-    </message>
-    <message>
         <source>no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set</source>
         <translation>pas de session graphique : ni DISPLAY ni WAYLAND_DISPLAY n&apos;est défini</translation>
     </message>
@@ -182,50 +259,6 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
     <message>
         <source>another wakecup is running but does not answer</source>
         <translation>un autre wakecup est lancé mais ne répond pas</translation>
-    </message>
-    <message>
-        <source>Usage: wakecup [COMMAND]
-
-With no command, starts wakecup in the tray, or opens the about panel of the one
-already running. A command controls the running wakecup:
-
-  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
-                        or with no deadline
-  on --closed-lid [DURATION]
-                        keep it awake with the lid closed too
-  off                   let the computer sleep normally
-  toggle                move to the next mode, as a click on the cup does
-  status [--json]       show the mode, the time left and the tooltip
-  while -- COMMAND...   keep the computer awake while COMMAND runs, then put back
-                        the mode from before; exits with COMMAND&apos;s status
-
-Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
-3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
-125 when wakecup could not keep the computer awake (COMMAND is then not run),
-126 when COMMAND cannot be run, 127 when it is not found.
-</source>
-        <translation>Usage : wakecup [COMMANDE]
-
-Sans commande, démarre wakecup dans la zone de notification, ou ouvre la
-fenêtre À propos de celui déjà lancé. Une commande pilote le wakecup lancé :
-
-  on [DURÉE]            garder l&apos;ordinateur éveillé, pendant DURÉE (90s, 15m,
-                        2h, 1h30m) ou sans échéance
-  on --closed-lid [DURÉE]
-                        le garder éveillé aussi capot fermé
-  off                   laisser l&apos;ordinateur se mettre en veille normalement
-  toggle                passer au mode suivant, comme un clic sur la tasse
-  status [--json]       afficher le mode, le temps restant et l&apos;infobulle
-  while -- COMMANDE...  garder l&apos;ordinateur éveillé tant que COMMANDE
-                        s&apos;exécute, puis rétablir le mode précédent ; se
-                        termine avec le code de COMMANDE
-
-Code de sortie : 0 fait ; 1 refusé ou échec (la raison est affichée) ;
-2 arguments incorrects ; 3 aucun wakecup lancé. Pour while : le code de
-COMMANDE (128+N si elle est tuée par le signal N), 125 si wakecup n&apos;a pas pu
-garder l&apos;ordinateur éveillé (COMMANDE n&apos;est alors pas lancée), 126 si COMMANDE
-ne peut pas être exécutée, 127 si elle est introuvable.
-</translation>
     </message>
     <message>
         <source>while needs a command to run: wakecup while -- COMMAND [ARGUMENT...]</source>
@@ -312,10 +345,6 @@ ne peut pas être exécutée, 127 si elle est introuvable.
         <translation>L&apos;ordinateur reste éveillé encore %1</translation>
     </message>
     <message>
-        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. Install the wakecup package to use Keep Awake with the lid closed (build it with scripts/package.sh, then run: sudo apt install ./build/package/wakecup_*.deb).</source>
-        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé&#xa0;: %1 est absent ou n&apos;appartient pas à root. Installez le paquet wakecup pour utiliser «&#xa0;Garder éveillé&#xa0;» capot fermé (construisez-le avec scripts/package.sh, puis lancez&#xa0;: sudo apt install ./build/package/wakecup_*.deb).</translation>
-    </message>
-    <message>
         <source>wakecup could not run its lid helper successfully. To restore normal lid behavior, run: sudo %1 -a disablesleep 0</source>
         <translation>wakecup n&apos;a pas pu exécuter correctement son programme d&apos;aide pour le capot. Pour rétablir le comportement normal du capot, lancez&#xa0;: sudo %1 -a disablesleep 0</translation>
     </message>
@@ -342,10 +371,6 @@ ne peut pas être exécutée, 127 si elle est introuvable.
     <message>
         <source>%1, %2 left</source>
         <translation>%1, encore %2</translation>
-    </message>
-    <message>
-        <source>could not put back the mode from before: %1</source>
-        <translation>impossible de rétablir le mode précédent : %1</translation>
     </message>
     <message>
         <source>unexpected argument &quot;%1&quot; after %2</source>
@@ -390,6 +415,197 @@ ne peut pas être exécutée, 127 si elle est introuvable.
     <message>
         <source>wakecup Settings</source>
         <translation>Réglages de wakecup</translation>
+    </message>
+    <message>
+        <source>Turn On Keep Awake</source>
+        <translation>Activer «&#xa0;Garder éveillé&#xa0;»</translation>
+    </message>
+    <message>
+        <source>Keep Awake with the Lid Closed</source>
+        <translation>Garder éveillé capot fermé</translation>
+    </message>
+    <message>
+        <source>Turn Off</source>
+        <translation>Désactiver</translation>
+    </message>
+    <message>
+        <source>Keeping the computer awake while a command runs</source>
+        <translation>L&apos;ordinateur reste éveillé tant qu&apos;une commande s&apos;exécute</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s power manager</source>
+        <translation>le gestionnaire d&apos;énergie du bureau</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s power settings</source>
+        <translation>les réglages d&apos;énergie de GNOME</translation>
+    </message>
+    <message>
+        <source>KDE&apos;s power management</source>
+        <translation>la gestion de l&apos;énergie de KDE</translation>
+    </message>
+    <message>
+        <source>Xfce&apos;s power manager</source>
+        <translation>le gestionnaire d&apos;énergie de Xfce</translation>
+    </message>
+    <message>
+        <source>Closed-lid Keep Awake needs the wakecup package</source>
+        <translation>Garder éveillé capot fermé nécessite le paquet wakecup</translation>
+    </message>
+    <message>
+        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
+        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé, un clic passe donc directement de «&#xa0;Garder éveillé&#xa0;» à «&#xa0;Désactivé&#xa0;». Pour garder l&apos;ordinateur éveillé capot fermé, installez le paquet wakecup (le .deb de wakecup, avec votre gestionnaire de logiciels ou sudo apt install).</translation>
+    </message>
+    <message>
+        <source>Open the tray icon&apos;s menu and choose its first item to keep this computer awake; the same menu has the timer presets.</source>
+        <translation>Ouvrez le menu de l&apos;icône de la zone de notification et choisissez son premier élément pour garder cet ordinateur éveillé&#x202f;; le même menu propose les durées de la minuterie.</translation>
+    </message>
+    <message>
+        <source>No system tray found</source>
+        <translation>Aucune zone de notification trouvée</translation>
+    </message>
+    <message>
+        <source>This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
+        <translation>Ce bureau n&apos;affiche aucune icône de zone de notification, la tasse de wakecup ne peut donc pas apparaître. Sous GNOME, installez le paquet gnome-shell-extension-appindicator et activez son extension dans Extensions, puis déconnectez-vous et reconnectez-vous&#x202f;; ailleurs, ajoutez au tableau de bord une zone de notification (System Tray ou Status Notifier). wakecup continue de tourner et apparaît dès qu&apos;il y en a une.</translation>
+    </message>
+    <message>
+        <source>Usage: wakecup [COMMAND]
+
+With no command, starts wakecup in the tray, or opens the about panel of the one
+already running. A command controls the running wakecup:
+
+  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
+                        or with no deadline
+  on --closed-lid [DURATION]
+                        keep it awake with the lid closed too
+  off                   let the computer sleep normally
+  toggle                move to the next mode, as a click on the cup does
+  status [--json]       show the mode, the time left and the tooltip
+  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else
+                        is asked meanwhile; exits with COMMAND&apos;s status
+  icon-colour [automatic|light|dark]
+                        show or set the cup&apos;s colour: automatic follows the panel;
+                        light suits dark panels, dark suits light ones
+  --version             print the version
+
+Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
+3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
+125 when wakecup could not keep the computer awake (COMMAND is then not run),
+126 when COMMAND cannot be run, 127 when it is not found.
+</source>
+        <translation>Usage : wakecup [COMMANDE]
+
+Sans commande, démarre wakecup dans la zone de notification, ou ouvre la
+fenêtre À propos de celui déjà lancé. Une commande pilote le wakecup lancé :
+
+  on [DURÉE]            garder l&apos;ordinateur éveillé, pendant DURÉE (90s, 15m,
+                        2h, 1h30m) ou sans échéance
+  on --closed-lid [DURÉE]
+                        le garder éveillé aussi capot fermé
+  off                   laisser l&apos;ordinateur se mettre en veille normalement
+  toggle                passer au mode suivant, comme un clic sur la tasse
+  status [--json]       afficher le mode, le temps restant et l&apos;infobulle
+  while -- COMMANDE...  garder l&apos;ordinateur éveillé tant que COMMANDE
+                        s&apos;exécute, quoi qu&apos;on demande entre-temps ; se
+                        termine avec le code de COMMANDE
+  icon-colour [automatic|light|dark]
+                        afficher ou choisir la couleur de la tasse : automatic
+                        suit le tableau de bord ; light convient aux tableaux
+                        de bord sombres, dark aux clairs
+  --version             afficher la version
+
+Code de sortie : 0 fait ; 1 refusé ou échec (la raison est affichée) ;
+2 arguments incorrects ; 3 aucun wakecup lancé. Pour while : le code de
+COMMANDE (128+N si elle est tuée par le signal N), 125 si wakecup n&apos;a pas pu
+garder l&apos;ordinateur éveillé (COMMANDE n&apos;est alors pas lancée), 126 si COMMANDE
+ne peut pas être exécutée, 127 si elle est introuvable.
+</translation>
+    </message>
+    <message>
+        <source>waiting for the alert on screen…</source>
+        <translation>en attente de l&apos;alerte à l&apos;écran…</translation>
+    </message>
+    <message>
+        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. To use Keep Awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
+        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé&#xa0;: %1 est absent ou n&apos;appartient pas à root. Pour utiliser «&#xa0;Garder éveillé&#xa0;» capot fermé, installez le paquet wakecup (le .deb de wakecup, avec votre gestionnaire de logiciels ou sudo apt install).</translation>
+    </message>
+    <message>
+        <source>Closing the lid is handled by %1, and wakecup could not set it to do nothing. Keep Awake is still on, but closing the lid may put this computer to sleep. The lid action is in the desktop&apos;s power settings.</source>
+        <translation>La fermeture du capot est gérée par %1, et wakecup n&apos;a pas pu la régler sur «&#xa0;Ne rien faire&#xa0;». «&#xa0;Garder éveillé&#xa0;» reste activé, mais fermer le capot peut mettre cet ordinateur en veille. L&apos;action à la fermeture du capot se trouve dans les réglages d&apos;énergie du bureau.</translation>
+    </message>
+    <message>
+        <source>%1 in another user&apos;s session</source>
+        <translation>%1 dans la session d&apos;un autre utilisateur</translation>
+    </message>
+    <message>
+        <source>%1, while a command runs</source>
+        <translation>%1, tant qu&apos;une commande s&apos;exécute</translation>
+    </message>
+    <message>
+        <source>could not end the hold: %1</source>
+        <translation>impossible de terminer la demande de maintien : %1</translation>
+    </message>
+    <message>
+        <source>could not save the icon colour in %1</source>
+        <translation>impossible d&apos;enregistrer la couleur de l&apos;icône dans %1</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>option inconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>option &quot;%1&quot; needs a value</source>
+        <translation>l&apos;option « %1 » attend une valeur</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an icon colour (automatic, light or dark)</source>
+        <translation>« %1 » n&apos;est pas une couleur d&apos;icône (automatic, light ou dark)</translation>
+    </message>
+</context>
+<context>
+    <name>wakecup::linux_backend::PackageKitTransaction</name>
+    <message>
+        <source>PackageKit stopped during the transaction.</source>
+        <translation>PackageKit s&apos;est arrêté pendant la transaction.</translation>
+    </message>
+    <message>
+        <source>PackageKit is not available.</source>
+        <translation>PackageKit n&apos;est pas disponible.</translation>
+    </message>
+    <message>
+        <source>PackageKit did not start a transaction: %1</source>
+        <translation>PackageKit n&apos;a pas démarré de transaction&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Not allowed: %1</source>
+        <translation>Non autorisé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Annulé.</translation>
+    </message>
+    <message>
+        <source>PackageKit ended the transaction unsuccessfully (exit code %1).</source>
+        <translation>PackageKit a terminé la transaction sans succès (code de sortie %1).</translation>
+    </message>
+    <message>
+        <source>PackageKit ended the transaction without a result.</source>
+        <translation>PackageKit a terminé la transaction sans résultat.</translation>
+    </message>
+</context>
+<context>
+    <name>wakecup::linux_backend::PackageKitUpdater</name>
+    <message>
+        <source>Could not check for updates.</source>
+        <translation>Impossible de rechercher des mises à jour.</translation>
+    </message>
+    <message>
+        <source>The package %1 is no longer installed.</source>
+        <translation>Le paquet %1 n&apos;est plus installé.</translation>
+    </message>
+    <message>
+        <source>Could not install %1 %2.</source>
+        <translation>Impossible d&apos;installer %1 %2.</translation>
     </message>
 </context>
 </TS>

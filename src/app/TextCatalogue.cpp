@@ -30,11 +30,16 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup", "24 hours"),
         QT_TRANSLATE_NOOP("wakecup", "Check for Updates..."),
         QT_TRANSLATE_NOOP("wakecup", "Quit wakecup"),
+        // The first menu item when a click on the icon only opens the menu.
+        QT_TRANSLATE_NOOP("wakecup", "Turn On Keep Awake"),
+        QT_TRANSLATE_NOOP("wakecup", "Keep Awake with the Lid Closed"),
+        QT_TRANSLATE_NOOP("wakecup", "Turn Off"),
         // The tooltip.
         QT_TRANSLATE_NOOP("wakecup", "Sleep allowed"),
         QT_TRANSLATE_NOOP("wakecup", "Enabling lid-close sleep prevention"),
         QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake"),
         QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake (lid-close sleep prevented)"),
+        QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake while a command runs"),
         // Alerts and the notification.
         QT_TRANSLATE_NOOP("wakecup", "OK"),
         QT_TRANSLATE_NOOP("wakecup", "Enable"),
@@ -61,6 +66,17 @@ const std::vector<const char*>& cataloguedTexts() {
                           "wakecup could not run its lid helper successfully. Keep Awake is still "
                           "on, but closing the lid may put this computer to sleep."),
         QT_TRANSLATE_NOOP("wakecup", "Could not restore lid-close sleep"),
+        // The desktop that handles the lid, as the lid alert names it.
+        QT_TRANSLATE_NOOP("wakecup", "the desktop's power manager"),
+        QT_TRANSLATE_NOOP("wakecup", "GNOME's power settings"),
+        QT_TRANSLATE_NOOP("wakecup", "KDE's power management"),
+        QT_TRANSLATE_NOOP("wakecup", "Xfce's power manager"),
+        QT_TRANSLATE_NOOP("wakecup", "Closed-lid Keep Awake needs the wakecup package"),
+        QT_TRANSLATE_NOOP("wakecup",
+                          "wakecup's lid helper is not installed, so a click goes from Keep Awake "
+                          "straight to off. To keep the computer awake with the lid closed, "
+                          "install the wakecup package (the wakecup .deb, with your software "
+                          "installer or sudo apt install)."),
         QT_TRANSLATE_NOOP("wakecup", "wakecup turned off"),
         QT_TRANSLATE_NOOP("wakecup",
                           "Your computer was getting hot. Keep Awake was disabled for safety. You "
@@ -72,15 +88,17 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup",
                           "Click the tray icon to keep this computer awake. Press and hold, or "
                           "right-click, for timer presets."),
-        // The no-tray notice.
         QT_TRANSLATE_NOOP("wakecup",
-                          "This desktop shows no tray icons, so the wakecup cup cannot appear."),
+                          "Open the tray icon's menu and choose its first item to keep this "
+                          "computer awake; the same menu has the timer presets."),
+        // The no-tray notice.
+        QT_TRANSLATE_NOOP("wakecup", "No system tray found"),
         QT_TRANSLATE_NOOP(
             "wakecup",
-            "Install or enable a system tray: on GNOME, the \"AppIndicator and KStatusNotifierItem "
-            "Support\" extension (package gnome-shell-extension-appindicator); elsewhere, add a "
-            "system tray or status notifier area to the panel. wakecup keeps running and appears "
-            "as soon as there is one."),
+            "This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install "
+            "the package gnome-shell-extension-appindicator and turn its extension on in "
+            "Extensions, then log out and back in; elsewhere, add a system tray or status notifier "
+            "area to the panel. wakecup keeps running and appears as soon as there is one."),
         // Start-up.
         QT_TRANSLATE_NOOP("wakecup",
                           "no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set"),
@@ -103,8 +121,12 @@ const std::vector<const char*>& cataloguedTexts() {
             "  off                   let the computer sleep normally\n"
             "  toggle                move to the next mode, as a click on the cup does\n"
             "  status [--json]       show the mode, the time left and the tooltip\n"
-            "  while -- COMMAND...   keep the computer awake while COMMAND runs, then put back\n"
-            "                        the mode from before; exits with COMMAND's status\n"
+            "  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else\n"
+            "                        is asked meanwhile; exits with COMMAND's status\n"
+            "  icon-colour [automatic|light|dark]\n"
+            "                        show or set the cup's colour: automatic follows the panel;\n"
+            "                        light suits dark panels, dark suits light ones\n"
+            "  --version             print the version\n"
             "\n"
             "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
             "3 no wakecup running. For while: COMMAND's status (128+N when killed by signal N),\n"
@@ -120,6 +142,7 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup",
                           "no answer from wakecup (an alert may be waiting on the screen)"),
         QT_TRANSLATE_NOOP("wakecup", "the running wakecup does not answer with its state"),
+        QT_TRANSLATE_NOOP("wakecup", "waiting for the alert on screen…"),
         QT_TRANSLATE_NOOP("wakecup", "Off"),
         QT_TRANSLATE_NOOP("wakecup", "the command was not run"),
         // The control interface's refusals, as the command line prints them.
@@ -146,10 +169,16 @@ const std::vector<ComposedText>& composedTexts() {
         {QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake for %1"), "t"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "wakecup's lid helper is not installed: %1 is missing or not owned by "
-                           "root. Install the wakecup package to use Keep Awake with the lid "
-                           "closed (build it with scripts/package.sh, then run: sudo apt install "
-                           "./build/package/wakecup_*.deb)."),
+                           "root. To use Keep Awake with the lid closed, install the wakecup "
+                           "package (the wakecup .deb, with your software installer or sudo apt "
+                           "install)."),
          "v"},
+        {QT_TRANSLATE_NOOP("wakecup",
+                           "Closing the lid is handled by %1, and wakecup could not set it to do "
+                           "nothing. Keep Awake is still on, but closing the lid may put this "
+                           "computer to sleep. The lid action is in the desktop's power settings."),
+         "t"},
+        {QT_TRANSLATE_NOOP("wakecup", "%1 in another user's session"), "v"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "wakecup could not run its lid helper successfully. To restore normal "
                            "lid behavior, run: sudo %1 -a disablesleep 0"),
@@ -163,13 +192,20 @@ const std::vector<ComposedText>& composedTexts() {
         {QT_TRANSLATE_NOOP("wakecup", "%1; lid-close sleep prevented"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1; lid-close sleep not prevented yet"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1, no time limit"), "t"},
+        {QT_TRANSLATE_NOOP("wakecup", "%1, while a command runs"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1, %2 left"), "tv"},
-        {QT_TRANSLATE_NOOP("wakecup", "could not put back the mode from before: %1"), "t"},
+        {QT_TRANSLATE_NOOP("wakecup", "could not end the hold: %1"), "t"},
+        {QT_TRANSLATE_NOOP("wakecup", "could not save the icon colour in %1"), "v"},
+        {QT_TRANSLATE_NOOP("wakecup", "option \"%1\" needs a value"), "v"},
+        {QT_TRANSLATE_NOOP("wakecup", "\"%1\" is not an icon colour (automatic, light or dark)"),
+         "v"},
         {QT_TRANSLATE_NOOP("wakecup", "unexpected argument \"%1\" after %2"), "vv"},
         {QT_TRANSLATE_NOOP("wakecup", "unknown option \"%1\" for on"), "v"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "unknown option \"%1\" for while (put -- before the command)"),
          "v"},
+        // After the two above, which it would match too.
+        {QT_TRANSLATE_NOOP("wakecup", "unknown option \"%1\""), "v"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "\"%1\" is not a duration (like 90s, 15m, 2h or 1h30m, up to 366 "
                            "days)"),

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -18,8 +19,12 @@
 #include "app/Translations.h"
 #include "app/settings/SettingsPanel.h"
 #include "platform/linux/ShownText.h"
+#include "platform/linux/desktop/DbusMenu.h"
 #include "platform/linux/desktop/QtAlertPresenter.h"
 #include "platform/linux/desktop/QtMenu.h"
+#include "platform/linux/desktop/TrayStatusBar.h"
+#include "platform/linux/updates/PackageKitUpdater.h"
+#include "platform/linux/updates/QtUpdatePrompts.h"
 #include "wakecup/ContentView.h"
 #include "wakecup/KeepAwakeAlerts.h"
 #include "wakecup/SleepToggleController.h"
@@ -78,6 +83,19 @@ std::vector<std::string> shownMenu(const StatusItemMenu& menu) {
     return texts;
 }
 
+// The item a menu-click host shows first, in the Qt menu and in the exported D-Bus menu.
+std::vector<std::string> shownClickItem(const std::string& title) {
+    platform::Menu menu;
+    StatusItemMenu::addClickItem(menu, title, {});
+    QMenu qmenu;
+    fillQMenu(qmenu, menu);
+    return {qmenu.actions().at(0)->text().toStdString(),
+            DbusMenuLayout::propertiesOf(menu.items.at(0))
+                .value(QStringLiteral("label"))
+                .toString()
+                .toStdString()};
+}
+
 // Title, message and buttons of an alert as the Qt edge shows it.
 std::vector<std::string> shownAlert(const platform::Alert& alert) {
     const auto box = makeMessageBox(alert);
@@ -93,6 +111,19 @@ std::string shownToolTip(const SleepState& state, bool inFlight,
                          std::optional<platform::Date> until) {
     return shownText(statusItemToolTip(state, inFlight, until, kNow, linuxWording(kHelper)))
         .toStdString();
+}
+
+// Window title, message and question of the update offer.
+std::vector<std::string> shownUpdateOffer() {
+    QtUpdatePrompts prompts;
+    prompts.available(QStringLiteral("wakecup"), QStringLiteral("1.2.0"), QStringLiteral("1.3.0"),
+                      QString(), [](bool) {});
+    const auto* box = qobject_cast<QMessageBox*>(prompts.current());
+    if (box == nullptr) {
+        return {};
+    }
+    return {box->windowTitle().toStdString(), box->text().toStdString(),
+            box->informativeText().toStdString()};
 }
 
 std::vector<std::string> shownPanel() {
@@ -219,6 +250,43 @@ std::vector<ShownRow> edgeRows() {
          "de",
          tip(stateIn(Mode::keepAwakeClosedLid), true, std::nullopt),
          {"Ruhezustand beim Zuklappen wird abgeschaltet"}},
+        {"tooltip, held while a command runs",
+         "de",
+         [=] {
+             return std::vector{shownText(statusItemToolTip(stateIn(Mode::keepAwake), false, in90m,
+                                                            kNow, wording, true))
+                                    .toStdString()};
+         },
+         {"Der Computer bleibt wach, solange ein Befehl läuft"}},
+        {"menu-click host's first item",
+         "de",
+         [=] {
+             auto texts = shownClickItem(wording.clickTurnsOn);
+             for (const auto& title : {wording.clickTurnsOnClosedLid, wording.clickTurnsOff}) {
+                 const auto more = shownClickItem(title);
+                 texts.insert(texts.end(), more.begin(), more.end());
+             }
+             return texts;
+         },
+         {"„Wach halten“ einschalten", "„Wach halten“ einschalten", "Auch zugeklappt wach halten",
+          "Auch zugeklappt wach halten", "Ausschalten", "Ausschalten"}},
+        {"menu-click host's first item, closed lid next",
+         "fr",
+         [=] { return shownClickItem(wording.clickTurnsOnClosedLid); },
+         {"Garder éveillé capot fermé", "Garder éveillé capot fermé"}},
+        {"update offer",
+         "de",
+         [] { return shownUpdateOffer(); },
+         {"Softwareaktualisierung", "wakecup 1.3.0 ist verfügbar",
+          "Sie haben 1.2.0. Möchten Sie das Update jetzt installieren?"}},
+        // tr() of a class in a namespace looks its texts up under the qualified class name.
+        {"update failure from PackageKit",
+         "fr",
+         [] {
+             return std::vector{
+                 PackageKitUpdater::tr("Could not check for updates.").toStdString()};
+         },
+         {"Impossible de rechercher des mises à jour."}},
         {"tooltip, off",
          "de",
          tip(stateIn(Mode::off), false, std::nullopt),
@@ -247,9 +315,19 @@ std::vector<ShownRow> edgeRows() {
          [=] { return shownAlert(alerts::helperMissingError("/opt/wake cup/pmset")); },
          {"Verhindern des Ruhezustands beim Zuklappen konnte nicht eingerichtet werden",
           "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/pmset fehlt "
-          "oder gehört nicht root. Installieren Sie das Paket wakecup, um „Wach halten“ auch "
-          "zugeklappt zu nutzen (bauen Sie es mit scripts/package.sh und führen Sie dann aus: "
-          "sudo apt install ./build/package/wakecup_*.deb).",
+          "oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie "
+          "das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt "
+          "install).",
+          "OK"}},
+        // The desktop's name is translated in turn.
+        {"lid handled by the desktop",
+         "fr",
+         [=] { return shownAlert(alerts::lidSleepEnableError(wording, "KDE's power management")); },
+         {"Impossible d'empêcher la veille à la fermeture du capot",
+          "La fermeture du capot est gérée par la gestion de l'énergie de KDE, et wakecup n'a pas "
+          "pu la régler sur «\u00a0Ne rien faire\u00a0». «\u00a0Garder éveillé\u00a0» reste "
+          "activé, mais fermer le capot peut mettre cet ordinateur en veille. L'action à la "
+          "fermeture du capot se trouve dans les réglages d'énergie du bureau.",
           "OK"}},
         // A path that holds "%1" is shown as it is, not filled in again.
         {"restore command, with a path",
@@ -349,6 +427,7 @@ TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
          {alerts::assertionError(wording), alerts::thermalStateError(wording),
           alerts::thermalWarning(wording), alerts::installError(),
           alerts::helperMissingError(kHelper), alerts::lidSleepEnableError(wording),
+          alerts::lidSleepEnableError(wording, "the desktop's power manager"),
           alerts::lidSleepDisableError(wording)}) {
         shown.push_back(alert.messageText);
         shown.push_back(alert.informativeText);
@@ -357,6 +436,13 @@ TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
     shown.push_back(wording.overheatNotificationBody);
     shown.push_back(wording.assertionReason);
     shown.push_back(wording.helpText);
+    for (const auto& text :
+         {wording.menuHostHelpText, wording.clickTurnsOn, wording.clickTurnsOnClosedLid,
+          wording.clickTurnsOff, wording.closedLidSkippedTitle, wording.closedLidSkippedBody,
+          statusItemToolTip(stateIn(Mode::keepAwake), false, std::nullopt, kNow, wording, true),
+          std::string(kNoTrayTitle), std::string(kNoTrayAdvice)}) {
+        shown.push_back(text);
+    }
 
     for (const char* language : {"de", "fr"}) {
         const auto translator = TextTranslator::load({language});

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/ShownText.h"
 #include "platform/linux/desktop/DbusTypes.h"
 
 namespace wakecup::linux_backend {
@@ -108,9 +109,8 @@ QVariantMap DbusMenuLayout::propertiesOf(const platform::MenuItem& item) {
             break;
     }
     // An underscore marks a mnemonic; a plain one is doubled.
-    properties.insert(
-        QStringLiteral("label"),
-        QString::fromStdString(item.title).replace(QLatin1Char('_'), QStringLiteral("__")));
+    properties.insert(QStringLiteral("label"),
+                      shownText(item.title).replace(QLatin1Char('_'), QStringLiteral("__")));
     return properties;
 }
 

@@ -14,10 +14,6 @@ QString title() {
     return QCoreApplication::translate("QtUpdatePrompts", "Software Update");
 }
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("QtUpdatePrompts", text);
-}
-
 // Long changelogs stay readable in a message box: the first lines, the rest under Details.
 constexpr int kShownNoteLines = 15;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -13,6 +14,8 @@ namespace wakecup::linux_backend {
 // Install/Not Now, a progress bar while installing, and a restart offer. None blocks the event
 // loop; answers arrive through the callbacks.
 class QtUpdatePrompts final : public UpdatePrompts {
+    Q_DECLARE_TR_FUNCTIONS(QtUpdatePrompts)
+
   public:
     QtUpdatePrompts() = default;
     ~QtUpdatePrompts() override;
