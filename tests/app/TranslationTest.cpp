@@ -17,6 +17,7 @@
 #include "app/LinuxWording.h"
 #include "app/TextCatalogue.h"
 #include "app/Translations.h"
+#include "app/Version.h"
 #include "app/settings/SettingsPanel.h"
 #include "platform/linux/ShownText.h"
 #include "platform/linux/desktop/DbusMenu.h"
@@ -352,7 +353,8 @@ std::vector<ShownRow> edgeRows() {
          [] { return shownPanel(); },
          {"wakecup",
           "Klicken Sie auf das Symbol im Systembereich, um diesen Computer wach zu halten. "
-          "Gedrückt halten oder Rechtsklick zeigt die Timer-Vorgaben."}},
+          "Gedrückt halten oder Rechtsklick zeigt die Timer-Vorgaben.",
+          std::string("Version ") + wakecup::kVersion}},
     };
 }
 

@@ -318,10 +318,17 @@ def bus_scenario(session, control):
 
     # During the alert: status answers at once with the mode in force; a request whose caller
     # gave up is not carried out after the answer; a waiting one says why it waits.
+    # The alert comes from a click where the helper is installed, else from asking for the mode.
+    icon = wait_for(session.icon, 15, "the icon")
     session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # off -> Keep Awake
     control.expect_mode("keepAwake", "a click")
-    session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # -> closed lid: an alert
-    wait_for(lambda: dialog(session), 15, "the closed-lid alert after a click")
+    asking = None
+    if helper_installed():
+        session.press(icon, 1, tray_e2e.CLICK_SECONDS)  # -> closed lid: an alert
+    else:
+        asking = threading.Thread(target=lambda: control.cli("on", "--closed-lid"))
+        asking.start()
+    wait_for(lambda: dialog(session), 15, "the closed-lid alert")
     started = time.monotonic()
     state = control.status()
     if state["mode"] != "keepAwake" or time.monotonic() - started > 5:
@@ -330,6 +337,8 @@ def bus_scenario(session, control):
     if abandoned.returncode != 124 or "waiting for the alert on screen" not in abandoned.stderr:
         raise Failure(f"timeout 2 wakecup off: {abandoned.returncode} {abandoned.stderr!r}")
     answer_dialog(session, "Escape")
+    if asking is not None:
+        asking.join(30)
     time.sleep(1)
     if control.status()["mode"] != "keepAwake":
         raise Failure("the abandoned off was carried out after the alert")

@@ -30,8 +30,7 @@ void DesktopNotifications::add(const platform::NotificationRequest& request) {
     // The app's icon, and its desktop entry so the server can name and group it.
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("io.github.wakecup")}};
     message << QStringLiteral("wakecup") << 0u << QStringLiteral("io.github.wakecup")
-            << shownText(request.title) << shownText(request.body) << QStringList() << hints
-            << -1;
+            << shownText(request.title) << shownText(request.body) << QStringList() << hints << -1;
     // Fire and forget: an error (no server) has nobody to go to.
     bus_.send(message);
 }
