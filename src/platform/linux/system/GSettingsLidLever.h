@@ -9,7 +9,8 @@
 
 #include "platform/linux/system/RecordedLidLever.h"
 
-using GSettings = struct _GSettings;
+// GLib's own type, declared here so that this header needs no GLib include.
+using GSettings = struct _GSettings;  // NOLINT(bugprone-reserved-identifier)
 
 namespace wakecup::linux_backend {
 

@@ -17,7 +17,7 @@ namespace wakecup::linux_backend {
 namespace {
 
 // A record names a handful of settings; anything larger is not one.
-constexpr std::size_t kRecordLimit = 64 * 1024;
+constexpr std::size_t kRecordLimit = std::size_t{64} * 1024;
 constexpr char kSet = '=';
 constexpr char kUnset = '!';
 

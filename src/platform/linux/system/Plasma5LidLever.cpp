@@ -4,7 +4,7 @@
 namespace wakecup::linux_backend {
 
 Plasma5LidLever::Plasma5LidLever(std::filesystem::path recordFile,
-                                 std::filesystem::path configDirectory, uid_t uid)
+                                 const std::filesystem::path& configDirectory, uid_t uid)
     : PowerDevilLidLever(std::move(recordFile), configDirectory / "powermanagementprofilesrc", uid,
                          5) {}
 

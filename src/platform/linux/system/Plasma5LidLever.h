@@ -9,7 +9,7 @@ namespace wakecup::linux_backend {
 // ([AC], [Battery], [LowBattery], and activities with settings of their own).
 class Plasma5LidLever final : public PowerDevilLidLever {
   public:
-    Plasma5LidLever(std::filesystem::path recordFile, std::filesystem::path configDirectory,
+    Plasma5LidLever(std::filesystem::path recordFile, const std::filesystem::path& configDirectory,
                     uid_t uid);
 
     // "$XDG_STATE_HOME/wakecup/powerdevil-lid".

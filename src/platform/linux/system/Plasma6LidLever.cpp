@@ -6,7 +6,7 @@
 namespace wakecup::linux_backend {
 
 Plasma6LidLever::Plasma6LidLever(std::filesystem::path recordFile,
-                                 std::filesystem::path configDirectory, uid_t uid)
+                                 const std::filesystem::path& configDirectory, uid_t uid)
     : PowerDevilLidLever(std::move(recordFile), configDirectory / "powerdevilrc", uid, 6) {}
 
 std::filesystem::path Plasma6LidLever::defaultRecordFile() {

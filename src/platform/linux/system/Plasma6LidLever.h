@@ -10,7 +10,7 @@ namespace wakecup::linux_backend {
 // key is removed again on give back.
 class Plasma6LidLever final : public PowerDevilLidLever {
   public:
-    Plasma6LidLever(std::filesystem::path recordFile, std::filesystem::path configDirectory,
+    Plasma6LidLever(std::filesystem::path recordFile, const std::filesystem::path& configDirectory,
                     uid_t uid);
 
     // "$XDG_STATE_HOME/wakecup/powerdevil6-lid".
