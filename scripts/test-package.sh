@@ -102,7 +102,8 @@ while IFS= read -r path; do
     case "$path" in
         /. | /etc | /etc/xdg | /etc/xdg/autostart | /usr | /usr/bin | /usr/libexec | /usr/share | \
             /usr/share/applications | /usr/share/doc | /usr/share/icons | /usr/share/icons/* | \
-            /usr/share/man | /usr/share/man/man1 | /usr/share/metainfo)
+            /usr/share/man | /usr/share/man/man1 | /usr/share/metainfo | \
+            /usr/share/man/de | /usr/share/man/de/man1 | /usr/share/man/fr | /usr/share/man/fr/man1)
             continue ;;  # shared directories
     esac
     [ ! -e "$path" ] || fail "$path is left after purge"
