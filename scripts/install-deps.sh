@@ -24,7 +24,7 @@ packages=(
     # managers, and the tint2, polybar and sway + waybar panels
     gnome-shell gnome-session gnome-shell-extension-appindicator gnome-settings-daemon mutter
     plasma-workspace plasma-desktop powerdevil kded5 plasma-framework breeze kde-style-breeze
-    mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar
+    mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar mate-panel grim
     xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
     packagekit packagekit-tools reprepro apt-utils gnupg appstream qt6-l10n-tools qt6-tools-dev
