@@ -10,6 +10,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -239,3 +240,33 @@ class DesktopSession:
             print("# kept " + self.workdir, flush=True)
         else:
             shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def run_desktop(doc, tools, prefix, scenario, logs, missing=()):
+    """The main() of a desktop run: checks its tools, runs `scenario(session, wakecup)` in one
+    DesktopSession and prints the tails of `logs` on a failure. 0 passed, 1 failed, 2 usage,
+    77 skipped."""
+    if len(sys.argv) != 2:
+        print(doc)
+        return 2
+    missing = [tool for tool in tools if shutil.which(tool) is None] + list(missing)
+    if subprocess.run([PYTHON, "-c", "import dbusmock"], capture_output=True).returncode != 0:
+        missing.append("python3-dbusmock")
+    if missing:
+        print("# skipped: missing " + ", ".join(missing))
+        return 77
+    session = DesktopSession(prefix)
+    failed = False
+    try:
+        scenario(session, os.path.abspath(sys.argv[1]))
+    except (Failure, subprocess.TimeoutExpired) as problem:
+        failed = True
+        print(f"not ok - {problem}", flush=True)
+        for name in logs:
+            print(f"# --- {name} (tail)\n" + "\n".join(
+                "# " + line for line in session.log(name).splitlines()[-25:]), flush=True)
+    finally:
+        session.close(keep=failed or bool(os.environ.get("WAKECUP_E2E_KEEP")))
+    if not failed:
+        print("all checks passed")
+    return 1 if failed else 0

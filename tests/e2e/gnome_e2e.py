@@ -16,12 +16,10 @@ Set WAKECUP_E2E_KEEP=1 to keep the logs.
 """
 
 import os
-import shutil
-import subprocess
 import sys
 import time
 
-from desktop_session import (DesktopSession, Failure, PYTHON, WATCHER, ok, qt_warnings, wait_exit,
+from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
                              wait_for)
 
 EXTENSION = "ubuntu-appindicators@ubuntu.com"
@@ -174,32 +172,10 @@ def scenario(session, wakecup):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if not os.path.isdir(f"/usr/share/gnome-shell/extensions/{EXTENSION}"):
-        missing.append(EXTENSION)
-    if subprocess.run([PYTHON, "-c", "import dbusmock"], capture_output=True).returncode != 0:
-        missing.append("python3-dbusmock")
-    if missing:
-        print("# skipped: missing " + ", ".join(missing))
-        return 77
-    session = DesktopSession("wakecup-gnome-")
-    failed = False
-    try:
-        scenario(session, os.path.abspath(sys.argv[1]))
-    except (Failure, subprocess.TimeoutExpired) as problem:
-        failed = True
-        print(f"not ok - {problem}", flush=True)
-        for name in ("gnome-session.log", "wakecup.log"):
-            print(f"# --- {name} (tail)\n" + "\n".join(
-                "# " + line for line in session.log(name).splitlines()[-25:]), flush=True)
-    finally:
-        session.close(keep=failed or bool(os.environ.get("WAKECUP_E2E_KEEP")))
-    if not failed:
-        print("all checks passed")
-    return 1 if failed else 0
+    extension = f"/usr/share/gnome-shell/extensions/{EXTENSION}"
+    return run_desktop(__doc__, TOOLS, "wakecup-gnome-", scenario,
+                       ("gnome-session.log", "wakecup.log"),
+                       [] if os.path.isdir(extension) else [EXTENSION])
 
 
 if __name__ == "__main__":
