@@ -11,9 +11,15 @@ suspends again; after a SIGKILL with the mode on the next start gives them back;
 person changed meanwhile is kept. The mode is driven by wakecup_lid_lever_probe, which runs the
 app's lid service with every lever, and a stand-in for the helper that sets the logind mock.
 
+GNOME's gsd-power runs docked: stand-ins for gnome-session and Mutter's display configuration
+report an active session and an external monitor beside the built-in panel. gsd-power then holds
+the lid lock and never suspends itself; logind decides once the monitor goes and gsd-power lets
+go, which the mock cannot act out, so the run applies logind's rule to the mock's settings.
+
     lid_levers_e2e.py PATH/TO/wakecup_lid_lever_probe
 
-Exit status 0 when every check passed, 1 on the first failure, 77 when a tool is missing.
+WAKECUP_LID_E2E=powerdevil,mate,cinnamon,gnome picks scenarios (all by default).
+Exit status 0 when every check passed, 1 on the first failure, 77 when a daemon or tool is missing.
 """
 
 import os
@@ -31,8 +37,13 @@ from tray_e2e import Failure, ok, wait_for  # noqa: E402
 POWERDEVIL = "/usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil"
 MATE = "/usr/bin/mate-power-manager"
 CSD = "/usr/bin/csd-power"
-TOOLS = ["Xvfb", "dbus-daemon", POWERDEVIL, MATE, CSD]
+GSD = "/usr/libexec/gsd-power"
+TOOLS = ["Xvfb", "dbus-daemon"]
 LID_SECONDS = 3.0  # longer than any power manager takes to act on the lid
+# gsd-power's lid lock: its reason, and how long it keeps the lock after a start or a monitor
+# change when nothing else makes it keep it.
+GSD_WHY = "External monitor attached or configuration changed recently"
+GSD_GRACE_SECONDS = 8
 
 # The helper's stand-in: "disablesleep 1" makes the logind mock ignore the lid, "0" suspend.
 FAKE_SUDO = """#!/bin/sh
@@ -326,6 +337,114 @@ def cinnamon_scenario(session):
                        extra=(("lid-close-suspend-with-external-monitor", "true"),))
 
 
+def gnome_scenario(session):
+    """gsd-power docked to an external monitor: it holds the lid lock for as long as the monitor is
+    on and calls no Suspend on lid close; logind decides once the monitor goes."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    display_config = "org.gnome.Mutter.DisplayConfig"
+    for name, template in (("org.gnome.SessionManager", os.path.join(here, "gnome_session.py")),
+                           (display_config, os.path.join(here, "display_config.py")),
+                           ("org.gnome.ScreenSaver", "gnome_screensaver")):
+        session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", template],
+                      os.path.basename(template).removesuffix(".py") + ".out")
+        wait_for(lambda name=name: session.has_owner("session", name), 20, name)
+    daemon = session.start_daemon([GSD], "gsd-power.out", "gsd-power")
+    taken = time.monotonic()
+
+    def gsd_holds():
+        return any(session.program_of(entry[5]) == "gsd-power" and entry[2] == GSD_WHY
+                   for entry in session.lid_holders())
+
+    def plug(connected):
+        session.call("session", display_config, "/org/gnome/Mutter/DisplayConfig",
+                     "org.freedesktop.DBus.Mock", "SetExternalMonitor", [connected])
+
+    def monitor_reads():
+        return len(session.call("session", display_config, "/org/gnome/Mutter/DisplayConfig",
+                                "org.freedesktop.DBus.Mock", "GetMethodCalls", ["GetResources"]))
+
+    def logind_setting(key):
+        return session.call("system", "org.freedesktop.login1", "/org/freedesktop/login1",
+                            "org.freedesktop.DBus.Properties", "Get",
+                            ["org.freedesktop.login1.Manager", key])
+
+    def logind_would(docked):
+        """logind's rule for a shut lid, on external power: nothing while anyone holds the lid
+        lock; else the docked setting while an external monitor is on, or the one for AC."""
+        if session.lid_holders():
+            return "held"
+        return logind_setting("HandleLidSwitchDocked" if docked else
+                              "HandleLidSwitchExternalPower")
+
+    def close_lid_and_undock(what):
+        """Shuts the lid while docked, then unplugs the monitor with the lid shut. Returns what
+        logind would do docked and undocked, and whether anyone called Suspend meanwhile."""
+        before = session.suspends()
+        reads = monitor_reads()
+        session.set_lid(True)
+        time.sleep(LID_SECONDS)
+        # gsd-power reads the monitors anew on every lid close: it saw this one.
+        if monitor_reads() <= reads:
+            raise Failure(f"{what}: gsd-power did not react to the lid closing")
+        if not gsd_holds():
+            raise Failure(f"{what}: gsd-power let go of the lid while the monitor is on")
+        docked = logind_would(True)
+        plug(False)
+        unplugged = time.monotonic()
+        wait_for(lambda: not session.lid_holders(), GSD_GRACE_SECONDS + 15,
+                 f"{what}: gsd-power to let go of the lid after the monitor went")
+        released = time.monotonic() - unplugged
+        undocked = logind_would(False)
+        time.sleep(1.0)
+        called = session.suspends() > before
+        session.set_lid(False)
+        plug(True)
+        wait_for(gsd_holds, 20, f"{what}: gsd-power to take the lid again when docked")
+        return docked, undocked, called, released
+
+    # Past its grace after the start, only the external monitor keeps the lock.
+    time.sleep(max(0.0, taken + GSD_GRACE_SECONDS + 3 - time.monotonic()))
+    if not gsd_holds():
+        raise Failure(f"gsd-power let go of the lid {GSD_GRACE_SECONDS + 3} s after its start "
+                      f"with the external monitor on: {session.lid_holders()}")
+    ok(f"gsd-power holds the lid lock ({GSD_WHY!r}) past its {GSD_GRACE_SECONDS} s grace while "
+       "the external monitor is on")
+
+    docked, undocked, called, released = close_lid_and_undock("mode off")
+    if called or docked != "held" or undocked != "suspend":
+        raise Failure(f"with the mode off: Suspend called {called}, logind docked {docked}, "
+                      f"undocked {undocked}")
+    ok(f"with the mode off: no Suspend on lid close while docked; unplugged, gsd-power lets go "
+       f"after {released:.1f} s and logind's own setting (suspend) decides")
+
+    if not gsd_holds():
+        raise Failure("gsd-power does not hold the lid before the mode switches on")
+    if not session.probe_run("on"):
+        raise Failure("the mode did not switch on with gsd-power holding the lid")
+    settings = {key: logind_setting(key)
+                for key in ("HandleLidSwitch", "HandleLidSwitchExternalPower")}
+    if set(settings.values()) != {"ignore"}:
+        raise Failure(f"the mode is on but logind's drop-in is not in force: {settings}")
+    docked, undocked, called, released = close_lid_and_undock("mode on")
+    if called or docked != "held" or undocked != "ignore":
+        raise Failure(f"with the mode on: Suspend called {called}, logind docked {docked}, "
+                      f"undocked {undocked}")
+    ok("with the mode on (gsd-power holding the lid): the mode reports success, logind's drop-in "
+       "is in force, and neither docked nor unplugged does a shut lid suspend")
+
+    if not session.probe_run("off"):
+        raise Failure("the mode did not switch off with gsd-power holding the lid")
+    docked, undocked, called, _ = close_lid_and_undock("after Off")
+    if called or undocked != "suspend":
+        raise Failure(f"after Off: Suspend called {called}, logind undocked {undocked}")
+    ok("after Off logind's setting is back: a shut lid suspends once the monitor goes")
+    session.stop(daemon)
+
+
+SCENARIOS = (("powerdevil", powerdevil_scenario, POWERDEVIL), ("mate", mate_scenario, MATE),
+             ("cinnamon", cinnamon_scenario, CSD), ("gnome", gnome_scenario, GSD))
+
+
 def in_logind_namespace():
     """Power managers tell that logind runs from /run/systemd/seats; where the machine has none,
     run again in a private mount namespace that has one (root only)."""
@@ -345,20 +464,21 @@ def main():
     def make_session(probe, workdir):
         return LidSession(probe, workdir)
 
+    chosen = [arg for arg in os.environ.get("WAKECUP_LID_E2E", "").split(",") if arg]
+    scenarios = [entry for entry in SCENARIOS if not chosen or entry[0] in chosen]
+
     def run(session):
         session.start_display()
         session.start_bus()
         session.start_system()
-        scenarios = [arg for arg in os.environ.get("WAKECUP_LID_E2E", "").split(",") if arg]
-        for name, scenario in (("powerdevil", powerdevil_scenario), ("mate", mate_scenario),
-                               ("cinnamon", cinnamon_scenario)):
-            if not scenarios or name in scenarios:
-                scenario(session)
+        for _, scenario, _ in scenarios:
+            scenario(session)
 
     if not in_logind_namespace():
         print("skipped: no /run/systemd/seats, and no root for a mount namespace with one")
         return 77
-    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-lid-e2e-", make_session, run)
+    tools = TOOLS + [daemon for _, _, daemon in scenarios]
+    return tray_e2e.run_e2e(__doc__, tools, "wakecup-lid-e2e-", make_session, run)
 
 
 if __name__ == "__main__":
