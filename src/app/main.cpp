@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(toolkitMessages);
     if (framesLeftToCompositor) {
-        lb::forgetWindowFrameChoiceAfterFirstWindow();
+        lb::settleWindowFrameChoice();
     }
     // Every text is shown in the session's language from here on; the core's stay English.
     if (auto* translator = lb::sessionTranslator()) {

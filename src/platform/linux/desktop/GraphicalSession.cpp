@@ -6,10 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -234,21 +234,6 @@ namespace {
 
 constexpr const char* kNoToolkitFrames = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
 
-// Qt reads the choice once, when it shows its first window, which is exposed after that.
-class FrameChoiceForgetter final : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched->isWindowType()) {
-            ::unsetenv(kNoToolkitFrames);
-            deleteLater();
-        }
-        return false;
-    }
-};
-
 }  // namespace
 
 bool leaveWindowFramesToCompositor() {
@@ -267,11 +252,15 @@ bool leaveWindowFramesToCompositor() {
     return true;
 }
 
-void forgetWindowFrameChoiceAfterFirstWindow() {
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::instance()->installEventFilter(
-            new FrameChoiceForgetter(QCoreApplication::instance()));
+void settleWindowFrameChoice() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt reads the choice once, the first time window flags reach a Wayland window; one that
+        // is created and never shown is enough.
+        QWindow probe;
+        probe.create();
+        probe.setFlags(Qt::Tool);
     }
+    ::unsetenv(kNoToolkitFrames);
 }
 
 }  // namespace wakecup::linux_backend

@@ -34,9 +34,9 @@ std::optional<std::vector<std::string>> waylandGlobals(const std::string& name,
 // QApplication is made. Returns whether the variable was set.
 bool leaveWindowFramesToCompositor();
 
-// After leaveWindowFramesToCompositor() set the variable: removes it again once the toolkit has
-// read it (when its first window is shown), so that programs started from here get the session's
-// own setting. Needs the QApplication.
-void forgetWindowFrameChoiceAfterFirstWindow();
+// After leaveWindowFramesToCompositor() set the variable: has the toolkit read it, then removes
+// it again, so that programs started from here get the session's own setting. Needs the
+// QApplication.
+void settleWindowFrameChoice();
 
 }  // namespace wakecup::linux_backend
