@@ -5,8 +5,10 @@ is back within 2 MB of what it was before the dialog opened.
 
 Runs the real program twice: under Xvfb (Qt's xcb platform) with trayer as the tray, and in sway
 (headless backend, as an unprivileged user) with waybar as the tray (Qt's Wayland platform). In
-each, the about panel is opened the way a second start opens it and closed the way a window
-manager closes a window; an alert is opened by asking for the closed-lid mode and answered. VmRSS
+each, an alert is opened by asking for the closed-lid mode and answered; then the about panel is
+opened the way a second start opens it and closed the way a window manager closes a window. Each
+dialog is opened twice: the first time may read library code and fonts into memory (clean file
+pages), but must keep no private memory (RssAnon + RssShmem); the second time must keep nothing. VmRSS
 is read from /proc before, while open and after. On Wayland the process must not have mapped
 Mesa's GL driver either.
 
@@ -217,8 +219,6 @@ def x11_dialogs(session):
         wait_for(lambda: not session.windows("--name", f"^{SETTINGS_TITLE}$"), 10,
                  "the about panel to close")
 
-    check_dialog("about panel", "X11", pid, open_panel, close_panel)
-
     asking = []
     alerts = lambda: [w for w in session.windows("--classname", "^wakecup$") if w[4] > 60]
 
@@ -233,6 +233,7 @@ def x11_dialogs(session):
         wait_for(lambda: not alerts(), 10, "the alert to close")
 
     check_dialog("alert", "X11", pid, open_alert, answer_alert)
+    check_dialog("about panel", "X11", pid, open_panel, close_panel)
 
     wakecup.send_signal(signal.SIGTERM)
     if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
@@ -295,8 +296,6 @@ def wayland_dialogs(session):
         wait_for(lambda: not sway_windows(user, SETTINGS_TITLE), 10,
                  "the about panel on Wayland to close")
 
-    check_dialog("about panel", "Wayland", pid, open_panel, close_panel)
-
     asking = []
 
     def open_alert():
@@ -309,6 +308,7 @@ def wayland_dialogs(session):
         wait_for(lambda: not sway_windows(user, "wakecup"), 10, "the alert on Wayland to close")
 
     check_dialog("alert", "Wayland", pid, open_alert, answer_alert)
+    check_dialog("about panel", "Wayland", pid, open_panel, close_panel)
 
     mapped = gl_mapped(pid)
     if mapped:
