@@ -135,10 +135,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     lb::choosePlatformPlugin();
+    const bool framesLeftToCompositor = lb::leaveWindowFramesToCompositor();
 
     toolkitMessages = qInstallMessageHandler(reportUnreachableDisplay);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(toolkitMessages);
+    if (framesLeftToCompositor) {
+        lb::settleWindowFrameChoice();
+    }
     // Every text is shown in the session's language from here on; the core's stay English.
     if (auto* translator = lb::sessionTranslator()) {
         QApplication::installTranslator(translator);

@@ -18,10 +18,16 @@ import os
 import sys
 import time
 
+import dbus
+
 from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
                              wait_for)
 
-TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "fusermount3"]
+TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "fusermount3",
+         "plasma-apply-colorscheme"]
+# The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
+DARK_INK = 96
+LIGHT_INK = 160
 
 
 def mode(session, wakecup):
@@ -30,6 +36,53 @@ def mode(session, wakecup):
         return json.loads(result.stdout)["mode"]
     except (ValueError, KeyError):
         return ""
+
+
+def ink(session, service):
+    """The mean grey (0-255) of the opaque pixels of the largest IconPixmap the item exports."""
+    bus = dbus.bus.BusConnection(session.env["DBUS_SESSION_BUS_ADDRESS"])
+    try:
+        pixmaps = bus.get_object(service, "/StatusNotifierItem").Get(
+            "org.kde.StatusNotifierItem", "IconPixmap", dbus_interface=dbus.PROPERTIES_IFACE)
+    finally:
+        bus.close()
+    if not pixmaps:
+        raise Failure("the item exports no IconPixmap")
+    width, height, data = max(pixmaps, key=lambda pixmap: pixmap[0] * pixmap[1])
+    data = bytes(data)  # ARGB32, most significant byte first
+    if len(data) != 4 * width * height:
+        raise Failure(f"an IconPixmap of {width}x{height} has {len(data)} bytes")
+    greys = [(299 * data[i + 1] + 587 * data[i + 2] + 114 * data[i + 3]) / 1000
+             for i in range(0, len(data), 4) if data[i] >= 128]
+    if len(greys) < 20:
+        raise Failure(f"the {width}x{height} IconPixmap has only {len(greys)} opaque pixels")
+    return sum(greys) / len(greys)
+
+
+def apply_scheme(session, name):
+    """What System Settings does: kdeglobals rewritten and the change announced on the bus."""
+    result = session.run(["plasma-apply-colorscheme", name], timeout=30)
+    if result.returncode != 0 and "already" not in result.stdout + result.stderr:
+        raise Failure(f"plasma-apply-colorscheme {name}: {result.stdout} {result.stderr}")
+
+
+def scheme_scenario(session, service):
+    """The cup's ink follows Breeze <-> Breeze Dark, both ways."""
+    def ink_when(fits):
+        grey = ink(session, service)
+        return (grey,) if fits(grey) else None  # a grey of 0 is a result too
+
+    apply_scheme(session, "BreezeLight")
+    start, = wait_for(lambda: ink_when(lambda grey: grey < DARK_INK), 10,
+                      "dark ink on Breeze (light)")
+    apply_scheme(session, "BreezeDark")
+    dark, = wait_for(lambda: ink_when(lambda grey: grey > LIGHT_INK), 10,
+                     "light ink after switching to Breeze Dark")
+    apply_scheme(session, "BreezeLight")
+    back, = wait_for(lambda: ink_when(lambda grey: grey < DARK_INK), 10,
+                     "dark ink after switching back to Breeze")
+    ok(f"the cup follows the colour scheme: ink grey {start:.0f} on Breeze, {dark:.0f} on Breeze "
+       f"Dark, {back:.0f} back on Breeze")
 
 
 def scenario(session, wakecup):
@@ -54,6 +107,7 @@ def scenario(session, wakecup):
     service = item.split("/")[0]
     ok(f"the item registers with Plasma as {item}")
     print(f"# measured: start to registered with Plasma in {elapsed:.0f} ms", flush=True)
+    scheme_scenario(session, service)
 
     entries = wait_for(lambda: session.menu_entries(service), 10, "the exported menu")
     labels = [label for _, label, _ in entries]

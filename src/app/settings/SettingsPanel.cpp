@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings/SettingsPanel.h"
 
+#include <malloc.h>
+
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <type_traits>
@@ -111,6 +115,13 @@ void SettingsPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void SettingsPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && closed_) {
+        closed_();
+    }
+}
+
 void SettingsPanel::applyColors() {
     for (std::size_t i = 0; i < elements_.size(); ++i) {
         const auto* text = std::get_if<Text>(&content_.children[i]);
@@ -179,9 +190,28 @@ void SettingsWindow::addIconColourChoice() {
     panel_->layout()->setAlignment(row, Qt::AlignHCenter);
 }
 
+void SettingsWindow::discardClosedPanel() {
+    // Not from inside the panel's own close: the window goes once the event loop runs again, and
+    // only if it was not shown again in between.
+    QTimer::singleShot(0, panel_.get(), [this] {
+        if (!panel_ || panel_->isVisible()) {
+            return;
+        }
+        iconColourBox_ = nullptr;
+        SettingsPanel* closed = panel_.release();
+        QObject::connect(closed, &QObject::destroyed, [] {
+            // What the window and its text took goes back to the system, not to the allocator's
+            // free lists, where it would stay for the rest of a long run.
+            ::malloc_trim(0);
+        });
+        closed->deleteLater();
+    });
+}
+
 void SettingsWindow::show() {
     if (!panel_) {
         panel_ = std::make_unique<SettingsPanel>(content_);
+        panel_->setClosedHandler([this] { discardClosedPanel(); });
         if (iconColour_) {
             addIconColourChoice();
         }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,9 +38,12 @@ class SettingsPanel final : public QWidget {
     const std::vector<QWidget*>& elements() const { return elements_; }
     // The program's version, below the elements.
     const QLabel* versionLine() const { return versionLine_; }
+    // Called when the panel has been closed as a window.
+    void setClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
 
   protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void applyColors();
@@ -47,9 +51,11 @@ class SettingsPanel final : public QWidget {
     VerticalStack content_;
     std::vector<QWidget*> elements_;
     QLabel* versionLine_ = nullptr;
+    std::function<void()> closed_;
 };
 
-// The settings window; created on first use and reused afterwards.
+// The settings window; created when it is shown and destroyed soon after it is closed, so that a
+// program that lives in the tray does not keep a hidden window's memory.
 class SettingsWindow {
   public:
     // Needs a running QApplication.
@@ -66,13 +72,14 @@ class SettingsWindow {
     // What the window shows from its next opening on; an open window stays as it is.
     void setContent(VerticalStack content);
 
-    // The window once it has been shown; null before.
+    // The window while it exists: from show() until the event loop runs after it was closed.
     SettingsPanel* panel() const { return panel_.get(); }
-    // The icon colour choice once the window has been shown with one; null otherwise.
+    // The icon colour choice of that window, when it has one; null otherwise.
     QComboBox* iconColourBox() const { return iconColourBox_; }
 
   private:
     void addIconColourChoice();
+    void discardClosedPanel();
 
     VerticalStack content_;
     std::unique_ptr<SettingsPanel> panel_;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 
 #include "app/LinuxWording.h"
 #include "app/settings/SettingsPanel.h"
@@ -86,6 +87,30 @@ TEST(IconColourSetting, TheSettingsWindowOffersTheChoiceAndSavesIt) {
     setting->set(IconColour::automatic);
     window.show();
     EXPECT_EQ(box->currentText(), "Automatic");
+}
+
+TEST(IconColourSetting, AClosedSettingsWindowIsDestroyedAndMadeAgainWithTheChoice) {
+    auto defaults = std::make_shared<wakecup::testing::FakeDefaults>();
+    auto setting =
+        std::make_shared<IconColourSetting>(defaults, std::make_shared<IconColourChoice>());
+    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/pmset")));
+    window.setIconColour(setting);
+    window.show();
+    const QPointer<SettingsPanel> first = window.panel();
+    first->close();
+    // Gone once the event loop has run (deferred deletion included), with its choice box.
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(window.panel(), nullptr);
+    EXPECT_EQ(window.iconColourBox(), nullptr);
+
+    setting->set(IconColour::dark);
+    window.show();
+    ASSERT_NE(window.panel(), nullptr);
+    ASSERT_NE(window.iconColourBox(), nullptr);
+    EXPECT_TRUE(window.panel()->isVisible());
+    EXPECT_EQ(window.iconColourBox()->currentText(), "Dark");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wakecup::linux_backend {
 
@@ -20,5 +21,22 @@ std::string platformPluginFor(const char* display, const char* waylandDisplay,
 
 // Sets QT_QPA_PLATFORM to platformPluginFor() of the environment when that is not empty.
 void choosePlatformPlugin();
+
+// The interface names of the globals the Wayland compositor on socket `name` (as WAYLAND_DISPLAY
+// names it) offers, in the order it announced them; nothing when it does not answer in time.
+std::optional<std::vector<std::string>> waylandGlobals(const std::string& name,
+                                                       int timeoutMs = 1000);
+
+// Where the Wayland compositor frames windows itself (it offers xdg-decoration), the toolkit's own
+// frames are turned off for this process (QT_WAYLAND_DISABLE_WINDOWDECORATION=1, unless the person
+// set it). Qt 6 loads the whole GL stack at the first window to decide whether it can draw its own
+// frames, and that stays mapped for the rest of the run: tens of MB for one alert. Call before the
+// QApplication is made. Returns whether the variable was set.
+bool leaveWindowFramesToCompositor();
+
+// After leaveWindowFramesToCompositor() set the variable: has the toolkit read it, then removes
+// it again, so that programs started from here get the session's own setting. Needs the
+// QApplication.
+void settleWindowFrameChoice();
 
 }  // namespace wakecup::linux_backend

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/desktop/QtAlertPresenter.h"
 
+#include <malloc.h>
+
 #include <QGridLayout>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -94,9 +96,16 @@ std::vector<QAbstractButton*> alertButtons(const QMessageBox& box) {
 }
 
 int QtAlertPresenter::runModal(const platform::Alert& alert) {
-    auto box = makeMessageBox(alert);
-    box->exec();
-    return alertResponse(*box);
+    int response = 0;
+    {
+        const auto box = makeMessageBox(alert);
+        box->exec();
+        response = alertResponse(*box);
+    }
+    // An alert is rare in a long run: what its window and text layout took goes back to the
+    // system rather than staying in the allocator's free lists.
+    ::malloc_trim(0);
+    return response;
 }
 
 }  // namespace wakecup::linux_backend
