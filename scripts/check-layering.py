@@ -6,6 +6,10 @@
     src/platform/linux                                     the back end: no core units, no app
     src/tools/pmset                                        the helper: no Qt, no core, no app
     src/app/cli (CommandLine, Duration)                    plain C++: no Qt
+    src/wakecup/{icon,lid,updates}                         none of the other two
+    src/platform/linux/<folder>                            no sibling folder but the ones it links
+                                                           (desktop: icon; system: x11), and the
+                                                           shared files there include none of them
 
 Usage: check-layering.py [SOURCE_ROOT]   (default: the repository this script lives in)
        check-layering.py --self-test     (shows that a violation is caught)
@@ -28,6 +32,20 @@ RULES = [
     ("src/app/cli", "CommandLine.*", ("platform/linux/",), True),
     ("src/app/cli", "Duration.*", ("platform/linux/",), True),
 ]
+
+# Sibling folders are libraries of their own: each may include only the siblings it links.
+SIBLINGS = {
+    "wakecup": {"icon": (), "lid": (), "updates": ()},
+    "platform/linux": {"desktop": ("icon",), "icon": (), "settings": (), "system": ("x11",),
+                       "updates": (), "x11": ()},
+}
+for parent, folders in SIBLINGS.items():
+    for folder, allowed in folders.items():
+        others = tuple(f"{parent}/{other}/" for other in folders if other not in (folder, *allowed))
+        RULES.append((f"src/{parent}/{folder}", "**/*", others, False))
+# The back end's shared files sit below all of its folders.
+RULES.append(("src/platform/linux", "*",
+              tuple(f"platform/linux/{f}/" for f in SIBLINGS["platform/linux"]), False))
 
 
 def violations(root: pathlib.Path):
@@ -61,7 +79,11 @@ def self_test():
             "src/platform/C.h": '#include "wakecup/Y.h"\n',
             "src/platform/linux/system/D.cpp": '#include "app/Z.h"\n',
             "src/tools/pmset/E.cpp": '#include <QString>\n',
-            "src/platform/linux/desktop/Fine.cpp": '#include <QWidget>\n#include "platform/Menu.h"\n',
+            "src/platform/linux/desktop/Fine.cpp": '#include <QWidget>\n#include "platform/Menu.h"\n'
+                                                   '#include "platform/linux/icon/P.h"\n',
+            "src/wakecup/icon/F.cpp": '#include "wakecup/lid/W.h"\n',
+            "src/platform/linux/updates/G.cpp": '#include "platform/linux/desktop/V.h"\n',
+            "src/platform/linux/H.cpp": '#include "platform/linux/system/U.h"\n',
         }
         for name, text in cases.items():
             path = root / name

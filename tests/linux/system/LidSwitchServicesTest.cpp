@@ -232,13 +232,16 @@ TEST_F(LidSwitchBusTest, AfterATimedOutCommandTheRecordIsLogindsSettingAndOffRes
         const char* name;
         const char* delayFile;  // where the helper hangs past the limit
         bool applied;
+        // The limit the test sets: long enough for the helper's change to land where it makes
+        // one, short where nothing happens before the hang.
+        double timeoutSeconds;
     };
     const Case cases[] = {
-        {"the helper changes logind, then hangs", "after-1", true},
-        {"the helper hangs before changing anything", "before-1", false},
+        {"the helper changes logind, then hangs", "after-1", true, 5.0},
+        {"the helper hangs before changing anything", "before-1", false, 1.0},
     };
     for (const auto& c : cases) {
-        auto service = makeService(platform::Seconds(10.0));
+        auto service = makeService(platform::Seconds(c.timeoutSeconds));
         home.write("before-1", "0");
         home.write("after-1", "0");
         home.write(c.delayFile, "60");
