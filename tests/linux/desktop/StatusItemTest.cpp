@@ -14,6 +14,7 @@
 namespace wakecup::linux_backend {
 namespace {
 
+using testing::RecordingHandler;
 using testing::RecordingTarget;
 
 // A picture that moves for a given number of frames, then rests.
