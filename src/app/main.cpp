@@ -225,8 +225,7 @@ int main(int argc, char** argv) {
             notifications->add({"wakecup.no-tray", lb::kNoTrayTitle, lb::kNoTrayAdvice});
         }
     };
-    trayBar =
-        std::make_shared<lb::TrayStatusBar>(application, lb::TrayRoute::automatic, noTrayNotice);
+    trayBar = std::make_shared<lb::TrayStatusBar>(lb::TrayRoute::automatic, noTrayNotice);
     platform.statusBar = trayBar;
     auto iconColour = std::make_shared<lb::IconColourSetting>(defaults, trayBar->iconColour());
     settingsWindow.setIconColour(iconColour);

@@ -12,12 +12,12 @@ namespace wakecup::platform {
 
 struct MenuItem;
 
-// The receiver of menu and button actions, addressed by selector name.
+// The receiver of menu items' actions, addressed by the item's action name.
 class ActionTarget {
   public:
     virtual ~ActionTarget() = default;
-    // `sender` is the menu item that sent the action, or null for a button or a plain call.
-    virtual void performAction(std::string_view selector, const MenuItem* sender) = 0;
+    // `sender` is the chosen item; it carries the action's argument.
+    virtual void performAction(std::string_view action, const MenuItem& sender) = 0;
 };
 
 // The argument a menu item carries: none, an integer or a floating-point number.
@@ -67,7 +67,7 @@ inline bool sendAction(const MenuItem& item) {
     if (!target) {
         return false;
     }
-    target->performAction(item.action, &item);
+    target->performAction(item.action, item);
     return true;
 }
 

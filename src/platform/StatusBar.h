@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/Menu.h"
@@ -12,50 +10,52 @@ namespace wakecup::platform {
 
 class HostedView;
 
-// The raw mouse events a status item's button reports.
-enum class EventType { leftMouseDown, leftMouseUp, rightMouseDown, rightMouseUp, other };
+enum class MouseButton { primary, secondary };
 
-struct Event {
-    EventType type = EventType::other;
+// A press or a release of a mouse button on the status item, delivered as it happens.
+struct ButtonEvent {
+    enum class Phase { press, release };
+    MouseButton button = MouseButton::primary;
+    Phase phase = Phase::press;
+    bool operator==(const ButtonEvent&) const = default;
 };
-
-// Bits of the events on which a button sends its action.
-enum EventMask : std::uint32_t {
-    kEventMaskLeftMouseDown = 1u << 1,
-    kEventMaskLeftMouseUp = 1u << 2,
-    kEventMaskRightMouseDown = 1u << 3,
-    kEventMaskRightMouseUp = 1u << 4,
-};
-
-// The length that asks for a square item.
-inline constexpr double kSquareStatusItemLength = -2;
 
 struct Size {
     double width = 0;
     double height = 0;
 };
 
+// What a status item needs from its owner.
+class StatusItemHandler {
+  public:
+    virtual ~StatusItemHandler() = default;
+    virtual void buttonEvent(ButtonEvent event) = 0;
+    // The menu as it would open now. A tray that shows the menu itself asks for it ahead of the
+    // gesture that opens it, and again after a choice.
+    virtual Menu currentMenu() = 0;
+};
+
 class StatusBarButton {
   public:
     virtual ~StatusBarButton() = default;
-    virtual void setAction(std::weak_ptr<ActionTarget> target, std::string selector) = 0;
-    virtual void sendActionOn(std::uint32_t eventMask) = 0;
+    // Receives the button's events and is asked for its menu; held weakly.
+    virtual void setHandler(std::weak_ptr<StatusItemHandler> handler) = 0;
     virtual void setToolTip(const std::string& text) = 0;
     virtual void setAccessibilityLabel(const std::string& text) = 0;
-    // Opens the item's menu, if one is attached, at the item; returns when the menu has closed.
-    virtual void performClick() = 0;
     // Hosts `view` centred in the button at `size` points. The view never receives mouse events:
     // every click reaches the button.
     virtual void addHostedView(std::shared_ptr<HostedView> view, Size size) = 0;
 };
 
+// One square item in the desktop's tray.
 class StatusItem {
   public:
     virtual ~StatusItem() = default;
     // Null when the item has no button.
     virtual StatusBarButton* button() = 0;
-    // Attaches a menu that the next performClick() opens; absent detaches it.
-    virtual void setMenu(std::optional<Menu> menu) = 0;
+    // Opens `menu` at the item and returns when it has closed, after the chosen item's action has
+    // been sent.
+    virtual void showMenu(const Menu& menu) = 0;
     // Whether the host opens the menu where a click would act, so the menu has to offer what a
     // click does.
     virtual bool menuTakesTheClick() const { return false; }
@@ -64,19 +64,13 @@ class StatusItem {
 class StatusBar {
   public:
     virtual ~StatusBar() = default;
-    virtual std::unique_ptr<StatusItem> statusItem(double length) = 0;
+    virtual std::unique_ptr<StatusItem> addStatusItem() = 0;
 };
 
-// How the application presents itself: an accessory has no window and no taskbar entry.
-enum class ActivationPolicy { regular, accessory, prohibited };
-
-// The running application: its presentation, the event being handled and termination.
+// The running application.
 class Application {
   public:
     virtual ~Application() = default;
-    virtual void setActivationPolicy(ActivationPolicy policy) = 0;
-    // The event whose handling is in progress, if any.
-    virtual std::optional<Event> currentEvent() const = 0;
     // Asks the application to end its run loop; the termination sequence follows.
     virtual void terminate() = 0;
 };

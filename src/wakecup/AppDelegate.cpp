@@ -32,7 +32,8 @@ AppDelegate::AppDelegate(AppPlatform platform) : platform_(std::move(platform)) 
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    platform_.application->setActivationPolicy(platform::ActivationPolicy::accessory);
+    // The application lives in the tray: it has no window, and closing one (an alert, the
+    // settings panel) never ends it. The back end sets that up before the run loop starts.
     if (isRunningTests()) {
         return;
     }

@@ -12,7 +12,7 @@ Alert assertionError(const Wording& wording) {
     return {AlertStyle::warning,
             wording.assertionErrorTitle,
             wording.assertionErrorText,
-            {"OK"},
+            {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }
 
@@ -20,16 +20,17 @@ Alert thermalStateError(const Wording& wording) {
     return {AlertStyle::warning,
             wording.thermalStateErrorTitle,
             wording.thermalStateErrorText,
-            {"OK"},
+            {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }
 
 Alert thermalWarning(const Wording& wording) {
-    return {AlertStyle::warning,
-            "Keep Awake with the lid closed?",
-            wording.thermalWarningText,
-            {"Enable", "Cancel"},
-            380.0};
+    return {
+        AlertStyle::warning,
+        "Keep Awake with the lid closed?",
+        wording.thermalWarningText,
+        {{"Enable", platform::AlertResponse::accept}, {"Cancel", platform::AlertResponse::cancel}},
+        380.0};
 }
 
 Alert installError() {
@@ -38,7 +39,7 @@ Alert installError() {
             "wakecup needs administrator access to prevent sleep when the lid is closed. Please "
             "try again "
             "and enter your password when prompted.",
-            {"OK"},
+            {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }
 
@@ -49,7 +50,7 @@ Alert helperMissingError(std::string_view helperPath) {
                 " is missing or not owned by root. To use Keep Awake with the lid closed, install "
                 "the wakecup package (the wakecup .deb, with your software installer or sudo apt "
                 "install).",
-            {"OK"},
+            {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }
 
@@ -64,7 +65,7 @@ Alert lidSleepEnableError(const Wording& wording, const std::string& desktop) {
     return {AlertStyle::warning,
             "Could not prevent lid-close sleep",
             std::move(text),
-            {"OK"},
+            {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }
 
@@ -72,7 +73,7 @@ Alert lidSleepDisableError(const Wording& wording) {
     return {AlertStyle::critical,
             "Could not restore lid-close sleep",
             wording.lidSleepDisableErrorText,
-            {"OK"},
+            {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }
 

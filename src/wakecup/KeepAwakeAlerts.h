@@ -13,7 +13,7 @@ namespace wakecup::alerts {
 // The alerts the controller shows, each built afresh for one showing, in the platform's wording.
 platform::Alert assertionError(const Wording& wording);
 platform::Alert thermalStateError(const Wording& wording);
-// Asks before the closed-lid mode is first used; the first button ("Enable") consents.
+// Asks before the closed-lid mode is first used; "Enable" accepts, "Cancel" cancels.
 platform::Alert thermalWarning(const Wording& wording);
 platform::Alert installError();
 // The closed-lid mode cannot be set up because the privileged helper is not at `helperPath`, or

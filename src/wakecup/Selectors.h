@@ -7,28 +7,19 @@
 
 namespace wakecup::selectors {
 
-// The controller's actions by name. The menu export and the status item's button carry these
-// strings, so their values are part of the menu's contract.
+// The menu items' actions by name. The menu export carries these strings, so their values are
+// part of the menu's contract. The controller maps each to one of its commands in one place.
 inline constexpr const char* kToggleModeAvailability = "toggleModeAvailability:";
 inline constexpr const char* kKeepAwakeForPreset = "keepAwakeForPreset:";
 inline constexpr const char* kKeepAwakeIndefinitely = "keepAwakeIndefinitely";
-inline constexpr const char* kStatusItemClicked = "statusItemClicked";
 inline constexpr const char* kQuit = "quit";
 inline constexpr const char* kCheckForUpdates = "checkForUpdates:";
-inline constexpr const char* kScreenParametersChanged = "screenParametersChanged";
-inline constexpr const char* kRefresh = "refresh";
+// The item that does what a click does, for trays whose menu takes the click.
 inline constexpr const char* kCycleMode = "cycleMode";
 
-inline constexpr std::array<std::string_view, 9> kAll{
-    kToggleModeAvailability,
-    kKeepAwakeForPreset,
-    kKeepAwakeIndefinitely,
-    kStatusItemClicked,
-    kQuit,
-    kCheckForUpdates,
-    kScreenParametersChanged,
-    kRefresh,
-    kCycleMode,
+inline constexpr std::array<std::string_view, 6> kAll{
+    kToggleModeAvailability, kKeepAwakeForPreset, kKeepAwakeIndefinitely, kQuit,
+    kCheckForUpdates,        kCycleMode,
 };
 
 constexpr bool isKnown(std::string_view selector) {

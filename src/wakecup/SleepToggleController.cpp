@@ -114,57 +114,55 @@ void SleepToggleController::stop() {
     platform_.notificationCenter->removeObserver(this);
 }
 
-void SleepToggleController::performAction(std::string_view selector,
-                                          const platform::MenuItem* sender) {
-    assert(selectors::isKnown(selector) && "no such action");
+void SleepToggleController::performAction(std::string_view action,
+                                          const platform::MenuItem& sender) {
+    assert(selectors::isKnown(action) && "no such action");
     if (stepShowedAlert_) {
-        // Neither the sender nor the current event outlives this call: keep copies.
-        std::optional<platform::MenuItem> item;
-        if (sender != nullptr) {
-            item = *sender;
-        }
-        std::optional<platform::Event> event;
-        if (selector == selectors::kStatusItemClicked) {
-            event = platform_.application->currentEvent();
-        }
-        deferred_.push_back(
-            [this, selector = std::string(selector), item = std::move(item), event] {
-                if (selector == selectors::kStatusItemClicked) {
-                    handleButtonEvent(event);
-                } else {
-                    performActionNow(selector, item ? &*item : nullptr);
-                }
-            });
+        // The sender does not outlive this call: keep a copy.
+        deferred_.push_back([this, action = std::string(action), item = sender] {
+            performActionNow(action, item);
+        });
         return;
     }
     const Step step(*this);
-    performActionNow(selector, sender);
+    performActionNow(action, sender);
 }
 
-void SleepToggleController::performActionNow(std::string_view selector,
-                                             const platform::MenuItem* sender) {
-    if (selector == selectors::kToggleModeAvailability) {
-        toggleModeAvailability(sender);
-    } else if (selector == selectors::kKeepAwakeForPreset) {
-        keepAwakeForPreset(sender);
-    } else if (selector == selectors::kKeepAwakeIndefinitely) {
+void SleepToggleController::buttonEvent(platform::ButtonEvent event) {
+    if (stepShowedAlert_) {
+        deferred_.push_back([this, event] { handleButtonEvent(event); });
+        return;
+    }
+    const Step step(*this);
+    handleButtonEvent(event);
+}
+
+void SleepToggleController::performActionNow(std::string_view action,
+                                             const platform::MenuItem& sender) {
+    const auto& argument = sender.representedObject;
+    if (action == selectors::kToggleModeAvailability) {
+        // A mode by its raw value; anything else names no mode whose availability can change.
+        if (const auto* raw = std::get_if<std::int64_t>(&argument)) {
+            if (const auto mode = SleepState::modeFromRawValue(*raw)) {
+                toggleModeAvailability(*mode);
+            }
+        }
+    } else if (action == selectors::kKeepAwakeForPreset) {
+        if (const auto* seconds = std::get_if<double>(&argument)) {
+            keepAwakeFor(platform::Seconds(*seconds));
+        }
+    } else if (action == selectors::kKeepAwakeIndefinitely) {
         keepAwakeIndefinitely();
-    } else if (selector == selectors::kStatusItemClicked) {
-        statusItemClicked();
-    } else if (selector == selectors::kQuit) {
+    } else if (action == selectors::kQuit) {
         quit();
-    } else if (selector == selectors::kCheckForUpdates) {
-        checkForUpdates(sender);
-    } else if (selector == selectors::kScreenParametersChanged) {
-        screenParametersChanged();
-    } else if (selector == selectors::kRefresh) {
-        refresh();
-    } else if (selector == selectors::kCycleMode) {
+    } else if (action == selectors::kCheckForUpdates) {
+        checkForUpdates(&sender);
+    } else if (action == selectors::kCycleMode) {
         cycleMode();
     }
 }
 
-void SleepToggleController::cycleMode() {
+std::optional<ModeRefusal> SleepToggleController::cycleMode() {
     const Mode next = clickMode();
     if (next != state_.nextMode() && !toldClosedLidSkipped_) {
         toldClosedLidSkipped_ = true;
@@ -172,6 +170,7 @@ void SleepToggleController::cycleMode() {
             platform_.wording.closedLidSkippedTitle, platform_.wording.closedLidSkippedBody));
     }
     requestMode(next);
+    return refusal_;
 }
 
 Mode SleepToggleController::clickMode() const {
@@ -186,8 +185,9 @@ Mode SleepToggleController::clickMode() const {
     return after == state_.mode ? next : after;
 }
 
-void SleepToggleController::selectMode(Mode mode) {
+std::optional<ModeRefusal> SleepToggleController::setMode(Mode mode) {
     requestMode(mode);
+    return refusal_;
 }
 
 void SleepToggleController::requestMode(Mode mode) {
@@ -200,14 +200,14 @@ void SleepToggleController::requestMode(Mode mode) {
         autoOff_.cancel();  // the person's `off` replaces the timer's
     }
     switchMode(effectiveMode(mode));
-    if (lastRefusal_ != ModeRefusal::none) {
+    if (refusal_) {
         askedMode_ = previousAsked;
     }
 }
 
 void SleepToggleController::switchMode(Mode mode) {
     const Step step(*this);
-    lastRefusal_ = ModeRefusal::none;
+    refusal_.reset();
     const Mode previous = state_.mode;
     const auto outer = std::exchange(deciding_, previous);
     state_.mode = mode;
@@ -227,16 +227,19 @@ SleepState SleepToggleController::stateInForce() const {
     return state;
 }
 
-std::optional<SleepToggleController::HoldId> SleepToggleController::beginHold() {
+std::variant<SleepToggleController::HoldId, ModeRefusal> SleepToggleController::beginHold() {
     const Step step(*this);
-    lastRefusal_ = ModeRefusal::none;
+    refusal_.reset();
     if (holds_.empty()) {
         askedMode_ = state_.mode;
     }
     if (!state_.isKeepingAwake()) {
         switchMode(Mode::keepAwake);
-        if (lastRefusal_ != ModeRefusal::none || !state_.isKeepingAwake()) {
-            return std::nullopt;
+        if (refusal_) {
+            return *refusal_;
+        }
+        if (!state_.isKeepingAwake()) {
+            return ModeRefusal::assertionFailed;
         }
     }
     const HoldId hold = nextHold_++;
@@ -274,24 +277,21 @@ void SleepToggleController::autoOffFired() {
     }
 }
 
-void SleepToggleController::toggleModeAvailability(const platform::MenuItem* item) {
-    if (item == nullptr || !std::holds_alternative<std::int64_t>(item->representedObject)) {
-        return;
-    }
-    switch (std::get<std::int64_t>(item->representedObject)) {
-        case SleepState::rawValue(Mode::keepAwake):
+void SleepToggleController::toggleModeAvailability(Mode mode) {
+    switch (mode) {
+        case Mode::keepAwake:
             if (state_.keepAwakeAvailable && !state_.keepAwakeClosedLidAvailable) {
                 return;  // the last available keep-awake mode stays
             }
             state_.keepAwakeAvailable = !state_.keepAwakeAvailable;
             break;
-        case SleepState::rawValue(Mode::keepAwakeClosedLid):
+        case Mode::keepAwakeClosedLid:
             if (state_.keepAwakeClosedLidAvailable && !state_.keepAwakeAvailable) {
                 return;
             }
             state_.keepAwakeClosedLidAvailable = !state_.keepAwakeClosedLidAvailable;
             break;
-        default:
+        case Mode::off:
             return;
     }
     defaults_->set(kKeepAwakeAvailableKey, state_.keepAwakeAvailable);
@@ -308,27 +308,27 @@ void SleepToggleController::finalizeMode(Mode previous) {
     if (state_.mode == Mode::keepAwakeClosedLid) {
         if (thermalMonitor_->isOverheating()) {
             runAlert(alerts::thermalStateError(platform_.wording));
-            lastRefusal_ = ModeRefusal::tooHot;
+            refusal_ = ModeRefusal::tooHot;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isHelperInstalled()) {
             // Without the helper neither the rule nor the mode can work: say so, ask nothing.
             runAlert(alerts::helperMissingError(lidSleep_->helperPath()));
-            lastRefusal_ = ModeRefusal::helperMissing;
+            refusal_ = ModeRefusal::helperMissing;
             state_.mode = previous;
             return;
         }
         if (!lidSleep_->isInstalled()) {
             if (runAlert(alerts::thermalWarning(platform_.wording)) !=
-                platform::kAlertFirstButtonReturn) {
-                lastRefusal_ = ModeRefusal::declined;
+                platform::AlertResponse::accept) {
+                refusal_ = ModeRefusal::declined;
                 state_.mode = previous;
                 return;
             }
             if (!installLidSleep()) {
                 runAlert(alerts::installError());
-                lastRefusal_ = ModeRefusal::installFailed;
+                refusal_ = ModeRefusal::installFailed;
                 state_.mode = previous;
                 return;
             }
@@ -336,7 +336,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
             // Answering took a while, and the machine may have got hot meanwhile.
             if (thermalMonitor_->isOverheating()) {
                 runAlert(alerts::thermalStateError(platform_.wording));
-                lastRefusal_ = ModeRefusal::tooHot;
+                refusal_ = ModeRefusal::tooHot;
                 state_.mode = previous;
                 return;
             }
@@ -350,7 +350,7 @@ void SleepToggleController::finalizeMode(Mode previous) {
     applyState();
 }
 
-int SleepToggleController::runAlert(const platform::Alert& alert) {
+platform::AlertResponse SleepToggleController::runAlert(const platform::Alert& alert) {
     // From here until the step is done, state-changing events wait (see Step).
     if (stepDepth_ > 0) {
         stepShowedAlert_ = true;
@@ -382,7 +382,7 @@ void SleepToggleController::applyState() {
     if (state_.isKeepingAwake()) {
         if (!powerAssertion_->acquire(platform_.wording.assertionReason)) {
             state_.mode = Mode::off;
-            lastRefusal_ = ModeRefusal::assertionFailed;
+            refusal_ = ModeRefusal::assertionFailed;
             runAlert(alerts::assertionError(platform_.wording));
         }
     } else {

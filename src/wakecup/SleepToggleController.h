@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
@@ -50,13 +51,14 @@ inline constexpr std::string_view kKeepAwakeClosedLidAvailableKey =
     "ModeAvailable.keepAwakeClosedLid";
 inline constexpr double kIconHostSize = 26;
 
-// Why the last requested change of mode did not end in the mode asked for.
-enum class ModeRefusal { none, tooHot, helperMissing, declined, installFailed, assertionFailed };
+// Why a requested change of mode did not end in the mode asked for.
+enum class ModeRefusal { tooHot, helperMissing, declined, installFailed, assertionFailed };
 
 // The one owner of the keep-awake state: turns clicks, menu choices and system events into
 // assertions, lid-sleep commands, display sleep, timers, alerts and the status item's look.
 // Main thread only. Create with create(); closures it hands out hold it weakly.
 class SleepToggleController final : public platform::ActionTarget,
+                                    public platform::StatusItemHandler,
                                     public std::enable_shared_from_this<SleepToggleController> {
   public:
     static std::shared_ptr<SleepToggleController> create(
@@ -75,33 +77,39 @@ class SleepToggleController final : public platform::ActionTarget,
     // Synchronous: returns after queued lid commands and, with the rule installed, the restore.
     void stop();
 
-    // Actions by selector (selectors::kAll). Any other selector is a programming error: asserted
-    // in debug builds, ignored otherwise.
-    void performAction(std::string_view selector, const platform::MenuItem* sender) override;
+    // What a person does at the status item and in its menu. While a step waits on an alert,
+    // these wait until it is done.
+    void buttonEvent(platform::ButtonEvent event) override;
+    // A menu item's action (selectors::kAll), mapped to the commands below. Any other action is a
+    // programming error: asserted in debug builds, ignored otherwise. An argument of the wrong
+    // kind makes the action do nothing.
+    void performAction(std::string_view action, const platform::MenuItem& sender) override;
+    // The menu as it opens now.
+    platform::Menu currentMenu() override;
 
-    void toggleModeAvailability(const platform::MenuItem* item);
-    void keepAwakeForPreset(const platform::MenuItem* item);
+    // Commands. They act at once; callers from outside wait while isWaitingForAnswer().
+    // Asks for `mode` through the same steps as a click; the reason when it was refused.
+    std::optional<ModeRefusal> setMode(SleepState::Mode mode);
+    // A click's step: the next mode of the cycle, passing over the closed-lid mode while its helper
+    // is missing (unless that would leave the mode as it is).
+    std::optional<ModeRefusal> cycleMode();
+    // Turns `mode` on or off in the click cycle; the last available keep-awake mode stays.
+    void toggleModeAvailability(SleepState::Mode mode);
+    // Ends keep-awake `duration` from now; the mode is unchanged.
+    void keepAwakeFor(platform::Seconds duration);
     void keepAwakeIndefinitely();
-    void statusItemClicked();
     void quit();
     void checkForUpdates(const platform::MenuItem* sender);
     void screenParametersChanged();
-    // A click's step: the next mode of the cycle, passing over the closed-lid mode while its helper
-    // is missing (unless that would leave the mode as it is).
-    void cycleMode();
     SleepState::Mode clickMode() const;
     void refresh();
-    // Asks for `mode` through the same steps as a click; lastRefusal() then tells why it was
-    // refused, if it was.
-    void selectMode(SleepState::Mode mode);
-    ModeRefusal lastRefusal() const { return lastRefusal_; }
 
     // Holds keep the computer awake, whatever is asked meanwhile: a timer or an `off` that comes
     // during a hold is recorded and takes effect when the last hold ends; what remains then is
-    // the last mode a person asked for. beginHold() turns keep-awake on when it is off and returns
-    // no hold when that was refused (lastRefusal() tells why).
+    // the last mode a person asked for. beginHold() turns keep-awake on when it is off, and
+    // answers why not when that was refused.
     using HoldId = std::uint64_t;
-    std::optional<HoldId> beginHold();
+    std::variant<HoldId, ModeRefusal> beginHold();
     // Ends `hold`; false when there is no such hold.
     bool endHold(HoldId hold);
     bool isHeld() const { return !holds_.empty(); }
@@ -160,9 +168,9 @@ class SleepToggleController final : public platform::ActionTarget,
       private:
         SleepToggleController& controller_;
     };
-    void performActionNow(std::string_view selector, const platform::MenuItem* sender);
-    void handleButtonEvent(const std::optional<platform::Event>& event);
-    int runAlert(const platform::Alert& alert);
+    void performActionNow(std::string_view action, const platform::MenuItem& sender);
+    void handleButtonEvent(platform::ButtonEvent event);
+    platform::AlertResponse runAlert(const platform::Alert& alert);
     bool installLidSleep();
     void runDeferred();
 
@@ -246,7 +254,8 @@ class SleepToggleController final : public platform::ActionTarget,
     int stepDepth_ = 0;
     bool stepShowedAlert_ = false;
     std::deque<std::function<void()>> deferred_;
-    ModeRefusal lastRefusal_ = ModeRefusal::none;
+    // Why the step now deciding a change refused it, if it did.
+    std::optional<ModeRefusal> refusal_;
     bool toldClosedLidSkipped_ = false;
     std::function<void()> onRefresh_;
     // The mode in force before the step now deciding a change, while that step waits on an alert.

@@ -31,65 +31,58 @@ std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFli
 }
 
 void SleepToggleController::setUpStatusItem() {
-    statusItem_ = platform_.statusBar->statusItem(platform::kSquareStatusItemLength);
+    statusItem_ = platform_.statusBar->addStatusItem();
     auto* button = statusItem_ ? statusItem_->button() : nullptr;
     if (button == nullptr) {
         return;
     }
-    button->setAction(weak_from_this(), selectors::kStatusItemClicked);
-    button->sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
-                         platform::kEventMaskRightMouseUp);
+    button->setHandler(weak_from_this());
     auto view = std::make_shared<StatusIconView>(iconModel_, clockOf(platform_.mainQueue));
     button->addHostedView(view, platform::Size{kIconHostSize, kIconHostSize});
     iconView_ = std::move(view);
 }
 
-void SleepToggleController::statusItemClicked() {
-    handleButtonEvent(platform_.application->currentEvent());
-}
-
-void SleepToggleController::handleButtonEvent(const std::optional<platform::Event>& event) {
-    if (!event) {
-        return;
-    }
-    switch (event->type) {
-        case platform::EventType::leftMouseDown:
-            longPress_.press(weaklyDeferred<>([](SleepToggleController& self) {
-                self.longPress_.openedMenu();
-                self.showMenu();
-            }));
-            break;
-        case platform::EventType::leftMouseUp:
-            if (longPress_.release()) {
+void SleepToggleController::handleButtonEvent(platform::ButtonEvent event) {
+    using Phase = platform::ButtonEvent::Phase;
+    switch (event.button) {
+        case platform::MouseButton::primary:
+            if (event.phase == Phase::press) {
+                longPress_.press(weaklyDeferred<>([](SleepToggleController& self) {
+                    self.longPress_.openedMenu();
+                    self.showMenu();
+                }));
+            } else if (longPress_.release()) {
                 cycleMode();
             }
             break;
-        case platform::EventType::rightMouseUp:
-            showMenu();
-            break;
-        default:
+        case platform::MouseButton::secondary:
+            // The menu opens on the release, as a context menu does.
+            if (event.phase == Phase::release) {
+                showMenu();
+            }
             break;
     }
 }
 
 void SleepToggleController::showMenu() {
     longPress_.cancel();
-    const StatusItemMenu snapshot(state_, autoOff_.deadline(),
+    if (!statusItem_ || statusItem_->button() == nullptr) {
+        return;  // the menu opens at the button
+    }
+    // Returns when the menu has closed; the controller may have handled a choice meanwhile.
+    statusItem_->showMenu(currentMenu());
+}
+
+platform::Menu SleepToggleController::currentMenu() {
+    // While a step waits on an alert, the menu shows what is in force, not what is being decided.
+    const StatusItemMenu snapshot(stateInForce(), autoOff_.deadline(),
                                   softwareUpdates_->canCheckForUpdates(),
                                   platform_.mainQueue->now());
     auto menu = snapshot.build(weak_from_this());
-    if (!statusItem_) {
-        return;
-    }
-    if (statusItem_->menuTakesTheClick()) {
+    if (statusItem_ && statusItem_->menuTakesTheClick()) {
         StatusItemMenu::addClickItem(menu, clickTitle(), weak_from_this());
     }
-    statusItem_->setMenu(std::move(menu));
-    if (auto* button = statusItem_->button()) {
-        button->performClick();  // returns when the menu has closed
-    }
-    // The controller may have handled a choice meanwhile, but it still owns the item.
-    statusItem_->setMenu(std::nullopt);
+    return menu;
 }
 
 std::string SleepToggleController::clickTitle() const {

@@ -4,13 +4,9 @@
 
 namespace wakecup {
 
-void SleepToggleController::keepAwakeForPreset(const platform::MenuItem* item) {
-    if (item == nullptr || !std::holds_alternative<double>(item->representedObject)) {
-        return;
-    }
-    const double seconds = std::get<double>(item->representedObject);
+void SleepToggleController::keepAwakeFor(platform::Seconds duration) {
     askForKeepAwakeUnderHold();
-    autoOff_.arm(platform_.mainQueue->now() + platform::Seconds(seconds),
+    autoOff_.arm(platform_.mainQueue->now() + duration,
                  weaklyDeferred<AutoOffTimer::Arming>([](SleepToggleController& self,
                                                          AutoOffTimer::Arming arming) {
                      if (!self.autoOff_.isCurrent(arming)) {

@@ -433,7 +433,9 @@ TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
           alerts::lidSleepDisableError(wording)}) {
         shown.push_back(alert.messageText);
         shown.push_back(alert.informativeText);
-        shown.insert(shown.end(), alert.buttons.begin(), alert.buttons.end());
+        for (const auto& title : alert.buttonTitles()) {
+            shown.push_back(title);
+        }
     }
     shown.push_back(wording.overheatNotificationBody);
     shown.push_back(wording.assertionReason);

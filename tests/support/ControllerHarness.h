@@ -47,21 +47,24 @@ struct ControllerHarness {
     const SleepState& state() const { return controller->state(); }
     SleepState::Mode mode() const { return controller->state().mode; }
 
-    // Delivers a raw button event to the controller, as the status item does.
-    void event(platform::EventType type) {
-        application->event = platform::Event{type};
-        controller->statusItemClicked();
-        application->event.reset();
+    // Delivers a button event to the controller, as the status item does.
+    void event(platform::MouseButton button, platform::ButtonEvent::Phase phase) {
+        controller->buttonEvent({button, phase});
     }
+    void press() { event(platform::MouseButton::primary, platform::ButtonEvent::Phase::press); }
+    void release() { event(platform::MouseButton::primary, platform::ButtonEvent::Phase::release); }
     void click() {
-        event(platform::EventType::leftMouseDown);
-        event(platform::EventType::leftMouseUp);
+        press();
+        release();
+    }
+    void rightClick() {
+        event(platform::MouseButton::secondary, platform::ButtonEvent::Phase::press);
+        event(platform::MouseButton::secondary, platform::ButtonEvent::Phase::release);
     }
     void choose(const platform::MenuItem& item) { platform::sendAction(item); }
-    // Sends `selector` as a menu item carrying `object` would.
-    void send(std::string_view selector, platform::RepresentedObject object) {
-        const auto item = itemWith(object);
-        controller->performAction(selector, &item);
+    // Sends `action` as a menu item carrying `object` would.
+    void send(std::string_view action, platform::RepresentedObject object) {
+        controller->performAction(action, itemWith(object));
     }
     static platform::MenuItem itemWith(platform::RepresentedObject object) {
         return platform::MenuItem{.representedObject = object};

@@ -103,23 +103,23 @@ class FakeDefaults final : public platform::Defaults {
     std::vector<std::pair<std::string, platform::DefaultsValue>> writes;
 };
 
-// Answers alerts from a script (default: the first button) and records what was shown.
+// Answers alerts from a script (default: accept) and records what was shown.
 class FakeAlertPresenter final : public platform::AlertPresenter, private CallRecorder {
   public:
     explicit FakeAlertPresenter(std::shared_ptr<CallLog> log = nullptr)
         : CallRecorder("alert:", std::move(log)) {}
-    int runModal(const platform::Alert& alert) override {
+    platform::AlertResponse runModal(const platform::Alert& alert) override {
         shown.push_back(alert);
         record(alert.messageText);
         if (whileShown) {
             whileShown(alert);  // the nested event loop of a modal alert
         }
         if (!responses.empty()) {
-            int response = responses.front();
+            const auto response = responses.front();
             responses.pop_front();
             return response;
         }
-        return platform::kAlertFirstButtonReturn;
+        return platform::AlertResponse::accept;
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> result;
@@ -129,7 +129,7 @@ class FakeAlertPresenter final : public platform::AlertPresenter, private CallRe
         return result;
     }
     std::vector<platform::Alert> shown;
-    std::deque<int> responses;
+    std::deque<platform::AlertResponse> responses;
     std::function<void(const platform::Alert&)> whileShown;
 };
 
@@ -149,27 +149,21 @@ class FakeUserNotifications final : public platform::UserNotifications {
 
 class FakeStatusBarButton final : public platform::StatusBarButton {
   public:
-    void setAction(std::weak_ptr<platform::ActionTarget> t, std::string s) override {
-        target = std::move(t);
-        selector = std::move(s);
+    void setHandler(std::weak_ptr<platform::StatusItemHandler> h) override {
+        handler = std::move(h);
     }
-    void sendActionOn(std::uint32_t mask) override { eventMask = mask; }
     void setToolTip(const std::string& text) override { toolTip = text; }
     void setAccessibilityLabel(const std::string& text) override { accessibilityLabel = text; }
-    void performClick() override;
     void addHostedView(std::shared_ptr<platform::HostedView> view, platform::Size size) override {
         hostedView = std::move(view);
         hostedSize = size;
     }
 
-    std::weak_ptr<platform::ActionTarget> target;
-    std::string selector;
-    std::uint32_t eventMask = 0;
+    std::weak_ptr<platform::StatusItemHandler> handler;
     std::string toolTip;
     std::string accessibilityLabel;
     std::shared_ptr<platform::HostedView> hostedView;
     platform::Size hostedSize;
-    class FakeStatusItem* item = nullptr;
 };
 
 class FakeStatusItem final : public platform::StatusItem {
@@ -177,60 +171,45 @@ class FakeStatusItem final : public platform::StatusItem {
     explicit FakeStatusItem(bool withButton) {
         if (withButton) {
             button_ = std::make_unique<FakeStatusBarButton>();
-            button_->item = this;
         }
     }
     platform::StatusBarButton* button() override { return button_.get(); }
     FakeStatusBarButton* fakeButton() { return button_.get(); }
     bool menuTakesTheClick() const override { return takesTheClick; }
-    void setMenu(std::optional<platform::Menu> m) override {
-        menu = std::move(m);
-        menuHistory.push_back(menu.has_value());
+    void showMenu(const platform::Menu& menu) override {
+        openedMenus.push_back(menu);
+        if (whileMenuOpen) {
+            whileMenuOpen(menu);
+        }
     }
 
-    std::optional<platform::Menu> menu;
     bool takesTheClick = false;
-    std::vector<bool> menuHistory;
-    // Menus opened through performClick(), as they were when opened.
+    // Menus opened through showMenu(), as they were when opened.
     std::vector<platform::Menu> openedMenus;
-    // Runs while a menu is open (e.g. to choose an item); performClick() returns afterwards.
+    // Runs while a menu is open (e.g. to choose an item); showMenu() returns afterwards.
     std::function<void(const platform::Menu&)> whileMenuOpen;
 
   private:
     std::unique_ptr<FakeStatusBarButton> button_;
 };
 
-inline void FakeStatusBarButton::performClick() {
-    if (item != nullptr && item->menu) {
-        const platform::Menu opened = *item->menu;
-        item->openedMenus.push_back(opened);
-        if (item->whileMenuOpen) {
-            item->whileMenuOpen(opened);
-        }
-    }
-}
-
 // Hands out items it keeps observable to the test.
 class FakeStatusBar final : public platform::StatusBar {
   public:
-    std::unique_ptr<platform::StatusItem> statusItem(double length) override {
-        lengths.push_back(length);
+    std::unique_ptr<platform::StatusItem> addStatusItem() override {
+        ++itemsAdded;
         auto item = std::make_unique<FakeStatusItem>(withButton);
         last = item.get();
         return item;
     }
     bool withButton = true;
-    std::vector<double> lengths;
+    int itemsAdded = 0;
     FakeStatusItem* last = nullptr;  // owned by the controller
 };
 
 class FakeApplication final : public platform::Application {
   public:
-    void setActivationPolicy(platform::ActivationPolicy p) override { policies.push_back(p); }
-    std::optional<platform::Event> currentEvent() const override { return event; }
     void terminate() override { ++terminateCount; }
-    std::vector<platform::ActivationPolicy> policies;
-    std::optional<platform::Event> event;
     int terminateCount = 0;
 };
 

@@ -208,9 +208,8 @@ bool ControlInterface::ensureOn(const Request& request) {
     if (controller_->state().isKeepingAwake()) {
         return true;
     }
-    controller_->selectMode(Mode::keepAwake);
-    if (controller_->lastRefusal() != ModeRefusal::none) {
-        answerRefusal(request.message, controller_->lastRefusal());
+    if (const auto refusal = controller_->setMode(Mode::keepAwake)) {
+        answerRefusal(request.message, *refusal);
         return false;
     }
     return controller_->state().isKeepingAwake();
@@ -219,17 +218,15 @@ bool ControlInterface::ensureOn(const Request& request) {
 void ControlInterface::run(Request& request) {
     switch (request.kind) {
         case Kind::setMode:
-            controller_->selectMode(request.mode);
-            if (controller_->lastRefusal() != ModeRefusal::none) {
-                answerRefusal(request.message, controller_->lastRefusal());
+            if (const auto refusal = controller_->setMode(request.mode)) {
+                answerRefusal(request.message, *refusal);
                 return;
             }
             answerMode(request, request.mode);
             return;
         case Kind::cycle:
-            controller_->cycleMode();
-            if (controller_->lastRefusal() != ModeRefusal::none) {
-                answerRefusal(request.message, controller_->lastRefusal());
+            if (const auto refusal = controller_->cycleMode()) {
+                answerRefusal(request.message, *refusal);
                 return;
             }
             answerMode(request, std::nullopt);
@@ -238,9 +235,7 @@ void ControlInterface::run(Request& request) {
             if (!ensureOn(request)) {
                 return;
             }
-            const platform::MenuItem preset{.representedObject =
-                                                static_cast<double>(request.seconds)};
-            controller_->keepAwakeForPreset(&preset);
+            controller_->keepAwakeFor(platform::Seconds(static_cast<double>(request.seconds)));
             answerMode(request, std::nullopt);
             return;
         }
@@ -253,14 +248,12 @@ void ControlInterface::run(Request& request) {
             return;
         case Kind::beginHold: {
             const auto taken = controller_->beginHold();
-            if (!taken) {
-                answerRefusal(request.message, controller_->lastRefusal() != ModeRefusal::none
-                                                   ? controller_->lastRefusal()
-                                                   : ModeRefusal::assertionFailed);
+            if (const auto* refusal = std::get_if<ModeRefusal>(&taken)) {
+                answerRefusal(request.message, *refusal);
                 return;
             }
             const uint hold = nextHold_++;
-            holds_[hold] = {*taken, request.sender};
+            holds_[hold] = {std::get<SleepToggleController::HoldId>(taken), request.sender};
             watcher_.addWatchedService(request.sender);
             if (!bus_.interface()->isServiceRegistered(request.sender).value()) {
                 // The caller left while the request waited: nothing would ever end the hold.
@@ -378,8 +371,6 @@ void ControlInterface::answerRefusal(const QDBusMessage& message, ModeRefusal re
         case ModeRefusal::assertionFailed:
             answerError(message, errorName("AssertionFailed"),
                         QStringLiteral("refused: the system would not keep the computer awake"));
-            return;
-        case ModeRefusal::none:
             return;
     }
 }

@@ -123,7 +123,7 @@ TEST_F(ControlInterfaceTest, ARequestDuringTheAdministratorPromptWaitsForIt) {
         EXPECT_FALSE(pending->isFinished());
     };
 
-    h.controller->selectMode(Mode::keepAwakeClosedLid);  // the warning answered, then the prompt
+    h.controller->setMode(Mode::keepAwakeClosedLid);  // the warning answered, then the prompt
 
     EXPECT_EQ(modeDuringPrompt, Mode::keepAwakeClosedLid);
     ASSERT_TRUE(pending.has_value());
@@ -224,7 +224,7 @@ TEST_F(ControlInterfaceTest, DuringAnAlertTheStateInForceIsReadAndAbandonedReque
     h.lidSleep->installed = false;  // the warning comes up
     auto reader =
         QDBusConnection::connectToBus(bus->address(), QStringLiteral("control-second-client"));
-    h.alerts->responses.push_back(platform::kAlertFirstButtonReturn + 1);
+    h.alerts->responses.push_back(platform::AlertResponse::cancel);
     QString modeDuringAlert;
     h.alerts->whileShown = [&](const platform::Alert&) {
         auto get = QDBusMessage::createMethodCall(

@@ -81,16 +81,18 @@ struct KeyCase {
     const char* name;
     platform::Alert (*make)();
     int key;
-    int response;
+    platform::AlertResponse response;
 };
 
 const KeyCase kKeys[] = {
     {"warning, Escape answers Cancel", alerts::thermalWarning, Qt::Key_Escape,
-     platform::kAlertFirstButtonReturn + 1},
+     platform::AlertResponse::cancel},
     {"warning, Return answers Enable", alerts::thermalWarning, Qt::Key_Return,
-     platform::kAlertFirstButtonReturn},
+     platform::AlertResponse::accept},
     {"error, Return answers OK", alerts::lidSleepDisableError, Qt::Key_Return,
-     platform::kAlertFirstButtonReturn},
+     platform::AlertResponse::accept},
+    {"error, Escape presses the only button", alerts::lidSleepDisableError, Qt::Key_Escape,
+     platform::AlertResponse::accept},
 };
 
 TEST(DesktopAlert, RunModalReturnsTheResponseOfTheButtonThePersonChose) {
@@ -107,18 +109,26 @@ TEST(DesktopAlert, RunModalReturnsTheResponseOfTheButtonThePersonChose) {
     }
 }
 
-TEST(DesktopAlert, ClickingTheSecondButtonAnswersTheSecondResponse) {
+TEST(DesktopAlert, EachButtonAnswersItsOwnResponse) {
+    // Responses that do not follow the order of the buttons, so an answer by place would show.
+    const platform::Alert alert{
+        .buttons = {{"Cancel", platform::AlertResponse::cancel},
+                    {"OK", platform::AlertResponse::accept}},
+    };
     QtAlertPresenter presenter;
-    whenOpened(activeModal,
-               [](QWidget* modal) { alertButtons(*static_cast<QMessageBox*>(modal))[1]->click(); });
-    EXPECT_EQ(presenter.runModal(alerts::thermalWarning()), platform::kAlertFirstButtonReturn + 1);
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        whenOpened(activeModal, [i](QWidget* modal) {
+            alertButtons(*static_cast<QMessageBox*>(modal))[i]->click();
+        });
+        EXPECT_EQ(presenter.runModal(alert), alert.buttons[i].response);
+    }
 }
 
 TEST(DesktopAlert, AnAlertEndedWithoutAButtonIsNotTheFirstButton) {
     QtAlertPresenter presenter;
     whenOpened(activeModal, [](QWidget* modal) { static_cast<QDialog*>(modal)->done(0); });
-    const int response = presenter.runModal(alerts::thermalWarning());
-    EXPECT_NE(response, platform::kAlertFirstButtonReturn);
+    EXPECT_EQ(presenter.runModal(alerts::thermalWarning()), platform::AlertResponse::dismissed);
 }
 
 }  // namespace

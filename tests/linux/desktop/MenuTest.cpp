@@ -140,7 +140,6 @@ TEST(DesktopMenu, AChosenItemReachesItsSelectorWithItsRepresentedObject) {
         ASSERT_EQ(target->received.size(), 1U);
         EXPECT_EQ(target->received[0].selector, choice.selector);
         EXPECT_EQ(target->received[0].object, choice.object);
-        EXPECT_TRUE(target->received[0].hadSender);
     }
 }
 

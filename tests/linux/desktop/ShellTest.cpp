@@ -47,28 +47,11 @@ TEST(DesktopShell, EachTerminationSignalReachesTheHandlerOnTheEventLoop) {
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGHUP}));
 }
 
-TEST(DesktopShell, TheCurrentEventLastsForItsScopeAndScopesNest) {
+TEST(DesktopShell, TerminateRunsTheGivenHandler) {
     int terminations = 0;
     QtApplication application([&] { ++terminations; });
-    EXPECT_FALSE(application.currentEvent().has_value());
-    {
-        QtApplication::EventScope outer(application, {platform::EventType::leftMouseDown});
-        {
-            QtApplication::EventScope inner(application, {platform::EventType::rightMouseUp});
-            EXPECT_EQ(application.currentEvent()->type, platform::EventType::rightMouseUp);
-        }
-        EXPECT_EQ(application.currentEvent()->type, platform::EventType::leftMouseDown);
-    }
-    EXPECT_FALSE(application.currentEvent().has_value());
     application.terminate();
     EXPECT_EQ(terminations, 1);
-}
-
-TEST(DesktopShell, AnAccessoryKeepsRunningWhenItsLastWindowCloses) {
-    QtApplication application;
-    QApplication::setQuitOnLastWindowClosed(true);
-    application.setActivationPolicy(platform::ActivationPolicy::accessory);
-    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
 }
 
 TEST(DesktopShell, ASecondStartAsksTheFirstToShowTheSettingsPanel) {

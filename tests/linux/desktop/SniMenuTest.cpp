@@ -141,29 +141,13 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
     FakeWatcher watcher;
     ASSERT_TRUE(watcher.start()) << "python3-dbusmock could not play the watcher";
 
-    auto application = std::make_shared<QtApplication>();
-    TrayStatusBar bar{application, TrayRoute::statusNotifier};
-    auto statusItem = bar.statusItem(platform::kSquareStatusItemLength);
+    TrayStatusBar bar{TrayRoute::statusNotifier};
+    auto statusItem = bar.addStatusItem();
     auto& item = static_cast<TrayStatusItem&>(*statusItem);
     auto target = std::make_shared<testing::RecordingTarget>();
-    item.setAction(target, selectors::kStatusItemClicked);
-    item.sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
-                      platform::kEventMaskRightMouseUp);
-    item.addHostedView(std::make_shared<PlainView>(), {26, 26});
-    item.setToolTip("Sleep allowed");
-
-    // Like the controller: a right click builds the menu of that moment and opens it.
-    int state = 1;
-    std::vector<platform::EventType> clicks;
-    target->onAction = [&] {
-        const auto event = application->currentEvent();
-        if (!event) {
-            return;  // a menu choice
-        }
-        if (event->type != platform::EventType::rightMouseUp) {
-            clicks.push_back(event->type);
-            return;
-        }
+    auto handler = std::make_shared<testing::RecordingHandler>();
+    // Like the controller: the menu of the moment, asked for whenever the host needs it.
+    const auto menuInState = [&target](int state) {
         platform::Menu menu;
         menu.items.push_back(platform::MenuItem{.title = "State " + std::to_string(state)});
         auto preset = platform::MenuItem{.title = "1 hour",
@@ -171,10 +155,12 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
                                          .representedObject = 3600.0};
         preset.target = target;
         menu.items.push_back(preset);
-        item.setMenu(menu);
-        item.performClick();
-        item.setMenu(std::nullopt);
+        return menu;
     };
+    handler->menu = menuInState(1);
+    item.setHandler(handler);
+    item.addHostedView(std::make_shared<PlainView>(), {26, 26});
+    item.setToolTip("Sleep allowed");
 
     ASSERT_TRUE(runUntil([&] {
         return item.host() == TrayHost::statusNotifier && item.statusNotifierItem() != nullptr &&
@@ -202,7 +188,8 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
     EXPECT_NE(menuPath, QStringLiteral("/NO_DBUSMENU"));
 
     // The state changes; the host is about to show the menu, then reads it.
-    state = 2;
+    handler->menu = menuInState(2);
+    const int askedBefore = handler->menusAsked;
     const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
     EXPECT_EQ(call(service, menuPath, dbusmenu, "AboutToShow", {0}).type(),
               QDBusMessage::ReplyMessage);
@@ -223,6 +210,9 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
     }
     EXPECT_EQ(labels, (std::vector<QString>{"State 2", "1 hour"}));
     ASSERT_NE(presetId, -1);
+    // The menu was asked for, not got by a click the person never made.
+    EXPECT_GT(handler->menusAsked, askedBefore);
+    EXPECT_TRUE(handler->events.empty());
 
     // The host's click on an entry reaches the target by its selector, with its argument.
     const auto before = target->received.size();
@@ -242,12 +232,21 @@ TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarge
         }
     }
 
-    // Activate is the click: a press and a release.
-    EXPECT_TRUE(clicks.empty());
+    // Activate is the click: a primary press and release.
+    using Phase = platform::ButtonEvent::Phase;
     call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
-    ASSERT_TRUE(runUntil([&] { return clicks.size() >= 2; }));
-    EXPECT_EQ(clicks, (std::vector<platform::EventType>{platform::EventType::leftMouseDown,
-                                                        platform::EventType::leftMouseUp}));
+    ASSERT_TRUE(runUntil([&] { return handler->events.size() >= 2; }));
+    EXPECT_EQ(handler->events, (std::vector<platform::ButtonEvent>{
+                                   {platform::MouseButton::primary, Phase::press},
+                                   {platform::MouseButton::primary, Phase::release}}));
+
+    // ContextMenu is the host's right click: what it opens is the controller's to decide.
+    handler->events.clear();
+    call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu", {0, 0});
+    ASSERT_TRUE(runUntil([&] { return handler->events.size() >= 2; }));
+    EXPECT_EQ(handler->events, (std::vector<platform::ButtonEvent>{
+                                   {platform::MouseButton::secondary, Phase::press},
+                                   {platform::MouseButton::secondary, Phase::release}}));
 }
 
 }  // namespace

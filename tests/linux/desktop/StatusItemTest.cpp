@@ -14,6 +14,7 @@
 namespace wakecup::linux_backend {
 namespace {
 
+using testing::RecordingHandler;
 using testing::RecordingTarget;
 
 // A picture that moves for a given number of frames, then rests.
@@ -54,62 +55,54 @@ bool runUntil(const std::function<bool()>& done) {
 
 class DesktopStatusItemTest : public ::testing::Test {
   protected:
-    std::shared_ptr<QtApplication> application = std::make_shared<QtApplication>();
-    TrayStatusBar bar{application, TrayRoute::statusNotifier};
-    std::unique_ptr<platform::StatusItem> statusItem =
-        bar.statusItem(platform::kSquareStatusItemLength);
+    TrayStatusBar bar{TrayRoute::statusNotifier};
+    std::unique_ptr<platform::StatusItem> statusItem = bar.addStatusItem();
     TrayStatusItem& item = static_cast<TrayStatusItem&>(*statusItem);
+    std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
     std::shared_ptr<RecordingTarget> target = std::make_shared<RecordingTarget>();
 };
 
-TEST_F(DesktopStatusItemTest, DeliversOnlyTheMaskedEventsAsTheCurrentEventDuringTheAction) {
+using Phase = platform::ButtonEvent::Phase;
+constexpr platform::ButtonEvent kEvents[] = {
+    {platform::MouseButton::primary, Phase::press},
+    {platform::MouseButton::secondary, Phase::press},
+    {platform::MouseButton::primary, Phase::release},
+    {platform::MouseButton::secondary, Phase::release},
+};
+
+TEST_F(DesktopStatusItemTest, DeliversEveryButtonEventToTheHandlerInOrder) {
     ASSERT_EQ(item.button(), &item);
-    item.setAction(target, selectors::kStatusItemClicked);
-    item.sendActionOn(platform::kEventMaskLeftMouseDown | platform::kEventMaskLeftMouseUp |
-                      platform::kEventMaskRightMouseUp);
-    std::vector<platform::EventType> seen;
-    target->onAction = [&] { seen.push_back(application->currentEvent().value().type); };
-
-    for (auto type : {platform::EventType::leftMouseDown, platform::EventType::rightMouseDown,
-                      platform::EventType::leftMouseUp, platform::EventType::rightMouseUp,
-                      platform::EventType::other}) {
-        item.deliver(type);
+    item.setHandler(handler);
+    for (const auto event : kEvents) {
+        item.deliver(event);
     }
-    EXPECT_EQ(seen, (std::vector<platform::EventType>{platform::EventType::leftMouseDown,
-                                                      platform::EventType::leftMouseUp,
-                                                      platform::EventType::rightMouseUp}));
-    ASSERT_EQ(target->received.size(), 3U);
-    EXPECT_EQ(target->received[0].selector, selectors::kStatusItemClicked);
-    EXPECT_FALSE(target->received[0].hadSender);
-    EXPECT_FALSE(application->currentEvent().has_value());
+    EXPECT_EQ(handler->events, std::vector(std::begin(kEvents), std::end(kEvents)));
 }
 
-TEST_F(DesktopStatusItemTest, AGoneTargetReceivesNothing) {
-    item.setAction(target, selectors::kStatusItemClicked);
-    item.sendActionOn(platform::kEventMaskLeftMouseUp);
-    target.reset();
-    item.deliver(platform::EventType::leftMouseUp);  // must not crash
-    EXPECT_FALSE(application->currentEvent().has_value());
+TEST_F(DesktopStatusItemTest, AGoneHandlerReceivesNothingAndGivesAnEmptyMenu) {
+    handler->menu.items.push_back(platform::MenuItem{.title = "Quit wakecup"});
+    item.setHandler(handler);
+    EXPECT_EQ(item.currentMenu().items.size(), 1U);
+    handler.reset();
+    item.deliver(kEvents[0]);  // must not crash
+    EXPECT_TRUE(item.currentMenu().items.empty());
 }
 
-TEST_F(DesktopStatusItemTest, PerformClickOpensTheAttachedMenuAndReturnsOnlyWhenItHasClosed) {
+TEST_F(DesktopStatusItemTest, ShowMenuReturnsOnlyWhenTheMenuHasClosedWithTheChoiceSent) {
     platform::Menu menu;
     auto quit = platform::MenuItem{.title = "Quit wakecup", .action = selectors::kQuit};
     quit.target = target;
     menu.items.push_back(quit);
 
-    item.performClick();  // nothing attached: returns at once
-    EXPECT_TRUE(target->received.empty());
-
-    item.setMenu(menu);
     bool wasOpen = false;
     testing::whenOpened(testing::activePopup, [&](QWidget* popup) {
         wasOpen = true;
+        EXPECT_TRUE(target->received.empty());
         auto* qmenu = static_cast<QMenu*>(popup);
         qmenu->setActiveAction(qmenu->actions().front());
         testing::pressKey(qmenu, Qt::Key_Return);
     });
-    item.performClick();
+    item.showMenu(menu);
     EXPECT_TRUE(wasOpen);
     ASSERT_EQ(target->received.size(), 1U);
     EXPECT_EQ(target->received[0].selector, selectors::kQuit);

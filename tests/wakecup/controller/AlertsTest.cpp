@@ -38,7 +38,9 @@ TEST(AlertsTest, EachAlertHasItsStyleTextsAndSingleOkButton) {
         EXPECT_EQ(c.alert.style, c.style) << c.title;
         EXPECT_EQ(c.alert.messageText, c.title);
         EXPECT_EQ(c.alert.informativeText, c.text);
-        EXPECT_EQ(c.alert.buttons, std::vector<std::string>{"OK"}) << c.title;
+        EXPECT_EQ(c.alert.buttons,
+                  (std::vector<platform::AlertButton>{{"OK", platform::AlertResponse::accept}}))
+            << c.title;
         EXPECT_FALSE(c.alert.accessoryWidth.has_value()) << c.title;
     }
 }
@@ -49,7 +51,9 @@ TEST(AlertsTest, ThermalWarningAsksWithEnableFirstAndIsWidened) {
     EXPECT_EQ(alert.style, AlertStyle::warning);
     EXPECT_EQ(alert.messageText, "Keep Awake with the lid closed?");
     EXPECT_EQ(alert.informativeText, w.thermalWarningText);
-    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Enable", "Cancel"}));
+    EXPECT_EQ(alert.buttons,
+              (std::vector<platform::AlertButton>{{"Enable", platform::AlertResponse::accept},
+                                                  {"Cancel", platform::AlertResponse::cancel}}));
     EXPECT_EQ(alert.accessoryWidth, 380.0);
 }
 

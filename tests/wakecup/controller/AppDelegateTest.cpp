@@ -65,11 +65,10 @@ TEST(AppDelegateTest, ConstructionBuildsEverythingAndStartsNothing) {
     EXPECT_FALSE(delegate.didStartSleepToggle());
 }
 
-TEST(AppDelegateTest, ANormalLaunchBecomesAnAccessoryAsksForNotificationsAndStarts) {
+TEST(AppDelegateTest, ANormalLaunchAsksForNotificationsAndStarts) {
     AppFixture f;
     AppDelegate delegate(f.platform());
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(f.application->policies, std::vector{platform::ActivationPolicy::accessory});
     EXPECT_EQ(f.notifications->authorizationRequests,
               std::vector<unsigned>{static_cast<unsigned>(platform::AuthorizationOption::alert)});
     ASSERT_NE(f.statusBar->last, nullptr);
@@ -112,12 +111,11 @@ TEST(AppDelegateTest, ThePlatformsWordingReachesTheLockTheStatusItemAndTheAlerts
     EXPECT_TRUE(f.power->releases.empty());
 }
 
-TEST(AppDelegateTest, InsideATestHostOnlyTheActivationPolicyChanges) {
+TEST(AppDelegateTest, InsideATestHostNothingStarts) {
     AppFixture f;
     f.environment["XCTestConfigurationFilePath"] = "";  // present, whatever its value
     AppDelegate delegate(f.platform());
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(f.application->policies, std::vector{platform::ActivationPolicy::accessory});
     EXPECT_TRUE(f.notifications->authorizationRequests.empty());
     EXPECT_EQ(f.statusBar->last, nullptr);
     EXPECT_FALSE(delegate.didStartSleepToggle());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "support/ControllerHarness.h"
@@ -13,6 +14,13 @@ namespace {
 
 using Mode = SleepState::Mode;
 using testing::ControllerHarness;
+
+// The hold taken; none when it was refused.
+std::optional<SleepToggleController::HoldId> taken(
+    const std::variant<SleepToggleController::HoldId, ModeRefusal>& outcome) {
+    const auto* hold = std::get_if<SleepToggleController::HoldId>(&outcome);
+    return hold != nullptr ? std::optional(*hold) : std::nullopt;
+}
 
 long releases(const ControllerHarness& h) {
     return std::count(h.log->begin(), h.log->end(), "power.release");
@@ -31,7 +39,7 @@ class HoldWinsTest : public ::testing::TestWithParam<HoldCase> {};
 TEST_P(HoldWinsTest, StaysAwakeUntilTheHoldEndsThenTheLastRequestTakesEffect) {
     ControllerHarness h;
     auto& c = h.started();
-    const auto hold = c.beginHold();
+    const auto hold = taken(c.beginHold());
     ASSERT_TRUE(hold.has_value());
     EXPECT_EQ(h.mode(), Mode::keepAwake);
     EXPECT_EQ(h.button().toolTip, "Keeping Mac awake while a command runs");
@@ -65,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"timerStillRunning",
                  [](ControllerHarness& h) { h.send(selectors::kKeepAwakeForPreset, 3600.0); },
                  Mode::keepAwake, true},
-        HoldCase{"off", [](ControllerHarness& h) { h.controller->selectMode(Mode::off); },
-                 Mode::off, false},
+        HoldCase{"off", [](ControllerHarness& h) { h.controller->setMode(Mode::off); }, Mode::off,
+                 false},
         // A later request wins over an earlier one: the person's last choice comes back.
         HoldCase{"offThenOn",
                  [](ControllerHarness& h) {
-                     h.controller->selectMode(Mode::off);
-                     h.controller->selectMode(Mode::keepAwake);
+                     h.controller->setMode(Mode::off);
+                     h.controller->setMode(Mode::keepAwake);
                  },
                  Mode::keepAwake, false}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -79,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HoldTest, TimedOnEndsWhenTheCommandEndsNotBefore) {
     ControllerHarness h;
     auto& c = h.started();
-    const auto hold = c.beginHold();
+    const auto hold = taken(c.beginHold());
     h.send(selectors::kKeepAwakeForPreset, 2.0);
     h.queue->advance(3.5);
     EXPECT_EQ(h.mode(), Mode::keepAwake);
@@ -95,11 +103,11 @@ TEST(HoldTest, TimedOnEndsWhenTheCommandEndsNotBefore) {
 TEST(HoldTest, NestedHoldsEndWithTheLastOneInAnyOrder) {
     ControllerHarness h;
     auto& c = h.started();
-    const auto first = c.beginHold();
-    const auto second = c.beginHold();
+    const auto first = taken(c.beginHold());
+    const auto second = taken(c.beginHold());
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    c.selectMode(Mode::off);
+    c.setMode(Mode::off);
     EXPECT_TRUE(c.endHold(*first));
     EXPECT_EQ(h.mode(), Mode::keepAwake);
     EXPECT_TRUE(c.isHeld());
@@ -112,10 +120,10 @@ TEST(HoldTest, NestedHoldsEndWithTheLastOneInAnyOrder) {
 TEST(HoldTest, WithNoRequestTheModeFromBeforeComesBack) {
     ControllerHarness h;
     auto& c = h.started();
-    c.selectMode(Mode::keepAwake);
+    c.setMode(Mode::keepAwake);
     h.send(selectors::kKeepAwakeForPreset, 600.0);
     const auto deadline = c.keepAwakeUntil();
-    const auto hold = c.beginHold();
+    const auto hold = taken(c.beginHold());
     h.queue->advance(60);
     c.endHold(*hold);
     EXPECT_EQ(h.mode(), Mode::keepAwake);
@@ -128,8 +136,9 @@ TEST(HoldTest, ARefusedLockTakesNoHold) {
     ControllerHarness h;
     auto& c = h.started();
     h.power->refuse = true;
-    EXPECT_FALSE(c.beginHold().has_value());
-    EXPECT_EQ(c.lastRefusal(), ModeRefusal::assertionFailed);
+    const auto refused = c.beginHold();
+    ASSERT_TRUE(std::holds_alternative<ModeRefusal>(refused));
+    EXPECT_EQ(std::get<ModeRefusal>(refused), ModeRefusal::assertionFailed);
     EXPECT_FALSE(c.isHeld());
     EXPECT_EQ(h.mode(), Mode::off);
 }
@@ -137,8 +146,8 @@ TEST(HoldTest, ARefusedLockTakesNoHold) {
 TEST(HoldTest, ALostLockIsNotTakenBackWhenTheHoldEnds) {
     ControllerHarness h;
     auto& c = h.started();
-    c.selectMode(Mode::keepAwake);
-    const auto hold = c.beginHold();
+    c.setMode(Mode::keepAwake);
+    const auto hold = taken(c.beginHold());
     h.power->lose();
     EXPECT_EQ(h.mode(), Mode::off);
     c.endHold(*hold);
@@ -153,12 +162,12 @@ TEST(StateInForceTest, TheModeBeingDecidedIsNotInForceUntilDecided) {
     h.lidSleep->installed = false;  // the closed-lid warning comes up
     std::vector<Mode> refreshed;
     c.setOnRefresh([&] { refreshed.push_back(c.stateInForce().mode); });
-    c.selectMode(Mode::keepAwake);
+    c.setMode(Mode::keepAwake);
     EXPECT_EQ(refreshed.back(), Mode::keepAwake);
 
     std::optional<Mode> duringAlert;
     h.alerts->whileShown = [&](const platform::Alert&) { duringAlert = c.stateInForce().mode; };
-    c.selectMode(Mode::keepAwakeClosedLid);
+    c.setMode(Mode::keepAwakeClosedLid);
     EXPECT_EQ(duringAlert, Mode::keepAwake);
     EXPECT_EQ(c.stateInForce().mode, h.mode());
     EXPECT_EQ(refreshed.back(), h.mode());

@@ -16,19 +16,10 @@ using Mode = SleepState::Mode;
 using testing::ControllerHarness;
 using ::testing::ElementsAre;
 
-constexpr int kEnable = platform::kAlertFirstButtonReturn;
-constexpr int kCancel = platform::kAlertFirstButtonReturn + 1;
+constexpr auto kEnable = platform::AlertResponse::accept;
+constexpr auto kCancel = platform::AlertResponse::cancel;
 const std::string kWarning = alerts::thermalWarning().messageText;
 const std::string kTooHot = alerts::thermalStateError().messageText;
-
-// A press and release delivered the way the tray delivers them: as actions with a current event.
-void trayClick(ControllerHarness& h) {
-    for (const auto type : {platform::EventType::leftMouseDown, platform::EventType::leftMouseUp}) {
-        h.application->event = platform::Event{type};
-        h.controller->performAction(selectors::kStatusItemClicked, nullptr);
-        h.application->event.reset();
-    }
-}
 
 // Assertion, deadline, tooltip, icon and menu all tell the same story as the mode.
 void expectConsistent(ControllerHarness& h, Mode mode, bool deadline) {
@@ -42,7 +33,7 @@ void expectConsistent(ControllerHarness& h, Mode mode, bool deadline) {
                                 h.queue->now(), Wording::macOS()));
     EXPECT_EQ(c.iconModel()->fillProgress(), mode == Mode::off ? 0.0 : 1.0);
     EXPECT_EQ(c.iconModel()->steamProgress(), mode == Mode::keepAwakeClosedLid ? 1.0 : 0.0);
-    h.event(platform::EventType::rightMouseUp);
+    h.rightClick();
     ASSERT_FALSE(h.item().openedMenus.empty());
     SleepState expected = h.state();
     expected.mode = mode;
@@ -55,7 +46,7 @@ void expectConsistent(ControllerHarness& h, Mode mode, bool deadline) {
 
 struct Answer {
     const char* name;
-    int response;
+    platform::AlertResponse response;
 };
 
 void PrintTo(const Answer& answer, std::ostream* os) {
@@ -161,7 +152,7 @@ TEST(ModalAlertTest, ClicksAndTimersDuringTheAdministratorPromptWaitForTheStep) 
     h.send(selectors::kKeepAwakeForPreset, 300.0);
     h.lidSleep->whileInstalling = [&] {
         h.queue->advance(301);  // the timed keep-awake's deadline passes
-        trayClick(h);
+        h.click();
         EXPECT_EQ(h.mode(), Mode::keepAwakeClosedLid) << "the decision is not overtaken";
         EXPECT_TRUE(h.lidSleep->commands.empty());
     };
@@ -184,7 +175,7 @@ TEST(ModalAlertTest, AClickDuringTheWarningCountsFromTheAnsweredMode) {
     int shown = 0;
     h.alerts->whileShown = [&](const platform::Alert&) {
         if (++shown == 1) {
-            trayClick(h);
+            h.click();
         }
     };
 
@@ -213,6 +204,25 @@ TEST(ModalAlertTest, MenuChoicesDuringAnAlertRunAfterwardsWithTheirOwnArgument) 
     EXPECT_EQ(*h.controller->keepAwakeUntil(), h.queue->now() + platform::Seconds(900));
     h.alerts->whileShown = nullptr;
     expectConsistent(h, Mode::keepAwake, true);
+}
+
+TEST(ModalAlertTest, ATrayAskingForTheMenuDuringAnAlertGetsTheModeInForceAndOpensNothing) {
+    ControllerHarness h;
+    h.lidSleep->installed = false;
+    h.started();
+    h.click();
+    h.alerts->responses = {kCancel};
+    std::optional<platform::Menu> asked;
+    h.alerts->whileShown = [&](const platform::Alert&) { asked = h.controller->currentMenu(); };
+
+    h.click();  // into closed-lid: the warning, cancelled
+
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->items.front().title, "Keep Awake");
+    // Nothing waited behind the alert to open a menu once it was answered.
+    EXPECT_TRUE(h.item().openedMenus.empty());
+    h.alerts->whileShown = nullptr;
+    expectConsistent(h, Mode::keepAwake, false);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using Mode = SleepState::Mode;
 using testing::ControllerHarness;
 using ::testing::ElementsAre;
 
-constexpr int kCancel = platform::kAlertFirstButtonReturn + 1;
+using platform::AlertResponse;
 
 struct CycleCase {
     std::optional<platform::DefaultsValue> keepAwake;
@@ -128,7 +128,7 @@ TEST(SleepToggleControllerTest, AvailabilityItemsOfTheWrongKindAreIgnored) {
                         platform::RepresentedObject{std::int64_t{3}}}) {
         h.send(selectors::kToggleModeAvailability, object);
     }
-    h.controller->toggleModeAvailability(nullptr);
+    h.controller->toggleModeAvailability(Mode::off);  // off is always in the cycle
     EXPECT_TRUE(h.defaults->writes.empty());
     EXPECT_TRUE(h.state().keepAwakeAvailable);
     EXPECT_TRUE(h.state().keepAwakeClosedLidAvailable);
@@ -138,7 +138,7 @@ struct RefusalCase {
     const char* name;
     bool overheating;
     bool installed;
-    int warningAnswer;
+    std::optional<AlertResponse> warningAnswer;
     bool installSucceeds;
     std::vector<std::string> alerts;
     ModeRefusal refusal;
@@ -149,28 +149,28 @@ TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
         {"too hot",
          true,
          true,
-         0,
+         std::nullopt,
          true,
          {"Mac is too hot for closed-lid Keep Awake"},
          ModeRefusal::tooHot},
         {"too hot, no rule",
          true,
          false,
-         0,
+         std::nullopt,
          true,
          {"Mac is too hot for closed-lid Keep Awake"},
          ModeRefusal::tooHot},
         {"warning cancelled",
          false,
          false,
-         kCancel,
+         AlertResponse::cancel,
          true,
          {"Keep Awake with the lid closed?"},
          ModeRefusal::declined},
         {"install failed",
          false,
          false,
-         platform::kAlertFirstButtonReturn,
+         AlertResponse::accept,
          false,
          {"Keep Awake with the lid closed?", "Could not set up lid-close prevention"},
          ModeRefusal::installFailed},
@@ -185,8 +185,8 @@ TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
         const auto deadline = h.controller->keepAwakeUntil();
         ASSERT_TRUE(deadline.has_value());
         h.thermal->overheating = c.overheating;
-        if (c.warningAnswer != 0) {
-            h.alerts->responses.push_back(c.warningAnswer);
+        if (c.warningAnswer) {
+            h.alerts->responses.push_back(*c.warningAnswer);
         }
         const auto commandsBefore = h.lidSleep->commands.size();
 
@@ -197,18 +197,15 @@ TEST(SleepToggleControllerTest, RefusedClosedLidEntryKeepsModeAndDeadline) {
         EXPECT_TRUE(h.controller->hasAutoOffTimer()) << c.name;
         EXPECT_EQ(h.alerts->titles(), c.alerts) << c.name;
         EXPECT_EQ(h.lidSleep->commands.size(), commandsBefore) << c.name;
-        EXPECT_EQ(h.controller->lastRefusal(), c.refusal) << c.name;
 
-        // Asked for directly, the refusal is the same, and a later granted request clears it.
+        // Asked for directly, the answer names the reason; a granted request names none.
         h.thermal->overheating = c.overheating;
-        if (c.warningAnswer != 0) {
-            h.alerts->responses.push_back(c.warningAnswer);
+        if (c.warningAnswer) {
+            h.alerts->responses.push_back(*c.warningAnswer);
         }
-        h.controller->selectMode(Mode::keepAwakeClosedLid);
+        EXPECT_EQ(h.controller->setMode(Mode::keepAwakeClosedLid), c.refusal) << c.name;
         EXPECT_EQ(h.mode(), Mode::keepAwake) << c.name;
-        EXPECT_EQ(h.controller->lastRefusal(), c.refusal) << c.name;
-        h.controller->selectMode(Mode::off);
-        EXPECT_EQ(h.controller->lastRefusal(), ModeRefusal::none) << c.name;
+        EXPECT_EQ(h.controller->setMode(Mode::off), std::nullopt) << c.name;
     }
 }
 
@@ -228,9 +225,8 @@ TEST(SleepToggleControllerTest, RefusedAssertionEndsOffWithTheAlertAndTheOffLook
     ControllerHarness h;
     h.power->refuse = true;
     h.started();
-    h.click();
+    EXPECT_EQ(h.controller->cycleMode(), ModeRefusal::assertionFailed);  // what a click does
     EXPECT_EQ(h.mode(), Mode::off);
-    EXPECT_EQ(h.controller->lastRefusal(), ModeRefusal::assertionFailed);
     EXPECT_EQ(h.alerts->titles(), std::vector<std::string>{"Could not keep this Mac awake"});
     EXPECT_EQ(h.button().toolTip, "Sleep allowed");
     EXPECT_EQ(h.controller->iconModel()->fillProgress(), 0);
@@ -253,7 +249,7 @@ TEST(SleepToggleControllerTest, AnAssertionLostWhileOnEndsOffLikeARefusedOne) {
     EXPECT_EQ(toolTipDuringAlert, "Sleep allowed");
     EXPECT_FALSE(h.controller->hasAutoOffTimer());
     EXPECT_EQ(h.controller->iconModel()->fillProgress(), 0);
-    h.event(platform::EventType::rightMouseUp);
+    h.rightClick();
     EXPECT_EQ(h.item().openedMenus.back().items[0].title, "Sleeping normally");
 
     // Reported again while off, it changes nothing; the next click takes a new assertion.
@@ -288,10 +284,8 @@ TEST(SleepToggleControllerTest, StartWiresTheStatusItemAndMonitors) {
     h.make();
     EXPECT_EQ(h.statusBar->last, nullptr);  // nothing happens before start()
     h.controller->start();
-    EXPECT_EQ(h.statusBar->lengths, std::vector<double>{-2});
-    EXPECT_EQ(h.button().selector, selectors::kStatusItemClicked);
-    EXPECT_EQ(h.button().target.lock(), h.controller);
-    EXPECT_EQ(h.button().eventMask, 22u);
+    EXPECT_EQ(h.statusBar->itemsAdded, 1);
+    EXPECT_EQ(h.button().handler.lock(), h.controller);
     // The icon view sits in the button at 26 x 26 points.
     EXPECT_NE(h.button().hostedView, nullptr);
     EXPECT_EQ(h.button().hostedSize.width, 26);
@@ -307,7 +301,7 @@ TEST(SleepToggleControllerTest, StopReleasesEverythingInOrder) {
     h.started();
     h.click();
     h.send(selectors::kKeepAwakeForPreset, 600.0);
-    h.event(platform::EventType::leftMouseDown);  // a hold in progress
+    h.press();  // a hold in progress
     h.log->clear();
 
     h.controller->stop();
@@ -331,24 +325,28 @@ TEST(SleepToggleControllerTest, StopWithoutTheRuleOnlyDrains) {
                 ElementsAre("power.release", "lid.drain", "thermal.stop", "clamshell.stop"));
 }
 
-TEST(SleepToggleControllerTest, ActionsAreDispatchedBySelector) {
+TEST(SleepToggleControllerTest, MenuActionsAreMappedToTheirCommands) {
     ControllerHarness h;
     h.started();
-    h.application->event = platform::Event{platform::EventType::rightMouseUp};
-    h.controller->performAction(selectors::kStatusItemClicked, nullptr);
-    EXPECT_EQ(h.item().openedMenus.size(), 1u);
-    h.application->event.reset();
+    h.send(selectors::kCycleMode, {});
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    h.send(selectors::kKeepAwakeForPreset, 600.0);
+    EXPECT_TRUE(h.controller->hasAutoOffTimer());
+    h.send(selectors::kKeepAwakeIndefinitely, {});
+    EXPECT_FALSE(h.controller->hasAutoOffTimer());
+    h.send(selectors::kToggleModeAvailability, SleepState::rawValue(Mode::keepAwakeClosedLid));
+    EXPECT_FALSE(h.state().keepAwakeClosedLidAvailable);
 
-    h.controller->performAction(selectors::kQuit, nullptr);
-    EXPECT_EQ(h.application->terminateCount, 1);
-
-    platform::MenuItem updates;
-    h.controller->performAction(selectors::kCheckForUpdates, &updates);
+    const platform::MenuItem updates;
+    h.controller->performAction(selectors::kCheckForUpdates, updates);
     EXPECT_EQ(h.updates->senders, std::vector<const platform::MenuItem*>{&updates});
 
-    // A selector nobody sends is a programming error: caught in debug builds, ignored otherwise.
-    EXPECT_DEBUG_DEATH(h.controller->performAction("noSuchAction:", nullptr), "no such action");
-    EXPECT_EQ(h.mode(), Mode::off);
+    h.send(selectors::kQuit, {});
+    EXPECT_EQ(h.application->terminateCount, 1);
+
+    // An action nobody sends is a programming error: caught in debug builds, ignored otherwise.
+    EXPECT_DEBUG_DEATH(h.send("noSuchAction:", {}), "no such action");
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
 }
 
 TEST(SleepToggleControllerTest, ClosuresDoNothingOnceTheControllerIsGone) {

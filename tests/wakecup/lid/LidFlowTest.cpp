@@ -385,7 +385,7 @@ TEST(LidFlowTest, WithoutTheHelperAskingForTheModeSaysHowToInstallItAndAsksNothi
         {"selected from keep-awake",
          [](testing::ControllerHarness& h) {
              h.click();
-             h.controller->selectMode(Mode::keepAwakeClosedLid);
+             h.controller->setMode(Mode::keepAwakeClosedLid);
          }},
         {"clicked as the only mode in the cycle",
          [](testing::ControllerHarness& h) {

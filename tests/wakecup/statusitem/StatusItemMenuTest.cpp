@@ -172,7 +172,7 @@ std::vector<LayoutCase> layoutCases() {
 }
 
 struct NullTarget : platform::ActionTarget {
-    void performAction(std::string_view, const platform::MenuItem*) override {}
+    void performAction(std::string_view, const platform::MenuItem&) override {}
 };
 
 TEST(StatusItemMenuTest, LayoutMatchesTheStateItemByItem) {

@@ -12,10 +12,9 @@ namespace wakecup {
 namespace {
 
 using Mode = SleepState::Mode;
-using platform::EventType;
 using testing::ControllerHarness;
 
-// A gesture script: raw events and pauses on the virtual clock.
+// A gesture script: button events and pauses on the virtual clock.
 struct Step {
     enum Kind { down, up, rightUp, wait } kind;
     double seconds = 0;
@@ -60,13 +59,13 @@ TEST(StatusItemTest, GesturesCycleOrOpenTheMenu) {
             const Mode before = h.mode();
             switch (step.kind) {
                 case S::down:
-                    h.event(EventType::leftMouseDown);
+                    h.press();
                     break;
                 case S::up:
-                    h.event(EventType::leftMouseUp);
+                    h.release();
                     break;
                 case S::rightUp:
-                    h.event(EventType::rightMouseUp);
+                    h.rightClick();
                     break;
                 case S::wait:
                     h.queue->advance(step.seconds);
@@ -76,19 +75,43 @@ TEST(StatusItemTest, GesturesCycleOrOpenTheMenu) {
         }
         EXPECT_EQ(modeChanges, c.cycles) << c.name;
         EXPECT_EQ(static_cast<int>(h.item().openedMenus.size()), c.menusOpened) << c.name;
-        EXPECT_FALSE(h.item().menu.has_value()) << c.name << ": the menu is detached after closing";
     }
 }
 
-TEST(StatusItemTest, EventsWithoutACurrentEventOrOfAnotherTypeAreIgnored) {
+TEST(StatusItemTest, ASecondaryPressAloneDoesNothing) {
     ControllerHarness h;
     h.started();
-    h.controller->statusItemClicked();
-    h.event(EventType::rightMouseDown);
-    h.event(EventType::other);
+    h.event(platform::MouseButton::secondary, platform::ButtonEvent::Phase::press);
     h.queue->advance(1);
     EXPECT_EQ(h.mode(), Mode::off);
     EXPECT_TRUE(h.item().openedMenus.empty());
+}
+
+TEST(StatusItemTest, TheMenuATrayAsksForAheadIsTheOneThatWouldOpen) {
+    ControllerHarness h;
+    h.started();
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, 5400.0);
+    h.item().takesTheClick = true;
+    h.press();  // a hold in progress
+    const auto timers = h.queue->pendingTimerCount();
+    const auto asked = h.controller->currentMenu();
+    // Asking shows nothing and changes nothing, the hold included.
+    EXPECT_TRUE(h.item().openedMenus.empty());
+    EXPECT_EQ(h.queue->pendingTimerCount(), timers);
+    EXPECT_EQ(h.mode(), Mode::keepAwake);
+    h.rightClick();
+    ASSERT_EQ(h.item().openedMenus.size(), 1U);
+    const auto& opened = h.item().openedMenus[0];
+    ASSERT_EQ(asked.items.size(), opened.items.size());
+    for (std::size_t i = 0; i < asked.items.size(); ++i) {
+        EXPECT_EQ(asked.items[i].title, opened.items[i].title) << i;
+        EXPECT_EQ(asked.items[i].action, opened.items[i].action) << i;
+        EXPECT_EQ(asked.items[i].isOn, opened.items[i].isOn) << i;
+        EXPECT_EQ(asked.items[i].target.lock(), h.controller) << i;
+    }
+    EXPECT_EQ(asked.items[0].action, selectors::kCycleMode);
+    EXPECT_EQ(asked.items[2].title, "Keep Awake \u2014 1h 30m left");
 }
 
 TEST(StatusItemTest, AChoiceInTheMenuReachesTheController) {
@@ -102,10 +125,9 @@ TEST(StatusItemTest, AChoiceInTheMenuReachesTheController) {
             }
         }
     };
-    h.event(EventType::rightMouseUp);
+    h.rightClick();
     ASSERT_TRUE(h.controller->keepAwakeUntil().has_value());
     EXPECT_DOUBLE_EQ((*h.controller->keepAwakeUntil() - h.queue->now()).count(), 3600);
-    EXPECT_EQ(h.item().menuHistory, (std::vector<bool>{true, false}));
     // The menu shows the state at the moment it opened, and the update command as the service says.
     EXPECT_EQ(h.item().openedMenus[0].items[0].title, "Keep Awake");
     EXPECT_FALSE(h.item().openedMenus[0].items[17].isEnabled);
@@ -140,7 +162,7 @@ TEST(StatusItemTest, WhereTheHostOpensTheMenuOnAClickItsFirstItemDoesWhatAClickD
                 // The rest is the usual menu, starting with the status line.
                 EXPECT_FALSE(menu.items[2].isEnabled);
             };
-            h.event(EventType::rightMouseUp);
+            h.rightClick();
             ASSERT_TRUE(first.has_value());
             EXPECT_EQ(first->title, expected) << c.helperInstalled;
             EXPECT_TRUE(first->isEnabled);
@@ -159,7 +181,7 @@ TEST(StatusItemTest, WhereTheHostOpensTheMenuOnAClickItsFirstItemDoesWhatAClickD
 TEST(StatusItemTest, WhereAClickActsTheMenuHasNoClickItem) {
     ControllerHarness h;
     h.started();
-    h.event(EventType::rightMouseUp);
+    h.rightClick();
     ASSERT_EQ(h.item().openedMenus.size(), 1U);
     EXPECT_EQ(h.item().openedMenus[0].items.size(), 8U);
     EXPECT_EQ(h.item().openedMenus[0].items[0].title, "Sleeping normally");
@@ -257,14 +279,14 @@ TEST(StatusItemTest, AnItemWithoutAButtonStillUpdatesTheIcon) {
     h.controller->cycleMode();
     EXPECT_EQ(h.controller->iconModel()->fillProgress(), 1);
     h.send(selectors::kKeepAwakeForPreset, 60.0);
-    h.event(EventType::rightMouseUp);  // no menu can open without a button
+    h.rightClick();  // no menu can open without a button
     EXPECT_TRUE(h.item().openedMenus.empty());
 }
 
 TEST(StatusItemTest, AHoldTimerDiesWithTheController) {
     ControllerHarness h;
     h.started();
-    h.event(EventType::leftMouseDown);
+    h.press();
     EXPECT_EQ(h.queue->pendingTimerCount(), 1u);
     h.controller.reset();
     EXPECT_EQ(h.queue->pendingTimerCount(), 0u);

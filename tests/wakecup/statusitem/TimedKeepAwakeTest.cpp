@@ -80,7 +80,7 @@ TEST(TimedKeepAwakeTest, IndefinitelyKeepsTheModeAndDropsTheDeadline) {
     h.started();
     h.click();
     h.send(selectors::kKeepAwakeForPreset, 300.0);
-    h.controller->performAction(selectors::kKeepAwakeIndefinitely, nullptr);
+    h.send(selectors::kKeepAwakeIndefinitely, {});
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());
     EXPECT_EQ(h.queue->pendingTimerCount(), 0u);
     h.queue->advance(1000);
@@ -128,7 +128,6 @@ TEST(TimedKeepAwakeTest, PresetsOfTheWrongKindDoNothing) {
     ControllerHarness h;
     h.started();
     h.click();
-    h.controller->performAction(selectors::kKeepAwakeForPreset, nullptr);
     h.send(selectors::kKeepAwakeForPreset, std::int64_t{300});
     h.send(selectors::kKeepAwakeForPreset, {});
     EXPECT_FALSE(h.controller->keepAwakeUntil().has_value());

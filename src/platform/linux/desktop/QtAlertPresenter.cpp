@@ -15,6 +15,8 @@ namespace wakecup::linux_backend {
 
 namespace {
 
+// The button's index in the alert, and what it means.
+constexpr const char* kIndexProperty = "wakecupAlertIndex";
 constexpr const char* kResponseProperty = "wakecupAlertResponse";
 
 QMessageBox::Icon iconFor(platform::AlertStyle style) {
@@ -42,14 +44,14 @@ std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
 
     QAbstractButton* escape = nullptr;
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
-        const auto title = shownText(alert.buttons[i]);
-        const bool isCancel = alert.buttons[i] == "Cancel";
+        const auto& given = alert.buttons[i];
+        const bool isCancel = given.response == platform::AlertResponse::cancel;
         const auto role = i == 0 ? QMessageBox::AcceptRole
                                  : (isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);
-        QPushButton* button = box->addButton(title, role);
+        QPushButton* button = box->addButton(shownText(given.title), role);
         // The box lists its buttons by role, not by the order they were added.
-        button->setProperty(kResponseProperty,
-                            platform::kAlertFirstButtonReturn + static_cast<int>(i));
+        button->setProperty(kIndexProperty, static_cast<int>(i));
+        button->setProperty(kResponseProperty, static_cast<int>(given.response));
         if (i == 0) {
             box->setDefaultButton(button);
         }
@@ -73,30 +75,29 @@ std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
     return box;
 }
 
-int alertResponse(const QMessageBox& box) {
+platform::AlertResponse alertResponse(const QMessageBox& box) {
     QAbstractButton* clicked = box.clickedButton();
-    if (clicked == nullptr) {
-        return 0;
-    }
-    const QVariant response = clicked->property(kResponseProperty);
-    return response.isValid() ? response.toInt() : 0;
+    const QVariant response =
+        clicked != nullptr ? clicked->property(kResponseProperty) : QVariant();
+    return response.isValid() ? static_cast<platform::AlertResponse>(response.toInt())
+                              : platform::AlertResponse::dismissed;
 }
 
 std::vector<QAbstractButton*> alertButtons(const QMessageBox& box) {
     std::vector<QAbstractButton*> buttons;
     for (QAbstractButton* button : box.buttons()) {
-        if (button->property(kResponseProperty).isValid()) {
+        if (button->property(kIndexProperty).isValid()) {
             buttons.push_back(button);
         }
     }
     std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
-        return a->property(kResponseProperty).toInt() < b->property(kResponseProperty).toInt();
+        return a->property(kIndexProperty).toInt() < b->property(kIndexProperty).toInt();
     });
     return buttons;
 }
 
-int QtAlertPresenter::runModal(const platform::Alert& alert) {
-    int response = 0;
+platform::AlertResponse QtAlertPresenter::runModal(const platform::Alert& alert) {
+    auto response = platform::AlertResponse::dismissed;
     {
         const auto box = makeMessageBox(alert);
         box->exec();

@@ -10,12 +10,12 @@
 namespace wakecup::linux_backend {
 
 // The alert as a message box: texts, icon, buttons in order with the first as the default, the
-// "Cancel" button (or the only button) answering Escape, and the accessory width as an empty row.
+// cancel button (or the only button) answering Escape, and the accessory width as an empty row.
 std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert);
 
-// The response of the button that closed `box`: kAlertFirstButtonReturn + its index, or 0 when no
-// button closed it (the run loop was ended under it).
-int alertResponse(const QMessageBox& box);
+// The response of the button that closed `box`; `dismissed` when no button closed it (the run
+// loop was ended under it).
+platform::AlertResponse alertResponse(const QMessageBox& box);
 
 // The alert's buttons in the order they were given.
 std::vector<QAbstractButton*> alertButtons(const QMessageBox& box);
@@ -23,7 +23,7 @@ std::vector<QAbstractButton*> alertButtons(const QMessageBox& box);
 // Shows alerts as application-modal message boxes.
 class QtAlertPresenter final : public platform::AlertPresenter {
   public:
-    int runModal(const platform::Alert& alert) override;
+    platform::AlertResponse runModal(const platform::Alert& alert) override;
 };
 
 }  // namespace wakecup::linux_backend

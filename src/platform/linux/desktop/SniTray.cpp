@@ -224,7 +224,7 @@ SniTray::SniTray(TraySurfaceCallbacks callbacks, const QString& toolTip)
     registerDbusTypes();
     menu_ = std::make_unique<DbusMenuExporter>(
         bus_, QString::fromLatin1(kMenuPath),
-        DbusMenuExporter::Callbacks{.aboutToShow = [this] { requestMenu(); },
+        DbusMenuExporter::Callbacks{.aboutToShow = [this] { updateMenu(); },
                                     .chosen = [this](std::size_t index) { chosen(index); }});
     objectRegistered_ = bus_.isConnected() &&
                         bus_.registerVirtualObject(QString::fromLatin1(kItemPath), object_.get());
@@ -277,30 +277,33 @@ void SniTray::hostActivated(QPoint at) {
     // Not inside the host's D-Bus call: what the click does may open a dialog.
     QTimer::singleShot(0, this, [this] {
         if (callbacks_.event) {
-            callbacks_.event(platform::EventType::leftMouseDown);
-            callbacks_.event(platform::EventType::leftMouseUp);
+            callbacks_.event({platform::MouseButton::primary, platform::ButtonEvent::Phase::press});
+            callbacks_.event(
+                {platform::MouseButton::primary, platform::ButtonEvent::Phase::release});
         }
     });
 }
 
 void SniTray::hostAskedForMenu(QPoint at) {
     lastGesture_ = at;
-    // A host that asks us to open the menu ourselves: the menu runs its own loop.
+    // The host's context-menu gesture, a right click on the icon: what it opens runs its own loop,
+    // so not inside the host's call.
     QTimer::singleShot(0, this, [this] {
         if (callbacks_.event) {
-            callbacks_.event(platform::EventType::rightMouseUp);
+            callbacks_.event(
+                {platform::MouseButton::secondary, platform::ButtonEvent::Phase::press});
+            callbacks_.event(
+                {platform::MouseButton::secondary, platform::ButtonEvent::Phase::release});
         }
     });
 }
 
-// Asks for the menu the way a right click does; the menu arrives through presentMenu().
-void SniTray::requestMenu() {
-    if (!callbacks_.event || fillingMenu_) {
+void SniTray::updateMenu() {
+    if (!callbacks_.menu) {
         return;
     }
-    fillingMenu_ = true;
-    callbacks_.event(platform::EventType::rightMouseUp);
-    fillingMenu_ = false;
+    menuData_ = callbacks_.menu();
+    menu_->setMenu(*menuData_);
 }
 
 void SniTray::refreshMenuSoon() {
@@ -310,17 +313,8 @@ void SniTray::refreshMenuSoon() {
     refreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         refreshPending_ = false;
-        requestMenu();
+        updateMenu();
     });
-}
-
-bool SniTray::presentMenu(const platform::Menu& menu) {
-    if (!fillingMenu_) {
-        return false;  // the host asked us to open it: the caller shows it at the pointer
-    }
-    menuData_ = menu;
-    menu_->setMenu(menu);
-    return true;
 }
 
 void SniTray::chosen(std::size_t index) {

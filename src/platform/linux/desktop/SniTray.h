@@ -45,8 +45,8 @@ class StatusNotifierHostWatch final : public QObject {
 class StatusNotifierObject;
 
 // The icon as a StatusNotifierItem on the session bus, with its menu exported as
-// com.canonical.dbusmenu. The menu is rebuilt from the menu data whenever the state changes and
-// when the host is about to show it, so the host opens it in place with its own gesture. Hosts
+// com.canonical.dbusmenu. The menu is asked for afresh whenever the state changes and when the
+// host is about to show it, so the host opens it in place with its own gesture. Hosts
 // report clicks, not presses, so there is no press-and-hold here: `Activate` is a press and a
 // release at once.
 class SniTray final : public QObject, public TraySurface {
@@ -64,7 +64,6 @@ class SniTray final : public QObject, public TraySurface {
     void setAccessibleName(const QString& text) override;
     QRect globalGeometry() const override;
     bool isShown() const override { return registered_; }
-    bool presentMenu(const platform::Menu& menu) override;
 
     // The menu as the host reads it.
     const DbusMenuExporter& exportedMenu() const { return *menu_; }
@@ -79,7 +78,7 @@ class SniTray final : public QObject, public TraySurface {
 
   private:
     void registerWithWatcher();
-    void requestMenu();
+    void updateMenu();
     void refreshMenuSoon();
     void chosen(std::size_t index);
     void emitSignal(const char* name);
@@ -96,7 +95,6 @@ class SniTray final : public QObject, public TraySurface {
     std::optional<QPoint> lastGesture_;
     bool objectRegistered_ = false;
     bool registered_ = false;
-    bool fillingMenu_ = false;
     bool refreshPending_ = false;
 };
 

@@ -245,9 +245,9 @@ void TrayIconWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        callbacks_.event(platform::EventType::leftMouseDown);
+        callbacks_.event({platform::MouseButton::primary, platform::ButtonEvent::Phase::press});
     } else if (event->button() == Qt::RightButton) {
-        callbacks_.event(platform::EventType::rightMouseDown);
+        callbacks_.event({platform::MouseButton::secondary, platform::ButtonEvent::Phase::press});
     }
 }
 
@@ -261,9 +261,9 @@ void TrayIconWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        callbacks_.event(platform::EventType::leftMouseUp);
+        callbacks_.event({platform::MouseButton::primary, platform::ButtonEvent::Phase::release});
     } else if (event->button() == Qt::RightButton) {
-        callbacks_.event(platform::EventType::rightMouseUp);
+        callbacks_.event({platform::MouseButton::secondary, platform::ButtonEvent::Phase::release});
     }
 }
 

@@ -11,31 +11,10 @@
 
 namespace wakecup::linux_backend {
 
-namespace {
-
-std::uint32_t maskBit(platform::EventType type) {
-    switch (type) {
-        case platform::EventType::leftMouseDown:
-            return platform::kEventMaskLeftMouseDown;
-        case platform::EventType::leftMouseUp:
-            return platform::kEventMaskLeftMouseUp;
-        case platform::EventType::rightMouseDown:
-            return platform::kEventMaskRightMouseDown;
-        case platform::EventType::rightMouseUp:
-            return platform::kEventMaskRightMouseUp;
-        case platform::EventType::other:
-            break;
-    }
-    return 0;
-}
-
-}  // namespace
-
-TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                               NoTrayNotice notice, std::shared_ptr<TrayHost> hostReport,
+TrayStatusItem::TrayStatusItem(TrayRoute route, NoTrayNotice notice,
+                               std::shared_ptr<TrayHost> hostReport,
                                std::shared_ptr<IconColourChoice> iconColour)
-    : application_(std::move(application)),
-      iconColour_(std::move(iconColour)),
+    : iconColour_(std::move(iconColour)),
       route_(route),
       hostReport_(std::move(hostReport)),
       notice_(std::move(notice)) {
@@ -56,11 +35,12 @@ TrayStatusItem::TrayStatusItem(std::shared_ptr<QtApplication> application, TrayR
     callbacks_.render = [this, alive](QSizeF box, double pixelsPerPoint) {
         return alive ? renderFrame(box, pixelsPerPoint) : QImage();
     };
-    callbacks_.event = [this, alive](platform::EventType type) {
+    callbacks_.event = [this, alive](platform::ButtonEvent event) {
         if (alive) {
-            deliver(type);
+            deliver(event);
         }
     };
+    callbacks_.menu = [this, alive] { return alive ? currentMenu() : platform::Menu{}; };
     callbacks_.trayChanged = [this, alive] {
         if (alive) {
             chooseHostSoon();
@@ -180,11 +160,6 @@ TrayStatusItem::~TrayStatusItem() {
     xembed_.reset();
 }
 
-void TrayStatusItem::setAction(std::weak_ptr<platform::ActionTarget> target, std::string selector) {
-    target_ = std::move(target);
-    selector_ = std::move(selector);
-}
-
 void TrayStatusItem::setToolTip(const std::string& text) {
     toolTip_ = text;
     if (auto* now = surface()) {
@@ -199,31 +174,21 @@ void TrayStatusItem::setAccessibilityLabel(const std::string& text) {
     }
 }
 
-void TrayStatusItem::performClick() {
-    if (!menu_) {
-        return;
-    }
-    // A copy: whatever a chosen item does may attach another menu.
-    const platform::Menu menu = *menu_;
-    auto* now = surface();
-    // A tray that shows the menu itself takes it; otherwise it opens at the icon.
-    if (now != nullptr && now->presentMenu(menu)) {
-        return;
-    }
+void TrayStatusItem::showMenu(const platform::Menu& menu) {
+    const auto* now = surface();
     const QRect place = now != nullptr ? now->globalGeometry() : QRect();
     runMenuAt(menu, place.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : place);
 }
 
-void TrayStatusItem::deliver(platform::EventType type) {
-    if ((eventMask_ & maskBit(type)) == 0 || selector_.empty()) {
-        return;
+void TrayStatusItem::deliver(platform::ButtonEvent event) {
+    if (auto handler = handler_.lock()) {
+        handler->buttonEvent(event);
     }
-    auto target = target_.lock();
-    if (!target) {
-        return;
-    }
-    QtApplication::EventScope scope(*application_, platform::Event{type});
-    target->performAction(selector_, nullptr);
+}
+
+platform::Menu TrayStatusItem::currentMenu() const {
+    auto handler = handler_.lock();
+    return handler ? handler->currentMenu() : platform::Menu{};
 }
 
 void TrayStatusItem::addHostedView(std::shared_ptr<platform::HostedView> view,
@@ -292,14 +257,12 @@ void TrayStatusItem::frame() {
     }
 }
 
-TrayStatusBar::TrayStatusBar(std::shared_ptr<QtApplication> application, TrayRoute route,
-                             NoTrayNotice notice)
-    : application_(std::move(application)), route_(route), notice_(std::move(notice)) {}
+TrayStatusBar::TrayStatusBar(TrayRoute route, NoTrayNotice notice)
+    : route_(route), notice_(std::move(notice)) {}
 
-std::unique_ptr<platform::StatusItem> TrayStatusBar::statusItem(double) {
-    // Every item is square: the tray gives each icon a square.
+std::unique_ptr<platform::StatusItem> TrayStatusBar::addStatusItem() {
     *host_ = TrayHost::none;
-    return std::make_unique<TrayStatusItem>(application_, route_, notice_, host_, iconColour_);
+    return std::make_unique<TrayStatusItem>(route_, notice_, host_, iconColour_);
 }
 
 }  // namespace wakecup::linux_backend

@@ -12,7 +12,6 @@
 #include "platform/StatusBar.h"
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/IconColour.h"
-#include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TraySurface.h"
 #include "platform/linux/icon/DrawListPainter.h"
@@ -51,27 +50,29 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     static constexpr int kXEmbedGraceMilliseconds = 250;
 
     // `hostReport`, when given, follows the host that shows the item.
-    TrayStatusItem(std::shared_ptr<QtApplication> application, TrayRoute route,
-                   NoTrayNotice notice = {}, std::shared_ptr<TrayHost> hostReport = nullptr,
-                   std::shared_ptr<IconColourChoice> iconColour = {});
+    explicit TrayStatusItem(TrayRoute route, NoTrayNotice notice = {},
+                            std::shared_ptr<TrayHost> hostReport = nullptr,
+                            std::shared_ptr<IconColourChoice> iconColour = {});
     ~TrayStatusItem() override;
 
     // StatusItem
     platform::StatusBarButton* button() override { return this; }
-    void setMenu(std::optional<platform::Menu> menu) override { menu_ = std::move(menu); }
+    void showMenu(const platform::Menu& menu) override;
     // StatusNotifierItem hosts open the menu on a click (GNOME's), or it is all a user sees.
     bool menuTakesTheClick() const override { return host_ == TrayHost::statusNotifier; }
 
     // StatusBarButton
-    void setAction(std::weak_ptr<platform::ActionTarget> target, std::string selector) override;
-    void sendActionOn(std::uint32_t eventMask) override { eventMask_ = eventMask; }
+    void setHandler(std::weak_ptr<platform::StatusItemHandler> handler) override {
+        handler_ = std::move(handler);
+    }
     void setToolTip(const std::string& text) override;
     void setAccessibilityLabel(const std::string& text) override;
-    void performClick() override;
     void addHostedView(std::shared_ptr<platform::HostedView> view, platform::Size size) override;
 
-    // Delivers a raw button event as the tray reports it.
-    void deliver(platform::EventType type);
+    // Delivers a button event as the tray reports it.
+    void deliver(platform::ButtonEvent event);
+    // The menu the handler would open now; empty without a handler.
+    platform::Menu currentMenu() const;
 
     const std::string& toolTip() const { return toolTip_; }
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
@@ -98,15 +99,11 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     platform::Appearance appearance() const;
 
   private:
-    std::shared_ptr<QtApplication> application_;
     std::shared_ptr<IconColourChoice> iconColour_;
     int iconColourSubscription_ = 0;
-    std::weak_ptr<platform::ActionTarget> target_;
-    std::string selector_;
-    std::uint32_t eventMask_ = platform::kEventMaskLeftMouseUp;
+    std::weak_ptr<platform::StatusItemHandler> handler_;
     std::string toolTip_;
     std::string accessibilityLabel_;
-    std::optional<platform::Menu> menu_;
     std::shared_ptr<platform::HostedView> view_;
     platform::Size viewSize_{};
     std::unique_ptr<DesktopAppearance> appearance_;
@@ -132,9 +129,9 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
 // The desktop's tray as the status bar.
 class TrayStatusBar final : public platform::StatusBar {
   public:
-    explicit TrayStatusBar(std::shared_ptr<QtApplication> application,
-                           TrayRoute route = TrayRoute::automatic, NoTrayNotice notice = {});
-    std::unique_ptr<platform::StatusItem> statusItem(double length) override;
+    explicit TrayStatusBar(TrayRoute route = TrayRoute::automatic, NoTrayNotice notice = {});
+    // Every item is square: the tray gives each icon a square.
+    std::unique_ptr<platform::StatusItem> addStatusItem() override;
     // The host that shows the latest item.
     TrayHost currentHost() const { return *host_; }
 
@@ -142,7 +139,6 @@ class TrayStatusBar final : public platform::StatusBar {
     const std::shared_ptr<IconColourChoice>& iconColour() const { return iconColour_; }
 
   private:
-    std::shared_ptr<QtApplication> application_;
     std::shared_ptr<IconColourChoice> iconColour_ = std::make_shared<IconColourChoice>();
     TrayRoute route_;
     NoTrayNotice notice_;

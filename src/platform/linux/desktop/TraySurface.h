@@ -18,8 +18,10 @@ struct TraySurfaceCallbacks {
     // Paints the icon at `pixelsPerPoint`, laid out in a box of `box` points (empty: the hosting
     // size); the image carries that ratio.
     std::function<QImage(QSizeF box, double pixelsPerPoint)> render;
-    // A raw button event on the icon.
-    std::function<void(platform::EventType)> event;
+    // A press or release on the icon.
+    std::function<void(platform::ButtonEvent)> event;
+    // The menu as it would open now, for a tray that shows the menu itself.
+    std::function<platform::Menu()> menu;
     // The tray appeared, went away, or changed how it looks.
     std::function<void()> trayChanged;
 };
@@ -35,8 +37,6 @@ class TraySurface {
     virtual QRect globalGeometry() const = 0;
     // Whether the icon is currently shown in a tray.
     virtual bool isShown() const = 0;
-    // Takes `menu` as the menu the tray itself shows. False: the caller opens it at the icon.
-    virtual bool presentMenu(const platform::Menu&) { return false; }
     // How the panel behind the icon looks, where the tray says or shows it.
     virtual std::optional<platform::Appearance> panelAppearance() const { return std::nullopt; }
 };

@@ -162,10 +162,10 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
     // must not delete the window whose handler is still running.
     callbacks_.render = std::move(callbacks.render);
     callbacks_.trayChanged = std::move(callbacks.trayChanged);
-    callbacks_.event = [this, event = std::move(callbacks.event)](platform::EventType type) {
+    callbacks_.event = [this, event = std::move(callbacks.event)](platform::ButtonEvent pressed) {
         ++dispatchDepth_;
         if (event) {
-            event(type);
+            event(pressed);
         }
         if (--dispatchDepth_ == 0) {
             retired_.clear();
