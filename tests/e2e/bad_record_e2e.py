@@ -27,9 +27,10 @@ from tray_e2e import Failure, ok, wait_for  # noqa: E402
 
 RECORDS = ("xfce4-power-manager-lid", "powerdevil-lid", "powerdevil6-lid",
            "mate-power-manager-lid", "csd-power-lid")
-# A generous cap: the program itself needs a few tens of MB; reading /dev/zero unbounded went
-# past 1 GB.
-PEAK_LIMIT_KB = 150 * 1024
+# Over the peak of a start with no records at all. Generous: reading /dev/zero unbounded went past
+# 1 GB, and the same build with no records sets the base (a few tens of MB, several times that
+# under a sanitizer).
+PEAK_MARGIN_KB = 64 * 1024
 START_SECONDS = 20
 END_SECONDS = 15
 SPARSE_BYTES = 64 << 30
@@ -166,6 +167,14 @@ def scenario(session):
     time.sleep(0.5)
     own_record_scenario(session)
 
+    session.place(lambda path: None)
+    wakecup = session.start()
+    status, baseline = end_and_watch(wakecup, wakecup.terminate, "no records")
+    if status != 0:
+        raise Failure(f"with no records wakecup exited with {status} after SIGTERM")
+    limit = baseline + PEAK_MARGIN_KB
+    ok(f"with no records: peak memory {baseline // 1024} MB")
+
     ends = (("Quit wakecup", lambda wakecup: quit_from_menu(session)),
             ("SIGTERM", lambda wakecup: wakecup.terminate()))
     for what, make, unchanged in CASES:
@@ -175,8 +184,8 @@ def scenario(session):
             status, peak = end_and_watch(wakecup, lambda: end(wakecup), f"{what}, {how}")
             if status != 0:
                 raise Failure(f"{what}: wakecup exited with {status} after {how}")
-            if peak > PEAK_LIMIT_KB:
-                raise Failure(f"{what}: peak memory {peak} kB, over {PEAK_LIMIT_KB} kB")
+            if peak > limit:
+                raise Failure(f"{what}: peak memory {peak} kB, over {limit} kB")
             left = [name for name in RECORDS
                     if not unchanged(os.path.join(session.records, name))]
             if left:
