@@ -6,11 +6,11 @@
 namespace wakecup {
 
 DisplaySleeper::DisplaySleeper(std::string pmset, std::shared_ptr<platform::DisplayList> displays,
-                               std::shared_ptr<platform::PowerManagement> powerManagement,
+                               std::shared_ptr<platform::UserActivity> userActivity,
                                platform::Seconds commandTimeout)
     : pmset_(std::move(pmset)),
       displays_(std::move(displays)),
-      powerManagement_(std::move(powerManagement)),
+      userActivity_(std::move(userActivity)),
       commandTimeout_(commandTimeout) {}
 
 DisplaySleeper::~DisplaySleeper() {
@@ -43,9 +43,7 @@ void DisplaySleeper::sleepDisplays() {
 }
 
 void DisplaySleeper::wakeDisplays() {
-    platform::AssertionID assertionID = 0;
-    powerManagement_->declareUserActivity(kUserActivityName, platform::UserActivityType::local,
-                                          assertionID);
+    userActivity_->declareUserActivity(kUserActivityName);
 }
 
 }  // namespace wakecup

@@ -11,8 +11,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayList.h"
-#include "platform/PowerManagement.h"
 #include "platform/SerialQueue.h"
+#include "platform/UserActivity.h"
 
 namespace wakecup {
 
@@ -36,7 +36,7 @@ class DisplaySleeper final : public DisplaySleeping {
     static constexpr platform::Seconds kCommandTimeout{30.0};
 
     DisplaySleeper(std::string pmset, std::shared_ptr<platform::DisplayList> displays,
-                   std::shared_ptr<platform::PowerManagement> powerManagement,
+                   std::shared_ptr<platform::UserActivity> userActivity,
                    platform::Seconds commandTimeout = kCommandTimeout);
     ~DisplaySleeper() override;
     DisplaySleeper(const DisplaySleeper&) = delete;
@@ -45,13 +45,13 @@ class DisplaySleeper final : public DisplaySleeping {
     // Looks at the first 16 online displays at most; false when the list cannot be had.
     bool hasExternalDisplay() const override;
     void sleepDisplays() override;
-    // One user-activity declaration; its identifier is not kept.
+    // One user-activity declaration.
     void wakeDisplays() override;
 
   private:
     std::string pmset_;
     std::shared_ptr<platform::DisplayList> displays_;
-    std::shared_ptr<platform::PowerManagement> powerManagement_;
+    std::shared_ptr<platform::UserActivity> userActivity_;
     platform::Seconds commandTimeout_;
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     // Last member: destroyed first.

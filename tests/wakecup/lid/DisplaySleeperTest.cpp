@@ -30,7 +30,7 @@ TEST_P(DisplaySleeperDisplaysTest, HasExternalDisplayLooksAtTheFirstSixteenOnlin
     displays->builtIn = GetParam().builtIn;
     displays->status = GetParam().status;
     displays->reportedCount = GetParam().reportedCount;
-    DisplaySleeper sleeper("/nonexistent/pmset", displays, std::make_shared<FakePowerManagement>());
+    DisplaySleeper sleeper("/nonexistent/pmset", displays, std::make_shared<FakeUserActivity>());
     EXPECT_EQ(sleeper.hasExternalDisplay(), GetParam().external);
     EXPECT_LE(displays->builtinQueries.size(), 16u);
 }
@@ -66,15 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"count_below_list", {1, 2}, {1}, platform::kDisplaySuccess, 1u, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(DisplaySleeperWake, DeclaresOneLocalUserActivityAndReleasesNothing) {
-    auto power = std::make_shared<FakePowerManagement>();
-    DisplaySleeper sleeper("/nonexistent/pmset", std::make_shared<FakeDisplayList>(), power);
+TEST(DisplaySleeperWake, DeclaresOneUserActivity) {
+    auto activity = std::make_shared<FakeUserActivity>();
+    DisplaySleeper sleeper("/nonexistent/pmset", std::make_shared<FakeDisplayList>(), activity);
     sleeper.wakeDisplays();
-    ASSERT_EQ(power->activities.size(), 1u);
-    EXPECT_EQ(power->activities[0].name, "wakecup lid opened");
-    EXPECT_EQ(power->activities[0].type, 0u);
-    EXPECT_EQ(power->activities[0].idOnEntry, 0u);
-    EXPECT_TRUE(power->releases.empty());
+    EXPECT_EQ(activity->declarations, std::vector<std::string>{"wakecup lid opened"});
 }
 
 // A fake `pmset` that logs its arguments, then waits until the test creates "go".
@@ -93,7 +89,7 @@ class DisplaySleeperCommandTest : public ::testing::Test {
     TempDir dir_;
     std::unique_ptr<DisplaySleeper> sleeper_ =
         std::make_unique<DisplaySleeper>(dir_ / "pmset", std::make_shared<FakeDisplayList>(),
-                                         std::make_shared<FakePowerManagement>());
+                                         std::make_shared<FakeUserActivity>());
 };
 
 TEST_F(DisplaySleeperCommandTest, SleepReturnsAtOnceAndCommandsRunOneAfterAnother) {

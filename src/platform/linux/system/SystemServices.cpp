@@ -19,7 +19,7 @@
 #include "platform/linux/system/ScreenChangeNotifier.h"
 #include "platform/linux/system/SysfsDisplayList.h"
 #include "platform/linux/system/SysfsThermalState.h"
-#include "platform/linux/system/UPowerRegistry.h"
+#include "platform/linux/system/UPowerLidSensor.h"
 #include "platform/linux/system/XfconfLidLever.h"
 
 #ifndef WAKECUP_INSTALL_PREFIX
@@ -70,9 +70,11 @@ SystemServices makeSystemServices(
     auto system = QDBusConnection::systemBus();
 
     SystemServices services;
-    services.powerManagement =
+    auto power =
         std::make_shared<DBusPowerManagement>(session, system, posix::sessionTypeFromEnvironment());
-    services.powerRegistry = std::make_shared<UPowerRegistry>(system);
+    services.idleSleepLock = power;
+    services.userActivity = power;
+    services.lidSensor = std::make_shared<UPowerLidSensor>(system);
     services.displayList = std::make_shared<SysfsDisplayList>();
     services.thermalState = std::make_shared<SysfsThermalState>("/", notificationCenter);
     services.adminShell = std::make_shared<PkexecAdminShell>();
