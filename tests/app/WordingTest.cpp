@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include "app/LinuxWording.h"
+#include "platform/ShellWord.h"
 #include "wakecup/Wording.h"
 
 namespace wakecup::linux_backend {
@@ -91,7 +92,7 @@ TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
         ASSERT_TRUE(shell.waitForFinished(10000));
         EXPECT_EQ(shell.readAllStandardOutput().toStdString(), path + "|") << word;
     }
-    EXPECT_EQ(shellWord("/usr/libexec/wakecup/pmset"), "/usr/libexec/wakecup/pmset");
+    EXPECT_EQ(platform::shellWord("/usr/libexec/wakecup/pmset"), "/usr/libexec/wakecup/pmset");
 }
 
 }  // namespace

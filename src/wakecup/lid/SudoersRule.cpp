@@ -5,30 +5,17 @@
 #include <array>
 #include <vector>
 
+#include "platform/ShellWord.h"
+
 namespace wakecup {
 namespace {
 
 constexpr std::string_view kRuleGrant = " ALL=(root) NOPASSWD: ";
 
-// Tool paths go into the command without quotes, as fixed paths do; only these characters may
-// appear in them.
-bool isPlainPath(std::string_view path) {
-    if (path.empty() || path.front() != '/') {
-        return false;
-    }
-    return std::all_of(path.begin(), path.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
-    });
-}
-
-// The group goes into `chown root:<group>` unquoted.
+// The group goes into `chown root:<group>` unquoted, and must not read as an option.
 bool isPlainGroupName(std::string_view name) {
-    return !name.empty() && name.front() != '-' &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '_' || c == '-';
-           });
+    return platform::isPlainShellWord(name) && name.front() != '-' &&
+           name.find_first_of("/+") == std::string_view::npos;
 }
 
 }  // namespace
@@ -72,7 +59,9 @@ bool SudoersRule::install() {
                                &paths_.printf, &paths_.visudo, &paths_.mv,
                                &paths_.chmod,  &paths_.chown,  &paths_.sudoersRule};
     if (!std::all_of(toolPaths.begin(), toolPaths.end(),
-                     [](const std::string* p) { return isPlainPath(*p); }) ||
+                     [](const std::string* p) {
+                         return p->starts_with('/') && platform::isPlainShellWord(*p);
+                     }) ||
         !isPlainGroupName(paths_.rootGroupName)) {
         return false;
     }
@@ -80,7 +69,7 @@ bool SudoersRule::install() {
     const auto target = rulePath(paths_, userId);
     const auto command =
         installCommand(ruleText(sudoersUser(userId), paths_.pmset), paths_, target);
-    if (!adminShell_->runScript(administratorScriptText(command))) {
+    if (!adminShell_->run(command)) {
         return false;
     }
     return isInstalled();
@@ -101,61 +90,16 @@ std::string SudoersRule::ruleText(std::string_view user, std::string_view pmset)
     return text;
 }
 
-std::string SudoersRule::shellSingleQuoted(std::string_view text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
-std::string SudoersRule::installCommand(std::string_view rule, const platform::ToolPaths& paths,
-                                        std::string_view targetPath) {
-    const std::string target(targetPath);
-    const std::vector<std::string> pieces{
+std::vector<std::string> SudoersRule::installCommand(std::string_view rule,
+                                                     const platform::ToolPaths& paths,
+                                                     std::string_view target) {
+    // "$1" is the rule, "$2" the target; the tool paths are plain words (see install()).
+    const std::string script =
         "tmpfile=$(" + paths.mktemp + ") && trap '" + paths.rm + " -f \"$tmpfile\"' EXIT && " +
-            paths.printf + " %s",
-        shellSingleQuoted(rule),
-        "> \"$tmpfile\" && " + paths.visudo + " -cf \"$tmpfile\" && " + paths.mv + " \"$tmpfile\"",
-        target,
-        "&& " + paths.chmod + " 0440",
-        target,
-        "&& " + paths.chown + " root:" + paths.rootGroupName,
-        target,
-    };
-    std::string command;
-    for (const auto& piece : pieces) {
-        if (!command.empty()) {
-            command += ' ';
-        }
-        command += piece;
-    }
-    return command;
-}
-
-std::string SudoersRule::administratorScriptText(std::string_view command) {
-    std::string escaped;
-    for (char c : command) {
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else {
-            escaped += c;
-        }
-    }
-    std::string withQuotes;
-    for (char c : escaped) {
-        if (c == '"') {
-            withQuotes += '\\';
-        }
-        withQuotes += c;
-    }
-    return std::string(platform::kAdministratorScriptPrefix) + withQuotes +
-           std::string(platform::kAdministratorScriptSuffix);
+        paths.printf + " %s \"$1\" > \"$tmpfile\" && " + paths.visudo +
+        " -cf \"$tmpfile\" && " + paths.mv + " \"$tmpfile\" \"$2\" && " + paths.chmod +
+        " 0440 \"$2\" && " + paths.chown + " root:" + paths.rootGroupName + " \"$2\"";
+    return {std::string(kShell), "-c", script, "sh", std::string(rule), std::string(target)};
 }
 
 bool SudoersRule::isWritableOnlyByRoot(const platform::FileSystem& fileSystem,

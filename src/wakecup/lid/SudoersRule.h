@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/AdminShell.h"
 #include "platform/FileSystem.h"
@@ -31,8 +32,8 @@ class SudoersRule {
     bool isInstalled() const;
     // Writes the rule with administrator rights (see platform::AdminShell for the wait) and tells
     // whether it is in place afterwards. Refuses without asking for rights when the program the
-    // rule would name could be replaced by someone other than root, or when a tool path could
-    // change the meaning of the command.
+    // rule would name could be replaced by someone other than root, or when a tool path is not a
+    // plain shell word.
     bool install();
     // The helper the rule names is in place and only root can replace it.
     bool isHelperInstalled() const { return isWritableOnlyByRoot(*fileSystem_, paths_.pmset); }
@@ -49,14 +50,14 @@ class SudoersRule {
     // The rule for `user` (as sudoersUser() writes it): the "0" line, one line feed, the "1"
     // line, no final line feed.
     static std::string ruleText(std::string_view user, std::string_view pmset);
-    // `text` as one single-quoted word for a POSIX shell, whatever it holds.
-    static std::string shellSingleQuoted(std::string_view text);
-    // The shell command that checks `rule` with visudo and moves it into place at `target` as
-    // root:root 0440.
-    static std::string installCommand(std::string_view rule, const platform::ToolPaths& paths,
-                                      std::string_view target);
-    // The administrator script that runs `command` (see platform::AdminShell).
-    static std::string administratorScriptText(std::string_view command);
+    // The shell that runs the install script.
+    static constexpr std::string_view kShell = "/bin/sh";
+    // The administrator command that checks `rule` with visudo and moves it into place at
+    // `target` as root:root 0440: the shell with a fixed script, and the rule and the target as
+    // its positional parameters, so that neither is ever read as shell code.
+    static std::vector<std::string> installCommand(std::string_view rule,
+                                                   const platform::ToolPaths& paths,
+                                                   std::string_view target);
 
     // `path` is absolute, names a file, and it and every directory above it are owned by root
     // and writable by no one else (group and other write bits clear). A symbolic link anywhere

@@ -16,7 +16,6 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/linux/QtMainQueue.h"
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
 #include "platform/linux/system/UPowerLidSensor.h"

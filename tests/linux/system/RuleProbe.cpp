@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/AdminShell.h"
 #include "platform/FileSystem.h"
@@ -22,21 +23,26 @@
 
 namespace {
 
-// Runs the command of the administrator script as root, as the system's prompt would after the
-// user authenticated.
+// Runs the administrator command as root, as the system's prompt would after the user
+// authenticated.
 class RootShell final : public wakecup::platform::AdminShell {
   public:
-    bool runScript(const std::string& script) override {
-        const auto command = wakecup::platform::shellCommandOfScript(script);
-        if (!command) {
+    bool run(const std::vector<std::string>& command) override {
+        if (command.empty()) {
             return false;
         }
+        std::vector<char*> argv;
+        argv.reserve(command.size() + 1);
+        for (const auto& argument : command) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
             if (setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) {
                 _exit(126);
             }
-            execl("/bin/sh", "sh", "-c", command->c_str(), static_cast<char*>(nullptr));
+            execv(argv.front(), argv.data());
             _exit(127);
         }
         int status = 0;

@@ -17,20 +17,20 @@ namespace {
 
 constexpr const char* kVisudo = "/usr/sbin/visudo";
 
-bool runShell(const std::string& command) {
-    return platform::runProcess("/bin/sh", {"-c", command}).succeeded();
+bool runCommand(const std::vector<std::string>& command) {
+    return !command.empty() &&
+           platform::runProcess(command.front(), {command.begin() + 1, command.end()}).succeeded();
 }
 
-// Runs the command inside the administrator script with a plain shell: the tests already run as
-// root, so only the prompt is left out.
+// Runs the administrator command as it is: the tests already run as root, so only the prompt is
+// left out.
 class PlainShell final : public platform::AdminShell {
   public:
-    bool runScript(const std::string& script) override {
-        scripts.push_back(script);
-        auto command = platform::shellCommandOfScript(script);
-        return command && runShell(*command);
+    bool run(const std::vector<std::string>& command) override {
+        commands.push_back(command);
+        return runCommand(command);
     }
-    std::vector<std::string> scripts;
+    std::vector<std::vector<std::string>> commands;
 };
 
 // User names that would break out of a naively quoted word or script string.
@@ -120,55 +120,29 @@ TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
 
 // --- Quoting -------------------------------------------------------------------------------
 
-TEST(SudoersRuleQuoting, AnyRuleTextStaysOneShellWordWithItsExactBytes) {
-    TempDir dir;
-    for (const auto& user : kHostileNames) {
-        const auto text = SudoersRule::ruleText(user, "/usr/bin/pmset");
-        const auto out = dir / "word";
-        ASSERT_TRUE(runShell("cd " + dir.path().string() + " && set -- " +
-                             SudoersRule::shellSingleQuoted(text) +
-                             " && [ $# -eq 1 ] && printf %s \"$1\" > " + out))
-            << user;
-        EXPECT_EQ(readFile(out), text) << user;
-        EXPECT_FALSE(std::filesystem::exists(dir / "PWNED")) << user;
-    }
-}
-
-TEST(SudoersRuleQuoting, InstallCommandStaysOneScriptString) {
+TEST(SudoersRuleQuoting, RuleAndTargetTravelAsArgumentsAndNeverAsScript) {
     const auto paths = platform::linuxToolPaths("/usr");
     for (const auto& user : kHostileNames) {
-        const auto command = SudoersRule::installCommand(SudoersRule::ruleText(user, paths.pmset),
-                                                         paths, "/etc/sudoers.d/wakecup-1000");
-        const auto script = SudoersRule::administratorScriptText(command);
-        EXPECT_TRUE(script.starts_with("do shell script \"")) << user;
-        EXPECT_TRUE(script.ends_with("\" with administrator privileges")) << user;
-        EXPECT_EQ(platform::shellCommandOfScript(script), command) << user;
+        const auto rule = SudoersRule::ruleText(user, paths.pmset);
+        const auto command =
+            SudoersRule::installCommand(rule, paths, "/etc/sudoers.d/wakecup-1000");
+        ASSERT_EQ(command.size(), 6u) << user;
+        EXPECT_EQ(command[0], "/bin/sh");
+        EXPECT_EQ(command[1], "-c");
+        EXPECT_EQ(command[3], "sh");
+        EXPECT_EQ(command[4], rule) << user;
+        EXPECT_EQ(command[5], "/etc/sudoers.d/wakecup-1000");
+        EXPECT_EQ(command[2].find(user), std::string::npos) << user;
     }
 }
 
-TEST(SudoersRuleQuoting, InstallCommandHasItsEightPieces) {
+TEST(SudoersRuleQuoting, InstallScriptChecksWithVisudoThenMovesAndSetsOwnerAndMode) {
     auto paths = platform::linuxToolPaths("/usr");
-    EXPECT_EQ(
-        SudoersRule::installCommand("a'b", paths, "/etc/sudoers.d/wakecup-7"),
-        "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && /usr/bin/printf %s "
-        "'a'\\''b' "
-        "> \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && /bin/mv \"$tmpfile\" "
-        "/etc/sudoers.d/wakecup-7 && /bin/chmod 0440 /etc/sudoers.d/wakecup-7 "
-        "&& /bin/chown root:root /etc/sudoers.d/wakecup-7");
-    EXPECT_EQ(SudoersRule::administratorScriptText("a\\\"b"),
-              "do shell script \"a\\\\\\\"b\" with administrator privileges");
-}
-
-TEST(AdministratorScript, MalformedScriptsYieldNoCommand) {
-    const std::string prefix = "do shell script \"";
-    const std::string suffix = "\" with administrator privileges";
-    EXPECT_EQ(platform::shellCommandOfScript(prefix + suffix), "");
-    for (const std::string& bad : {prefix + "a\"b" + suffix, prefix + "a\\" + suffix,
-                                   prefix + "a\\n" + suffix, prefix + "ls", "ls" + suffix,
-                                   std::string("do shell script \" with administrator privileges"),
-                                   "run " + prefix + "ls" + suffix}) {
-        EXPECT_EQ(platform::shellCommandOfScript(bad), std::nullopt) << bad;
-    }
+    EXPECT_EQ(SudoersRule::installCommand("a'b", paths, "/etc/sudoers.d/wakecup-7")[2],
+              "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && "
+              "/usr/bin/printf %s \"$1\" > \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && "
+              "/bin/mv \"$tmpfile\" \"$2\" && /bin/chmod 0440 \"$2\" && "
+              "/bin/chown root:root \"$2\"");
 }
 
 // --- Real visudo and a real shell ------------------------------------------------------------
@@ -222,7 +196,7 @@ TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleByte
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "old rule", 0644);  // replaced, not appended to
     const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
-    ASSERT_TRUE(runShell(SudoersRule::installCommand(text, paths_, target)));
+    ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target)));
 
     struct stat info {};
     ASSERT_EQ(::lstat(target.c_str(), &info), 0);
@@ -234,11 +208,23 @@ TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleByte
     EXPECT_TRUE(tmpIsEmpty()) << "the temporary file is moved away";
 }
 
+TEST_F(SudoersRuleShellTest, AnyRuleTextLandsByteForByteAndIsNeverRunAsShellCode) {
+    paths_.visudo = "/bin/true";  // lets through what the real one would refuse
+    const auto target = SudoersRule::rulePath(paths_, kAlice);
+    for (const auto& user : kHostileNames) {
+        const auto text = SudoersRule::ruleText(user, "/usr/bin/pmset");
+        ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target))) << user;
+        EXPECT_EQ(readFile(target), text) << user;
+    }
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "PWNED"));
+}
+
 TEST_F(SudoersRuleShellTest, RuleRejectedByVisudoLeavesTheExistingFileAndNoTemporaryFile) {
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "existing", 0440);
     EXPECT_FALSE(
-        runShell(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target)));
+        runCommand(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target)));
     EXPECT_EQ(readFile(target), "existing");
     EXPECT_TRUE(tmpIsEmpty());
 }
@@ -252,7 +238,7 @@ TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAnd
     EXPECT_EQ(readFile(rule.rulePath()), SudoersRule::ruleText("#1000", "/usr/bin/true"));
     EXPECT_TRUE(rule.isInstalled());
     EXPECT_TRUE(rule.install());
-    EXPECT_EQ(shell->scripts.size(), 2u);
+    EXPECT_EQ(shell->commands.size(), 2u);
 }
 
 TEST_F(SudoersRuleShellTest, EachUserHasTheirOwnRuleAndAnotherUsersInstallKeepsIt) {
@@ -292,12 +278,12 @@ class SudoersRuleInstallTest : public ::testing::Test {
 };
 
 TEST_F(SudoersRuleInstallTest, RunsTheInstallCommandAndAnswersWithTheInstalledCheck) {
-    shell_->onRun = [this](const std::string&) {
+    shell_->onRun = [this](const std::vector<std::string>&) {
         fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
     };
     EXPECT_TRUE(makeRule().install());
-    ASSERT_EQ(shell_->scripts.size(), 1u);
-    EXPECT_EQ(platform::shellCommandOfScript(shell_->scripts[0]),
+    ASSERT_EQ(shell_->commands.size(), 1u);
+    EXPECT_EQ(shell_->commands[0],
               SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.pmset), paths_,
                                           "/etc/sudoers.d/wakecup-1000"));
 }
@@ -310,7 +296,7 @@ TEST_F(SudoersRuleInstallTest, FailsWhenTheShellFailsOrTheFileIsNotInPlaceAfterw
     shell_->result = true;
     fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0644);
     EXPECT_FALSE(makeRule().install());
-    EXPECT_EQ(shell_->scripts.size(), 2u);
+    EXPECT_EQ(shell_->commands.size(), 2u);
 }
 
 struct RefusalCase {
@@ -324,7 +310,7 @@ class SudoersRuleRefusalTest : public SudoersRuleInstallTest,
 TEST_P(SudoersRuleRefusalTest, RefusesWithoutAskingForRights) {
     GetParam().arrange(*fileSystem_, paths_);
     EXPECT_FALSE(makeRule().install());
-    EXPECT_TRUE(shell_->scripts.empty());
+    EXPECT_TRUE(shell_->commands.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
