@@ -13,14 +13,11 @@
 // error says why; nothing is left half-changed), 2 bad arguments.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -33,6 +30,7 @@
 #include <vector>
 
 #include "LidSwitch.h"
+#include "platform/Process.h"
 #include "platform/linux/x11/X11DisplayPower.h"
 #include "platform/posix/SessionType.h"
 
@@ -46,34 +44,14 @@ struct BusCloser {
 };
 using Bus = std::unique_ptr<sd_bus, BusCloser>;
 
-// Runs a fixed program with an argument vector and a fixed environment; true on exit status 0.
-// A program still running after `timeout` is killed and counts as failed.
-bool runFixed(const char* program, std::vector<const char*> arguments,
+// A fixed program with an argument vector and a fixed environment; true on exit status 0. A
+// program still running after `timeout` is killed and counts as failed.
+bool runFixed(const char* program, const std::vector<std::string>& arguments,
               std::chrono::milliseconds timeout) {
-    arguments.insert(arguments.begin(), program);
-    arguments.push_back(nullptr);
-    const char* environment[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, const_cast<char* const*>(arguments.data()),
-                    const_cast<char* const*>(environment)) != 0) {
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (true) {
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid) {
-            break;
-        }
-        if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return wakecup::platform::runProcess(program, arguments,
+                                         std::chrono::duration<double>(timeout),
+                                         std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"})
+        .succeeded();
 }
 
 const char* systemctl() {
