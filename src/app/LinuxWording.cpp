@@ -30,7 +30,7 @@ Wording linuxWording(const std::string& helperPath) {
         .lidSleepDisableErrorText =
             "wakecup could not run its lid helper successfully. To restore normal lid behavior, "
             "run: sudo " +
-            platform::shellWord(helperPath) + " -a disablesleep 0",
+            platform::shellWord(helperPath) + " restore",
         .overheatNotificationBody =
             "Your computer was getting hot. Keep Awake was disabled for "
             "safety. You can re-enable it when ready.",

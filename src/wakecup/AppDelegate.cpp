@@ -20,7 +20,7 @@ AppDelegate::AppDelegate(AppPlatform platform) : platform_(std::move(platform)) 
     auto softwareUpdates = platform_.makeSoftwareUpdates();
     auto clamshell = std::make_shared<ClamshellMonitor>(platform_.lidSensor);
     auto displaySleeper = std::make_shared<DisplaySleeper>(
-        platform_.toolPaths.pmset, platform_.displayList, platform_.userActivity);
+        platform_.toolPaths.lidHelper, platform_.displayList, platform_.userActivity);
     sleepToggle_ = SleepToggleController::create(
         std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor),
         std::move(softwareUpdates), std::move(clamshell), std::move(displaySleeper),

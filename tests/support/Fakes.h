@@ -274,7 +274,7 @@ class FakeLidSleep final : public LidSleepControl, private CallRecorder {
         return installed;
     }
     bool isHelperInstalled() const override { return helperInstalled; }
-    std::string helperPath() const override { return "/usr/libexec/wakecup/pmset"; }
+    std::string helperPath() const override { return "/usr/libexec/wakecup/wakecup-lid"; }
     bool install() override {
         record("install");
         if (whileInstalling) {

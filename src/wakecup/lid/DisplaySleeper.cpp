@@ -5,10 +5,10 @@
 
 namespace wakecup {
 
-DisplaySleeper::DisplaySleeper(std::string pmset, std::shared_ptr<platform::DisplayList> displays,
+DisplaySleeper::DisplaySleeper(std::string lidHelper, std::shared_ptr<platform::DisplayList> displays,
                                std::shared_ptr<platform::UserActivity> userActivity,
                                platform::Seconds commandTimeout)
-    : pmset_(std::move(pmset)),
+    : lidHelper_(std::move(lidHelper)),
       displays_(std::move(displays)),
       userActivity_(std::move(userActivity)),
       commandTimeout_(commandTimeout) {}
@@ -34,11 +34,11 @@ bool DisplaySleeper::hasExternalDisplay() const {
 }
 
 void DisplaySleeper::sleepDisplays() {
-    queue_.async([pmset = pmset_, timeout = commandTimeout_, closing = closing_] {
+    queue_.async([lidHelper = lidHelper_, timeout = commandTimeout_, closing = closing_] {
         if (closing->load()) {
             return;
         }
-        platform::runProcess(pmset, {"displaysleepnow"}, timeout);
+        platform::runProcess(lidHelper, {"sleep-displays"}, timeout);
     });
 }
 

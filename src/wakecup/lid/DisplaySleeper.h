@@ -27,7 +27,7 @@ class DisplaySleeping {
     virtual void wakeDisplays() = 0;
 };
 
-// Sleeps the displays with `pmset displaysleepnow` on a queue of its own and wakes them by
+// Sleeps the displays with `<lid helper> sleep-displays` on a queue of its own and wakes them by
 // declaring user activity. Main thread only.
 class DisplaySleeper final : public DisplaySleeping {
   public:
@@ -35,7 +35,7 @@ class DisplaySleeper final : public DisplaySleeping {
     // A display-sleep command still running after this long is ended.
     static constexpr platform::Seconds kCommandTimeout{30.0};
 
-    DisplaySleeper(std::string pmset, std::shared_ptr<platform::DisplayList> displays,
+    DisplaySleeper(std::string lidHelper, std::shared_ptr<platform::DisplayList> displays,
                    std::shared_ptr<platform::UserActivity> userActivity,
                    platform::Seconds commandTimeout = kCommandTimeout);
     ~DisplaySleeper() override;
@@ -49,7 +49,7 @@ class DisplaySleeper final : public DisplaySleeping {
     void wakeDisplays() override;
 
   private:
-    std::string pmset_;
+    std::string lidHelper_;
     std::shared_ptr<platform::DisplayList> displays_;
     std::shared_ptr<platform::UserActivity> userActivity_;
     platform::Seconds commandTimeout_;

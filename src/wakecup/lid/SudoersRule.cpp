@@ -32,6 +32,13 @@ std::string SudoersRule::rulePath(const platform::ToolPaths& paths, std::uint32_
     return paths.sudoersRule + "-" + std::to_string(userId);
 }
 
+std::string SudoersRule::oldRulePath(const platform::ToolPaths& paths, std::uint32_t userId) {
+    if (paths.oldSudoersRule.empty()) {
+        return {};  // nothing to take away; "rm -f ''" does nothing
+    }
+    return paths.oldSudoersRule + "-" + std::to_string(userId);
+}
+
 std::string SudoersRule::sudoersUser(std::uint32_t userId) {
     return "#" + std::to_string(userId);
 }
@@ -52,12 +59,13 @@ bool SudoersRule::isInstalled() const {
 bool SudoersRule::install() {
     const auto userId = userId_();
     // A password-free rule on a program that someone else can replace hands out root.
-    if (!isWritableOnlyByRoot(*fileSystem_, paths_.pmset)) {
+    if (!isWritableOnlyByRoot(*fileSystem_, paths_.lidHelper)) {
         return false;
     }
-    const std::array toolPaths{&paths_.pmset,  &paths_.mktemp, &paths_.rm,
-                               &paths_.printf, &paths_.visudo, &paths_.mv,
-                               &paths_.chmod,  &paths_.chown,  &paths_.sudoersRule};
+    // The helper goes into the rule, which sudoers reads; the tools go into the script.
+    const std::array toolPaths{&paths_.lidHelper, &paths_.mktemp, &paths_.rm,
+                               &paths_.printf,    &paths_.visudo, &paths_.mv,
+                               &paths_.chmod,     &paths_.chown,  &paths_.sudoersRule};
     if (!std::all_of(toolPaths.begin(), toolPaths.end(),
                      [](const std::string* p) {
                          return p->starts_with('/') && platform::isPlainShellWord(*p);
@@ -66,40 +74,39 @@ bool SudoersRule::install() {
         return false;
     }
 
-    const auto target = rulePath(paths_, userId);
-    const auto command =
-        installCommand(ruleText(sudoersUser(userId), paths_.pmset), paths_, target);
+    const auto command = installCommand(ruleText(sudoersUser(userId), paths_.lidHelper), paths_,
+                                        rulePath(paths_, userId), oldRulePath(paths_, userId));
     if (!adminShell_->run(command)) {
         return false;
     }
     return isInstalled();
 }
 
-std::string SudoersRule::ruleText(std::string_view user, std::string_view pmset) {
+std::string SudoersRule::ruleText(std::string_view user, std::string_view lidHelper) {
     std::string text;
-    for (std::string_view setting : {"0", "1"}) {
+    for (std::string_view command : {"restore", "prevent"}) {
         if (!text.empty()) {
             text += '\n';
         }
-        text.append(user)
-            .append(kRuleGrant)
-            .append(pmset)
-            .append(" -a disablesleep ")
-            .append(setting);
+        text.append(user).append(kRuleGrant).append(lidHelper).append(" ").append(command);
     }
     return text;
 }
 
 std::vector<std::string> SudoersRule::installCommand(std::string_view rule,
                                                      const platform::ToolPaths& paths,
-                                                     std::string_view target) {
-    // "$1" is the rule, "$2" the target; the tool paths are plain words (see install()).
+                                                     std::string_view target,
+                                                     std::string_view oldTarget) {
+    // "$1" is the rule, "$2" the target, "$3" the old rule file; the tool paths are plain words
+    // (see install()).
     const std::string script =
         "tmpfile=$(" + paths.mktemp + ") && trap '" + paths.rm + " -f \"$tmpfile\"' EXIT && " +
         paths.printf + " %s \"$1\" > \"$tmpfile\" && " + paths.visudo +
         " -cf \"$tmpfile\" && " + paths.mv + " \"$tmpfile\" \"$2\" && " + paths.chmod +
-        " 0440 \"$2\" && " + paths.chown + " root:" + paths.rootGroupName + " \"$2\"";
-    return {std::string(kShell), "-c", script, "sh", std::string(rule), std::string(target)};
+        " 0440 \"$2\" && " + paths.chown + " root:" + paths.rootGroupName + " \"$2\" && " +
+        paths.rm + " -f -- \"$3\"";
+    return {std::string(kShell), "-c",   script, "sh", std::string(rule), std::string(target),
+            std::string(oldTarget)};
 }
 
 bool SudoersRule::isWritableOnlyByRoot(const platform::FileSystem& fileSystem,

@@ -107,7 +107,7 @@ TEST_F(AdminShellTest, QuittingDuringThePromptCancelsItAndInstallsNothing) {
     dir.write(pkexec.filename(), "#!/bin/sh\necho $$ > '" + pidFile + "'\nsleep 5\nexec \"$@\"\n");
     ::chmod(pkexec.c_str(), 0755);
     auto paths = platform::linuxToolPaths("/usr");
-    paths.pmset = "/usr/bin/true";  // only root can replace it, as the rule requires
+    paths.lidHelper = "/usr/bin/true";  // only root can replace it, as the rule requires
     paths.sudoersRule = (dir.path() / "rule").string();
     SudoersRule rule(paths, std::make_shared<platform::PosixFileSystem>(),
                      std::make_shared<PkexecAdminShell>(pkexec.string()));

@@ -2,7 +2,7 @@
 // The sudoers rule as the application uses it, for the multi-user system tests:
 //
 //   rule_probe installed          exit 0 when the rule of the real user is installed, else 1
-//   rule_probe install <pmset>    installs the real user's rule for <pmset>; needs an effective
+//   rule_probe install <helper>    installs the real user's rule for <helper>; needs an effective
 //                                 user id of 0, which stands in for the administrator prompt
 //
 // Run it with the real user id of the user it acts for (setpriv --ruid).
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     auto paths = wakecup::platform::linuxToolPaths("/usr");
     if (command == "install" && argc == 3) {
-        paths.pmset = argv[2];
+        paths.lidHelper = argv[2];
     } else if (command != "installed" || argc != 2) {
-        std::fputs("usage: rule_probe installed | rule_probe install <pmset>\n", stderr);
+        std::fputs("usage: rule_probe installed | rule_probe install <helper>\n", stderr);
         return 2;
     }
     wakecup::SudoersRule rule(paths, std::make_shared<wakecup::platform::PosixFileSystem>(),

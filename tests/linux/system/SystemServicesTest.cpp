@@ -67,10 +67,11 @@ TEST_F(SystemServicesTest, BuildsEveryServiceAndNamesTheInstalledHelper) {
     EXPECT_NE(services.thermalState, nullptr);
     EXPECT_NE(services.adminShell, nullptr);
     EXPECT_NE(services.userNotifications, nullptr);
-    EXPECT_EQ(services.toolPaths.pmset, WAKECUP_EXPECTED_HELPER);
-    EXPECT_EQ(services.toolPaths.pmset.find(WAKECUP_BUILD_TREE), std::string::npos);
+    EXPECT_EQ(services.toolPaths.lidHelper, WAKECUP_EXPECTED_HELPER);
+    EXPECT_EQ(services.toolPaths.lidHelper.find(WAKECUP_BUILD_TREE), std::string::npos);
     EXPECT_EQ(services.toolPaths.sudo, "/usr/bin/sudo");
-    EXPECT_EQ(services.toolPaths.sudoersRule, "/etc/sudoers.d/wakecup");
+    EXPECT_EQ(services.toolPaths.sudoersRule, "/etc/sudoers.d/wakecup-lid");
+    EXPECT_EQ(services.toolPaths.oldSudoersRule, "/etc/sudoers.d/wakecup");
 }
 
 TEST_F(SystemServicesTest, ServicesUseTheDesktopsBuses) {

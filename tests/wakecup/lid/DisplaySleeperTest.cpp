@@ -30,7 +30,7 @@ TEST_P(DisplaySleeperDisplaysTest, HasExternalDisplayLooksAtTheFirstSixteenOnlin
     displays->builtIn = GetParam().builtIn;
     displays->status = GetParam().status;
     displays->reportedCount = GetParam().reportedCount;
-    DisplaySleeper sleeper("/nonexistent/pmset", displays, std::make_shared<FakeUserActivity>());
+    DisplaySleeper sleeper("/nonexistent/wakecup-lid", displays, std::make_shared<FakeUserActivity>());
     EXPECT_EQ(sleeper.hasExternalDisplay(), GetParam().external);
     EXPECT_LE(displays->builtinQueries.size(), 16u);
 }
@@ -68,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisplaySleeperWake, DeclaresOneUserActivity) {
     auto activity = std::make_shared<FakeUserActivity>();
-    DisplaySleeper sleeper("/nonexistent/pmset", std::make_shared<FakeDisplayList>(), activity);
+    DisplaySleeper sleeper("/nonexistent/wakecup-lid", std::make_shared<FakeDisplayList>(), activity);
     sleeper.wakeDisplays();
     EXPECT_EQ(activity->declarations, std::vector<std::string>{"wakecup lid opened"});
 }
 
-// A fake `pmset` that logs its arguments, then waits until the test creates "go".
-constexpr const char* kFakePmset = R"(#!/bin/sh
+// A fake lid helper that logs its arguments, then waits until the test creates "go".
+constexpr const char* kFakeHelper = R"(#!/bin/sh
 dir=$(dirname "$0")
 echo "start $*" >> "$dir/log"
 while [ ! -e "$dir/go" ]; do sleep 0.01; done
@@ -83,12 +83,12 @@ echo "end $*" >> "$dir/log"
 
 class DisplaySleeperCommandTest : public ::testing::Test {
   protected:
-    DisplaySleeperCommandTest() { writeFile(dir_ / "pmset", kFakePmset, 0755); }
+    DisplaySleeperCommandTest() { writeFile(dir_ / "wakecup-lid", kFakeHelper, 0755); }
     std::vector<std::string> log() const { return readLines(dir_ / "log"); }
 
     TempDir dir_;
     std::unique_ptr<DisplaySleeper> sleeper_ =
-        std::make_unique<DisplaySleeper>(dir_ / "pmset", std::make_shared<FakeDisplayList>(),
+        std::make_unique<DisplaySleeper>(dir_ / "wakecup-lid", std::make_shared<FakeDisplayList>(),
                                          std::make_shared<FakeUserActivity>());
 };
 
@@ -98,8 +98,8 @@ TEST_F(DisplaySleeperCommandTest, SleepReturnsAtOnceAndCommandsRunOneAfterAnothe
     ASSERT_TRUE(eventually([&] { return log().size() == 1; }));
     writeFile(dir_ / "go", "");
     ASSERT_TRUE(eventually([&] { return log().size() == 4; }));
-    EXPECT_THAT(log(), ElementsAre("start displaysleepnow", "end displaysleepnow",
-                                   "start displaysleepnow", "end displaysleepnow"));
+    EXPECT_THAT(log(), ElementsAre("start sleep-displays", "end sleep-displays",
+                                   "start sleep-displays", "end sleep-displays"));
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ constexpr std::uint32_t kAlice = 1000;
 constexpr std::uint32_t kBob = 1001;
 
 TEST(SudoersRuleText, IsTwoGrantLinesForTheUserIdWithTheDisableLineFirstAndNoFinalLineFeed) {
-    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
+    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
     EXPECT_EQ(text,
-              "#1000 ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0\n"
-              "#1000 ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 1");
-    EXPECT_EQ(text.size(), 119u);
+              "#1000 ALL=(root) NOPASSWD: /usr/bin/wakecup-lid restore\n"
+              "#1000 ALL=(root) NOPASSWD: /usr/bin/wakecup-lid prevent");
+    EXPECT_EQ(text.size(), 111u);
     for (std::string user : {"a", "bob", "averyveryverylongusername"}) {
-        EXPECT_EQ(SudoersRule::ruleText(user, "/usr/bin/pmset").size(), 109 + 2 * user.size())
+        EXPECT_EQ(SudoersRule::ruleText(user, "/usr/bin/wakecup-lid").size(), 101 + 2 * user.size())
             << user;
     }
 }
@@ -123,7 +123,7 @@ TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
 TEST(SudoersRuleQuoting, RuleAndTargetTravelAsArgumentsAndNeverAsScript) {
     const auto paths = platform::linuxToolPaths("/usr");
     for (const auto& user : kHostileNames) {
-        const auto rule = SudoersRule::ruleText(user, paths.pmset);
+        const auto rule = SudoersRule::ruleText(user, paths.lidHelper);
         const auto command =
             SudoersRule::installCommand(rule, paths, "/etc/sudoers.d/wakecup-1000");
         ASSERT_EQ(command.size(), 6u) << user;
@@ -153,9 +153,9 @@ TEST(SudoersRuleVisudo, AcceptsTheGeneratedRuleAndRejectsABrokenOne) {
     }
     TempDir dir;
     writeFile(dir / "good",
-              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset"), 0440);
+              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid"), 0440);
     EXPECT_TRUE(platform::runProcess(kVisudo, {"-cf", dir / "good"}).succeeded());
-    writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/pmset -a disablesleep 0", 0440);
+    writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/wakecup-lid restore", 0440);
     EXPECT_FALSE(platform::runProcess(kVisudo, {"-cf", dir / "broken"}).succeeded());
 }
 
@@ -195,7 +195,7 @@ class SudoersRuleShellTest : public ::testing::Test {
 TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleBytes) {
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "old rule", 0644);  // replaced, not appended to
-    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
+    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
     ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target)));
 
     struct stat info {};
@@ -203,7 +203,7 @@ TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleByte
     EXPECT_EQ(info.st_mode & 07777, 0440u);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_gid, 0u);
-    EXPECT_EQ(info.st_size, 119);
+    EXPECT_EQ(info.st_size, 111);
     EXPECT_EQ(readFile(target), text);
     EXPECT_TRUE(tmpIsEmpty()) << "the temporary file is moved away";
 }
@@ -212,7 +212,7 @@ TEST_F(SudoersRuleShellTest, AnyRuleTextLandsByteForByteAndIsNeverRunAsShellCode
     paths_.visudo = "/bin/true";  // lets through what the real one would refuse
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     for (const auto& user : kHostileNames) {
-        const auto text = SudoersRule::ruleText(user, "/usr/bin/pmset");
+        const auto text = SudoersRule::ruleText(user, "/usr/bin/wakecup-lid");
         ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target))) << user;
         EXPECT_EQ(readFile(target), text) << user;
     }
@@ -230,7 +230,7 @@ TEST_F(SudoersRuleShellTest, RuleRejectedByVisudoLeavesTheExistingFileAndNoTempo
 }
 
 TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAndAgainWhenPresent) {
-    paths_.pmset = "/usr/bin/true";  // a root-owned program in root-owned directories
+    paths_.lidHelper = "/usr/bin/true";  // a root-owned program in root-owned directories
     auto shell = std::make_shared<PlainShell>();
     SudoersRule rule(paths_, std::make_shared<platform::PosixFileSystem>(), shell,
                      [] { return kAlice; });
@@ -242,7 +242,7 @@ TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAnd
 }
 
 TEST_F(SudoersRuleShellTest, EachUserHasTheirOwnRuleAndAnotherUsersInstallKeepsIt) {
-    paths_.pmset = "/usr/bin/true";
+    paths_.lidHelper = "/usr/bin/true";
     auto fileSystem = std::make_shared<platform::PosixFileSystem>();
     auto shell = std::make_shared<PlainShell>();
     SudoersRule alice(paths_, fileSystem, shell, [] { return kAlice; });
@@ -266,7 +266,7 @@ class SudoersRuleInstallTest : public ::testing::Test {
         fileSystem_->addDirectory("/usr", 0, 0, 0755);
         fileSystem_->addDirectory("/usr/libexec", 0, 0, 0755);
         fileSystem_->addDirectory("/usr/libexec/wakecup", 0, 0, 0755);
-        fileSystem_->addFile("/usr/libexec/wakecup/pmset", 0, 0, 0755);
+        fileSystem_->addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0755);
     }
     SudoersRule makeRule(std::uint32_t user = kAlice) {
         return SudoersRule(paths_, fileSystem_, shell_, [user] { return user; });
@@ -284,7 +284,7 @@ TEST_F(SudoersRuleInstallTest, RunsTheInstallCommandAndAnswersWithTheInstalledCh
     EXPECT_TRUE(makeRule().install());
     ASSERT_EQ(shell_->commands.size(), 1u);
     EXPECT_EQ(shell_->commands[0],
-              SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.pmset), paths_,
+              SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.lidHelper), paths_,
                                           "/etc/sudoers.d/wakecup-1000"));
 }
 
@@ -318,11 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{
             "program_owned_by_user",
-            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 1000, 0, 0755); }},
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 1000, 0, 0755); }},
         RefusalCase{"program_group_writable",
-                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 0, 0, 0775); }},
+                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0775); }},
         RefusalCase{"program_world_writable",
-                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 0, 0, 0757); }},
+                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0757); }},
         RefusalCase{
             "parent_owned_by_user",
             [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup", 1000, 1000, 0755); }},
@@ -333,15 +333,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"symbolic_link_on_the_way",  // a link's own mode reads 0777
                     [](auto& fs, auto&) { fs.addFile("/usr/libexec", 0, 0, 0777); }},
         RefusalCase{"program_missing",
-                    [](auto& fs, auto&) { fs.items.erase("/usr/libexec/wakecup/pmset"); }},
+                    [](auto& fs, auto&) { fs.items.erase("/usr/libexec/wakecup/wakecup-lid"); }},
         RefusalCase{
             "program_is_a_directory",
-            [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup/pmset", 0, 0, 0755); }},
+            [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0755); }},
         RefusalCase{"relative_path",
-                    [](auto&, auto& paths) { paths.pmset = "libexec/wakecup/pmset"; }},
+                    [](auto&, auto& paths) { paths.lidHelper = "libexec/wakecup/wakecup-lid"; }},
         RefusalCase{
             "dot_dot_in_path",
-            [](auto&, auto& paths) { paths.pmset = "/usr/libexec/wakecup/../wakecup/pmset"; }},
+            [](auto&, auto& paths) { paths.lidHelper = "/usr/libexec/wakecup/../wakecup/wakecup-lid"; }},
         RefusalCase{"tool_path_with_a_space",
                     [](auto&, auto& paths) { paths.sudoersRule = "/etc/sudoers.d/wake cup"; }}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -32,7 +32,7 @@
 namespace wakecup::linux_backend {
 namespace {
 
-constexpr const char* kPackagedHelperPath = "/usr/libexec/wakecup/pmset";
+constexpr const char* kPackagedHelperPath = "/usr/libexec/wakecup/wakecup-lid";
 
 }  // namespace
 
@@ -80,7 +80,7 @@ SystemServices makeSystemServices(
     services.adminShell = std::make_shared<PkexecAdminShell>();
     services.userNotifications = std::make_shared<DesktopNotifications>(session);
     services.toolPaths = platform::linuxToolPaths(WAKECUP_INSTALL_PREFIX);
-    services.toolPaths.pmset = installedHelperPath();
+    services.toolPaths.lidHelper = installedHelperPath();
     services.lidSwitch.state = std::make_shared<LogindLidSwitch>();
     services.lidSwitch.levers = makeLidLevers(::getuid(), userConfigDirectory());
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // wakecup's helper for the lid and the displays.
 //
-//   pmset -a disablesleep 1   (root) closing the lid does nothing until this user's "0" or the
-//                             next boot
-//   pmset -a disablesleep 0   (root) takes this user's "1" back; closing the lid does what
-//                             logind is configured to do once no other user holds a "1"
-//   pmset displaysleepnow     (user) turns the monitors off now
+//   wakecup-lid prevent         (root) closing the lid does nothing until this user's "restore"
+//                               or the next boot
+//   wakecup-lid restore         (root) takes this user's "prevent" back; closing the lid does
+//                               what logind is configured to do once no other user prevents it
+//   wakecup-lid sleep-displays  (user) turns the monitors off now
 //
 // Each user's sudoers rule lets them run the first two as root without a password, so the helper
 // trusts nothing it inherits but SUDO_UID, which sudo sets itself: the environment is dropped,
@@ -130,7 +130,7 @@ int displaySleepNow() {
                            ? (mutterPowerSaveOff() || sleepX11())
                            : (sleepX11() || mutterPowerSaveOff());
     if (!slept) {
-        std::fputs("pmset: no way to turn the displays off in this session\n", stderr);
+        std::fputs("wakecup-lid: no way to turn the displays off in this session\n", stderr);
         return 1;
     }
     return 0;
@@ -170,7 +170,7 @@ int disableSleep(bool disable) {
     system.root = "/";
     system.isRoot = geteuid() == 0;
     if (!caller) {
-        std::fputs("pmset: SUDO_UID is not a user id\n", stderr);
+        std::fputs("wakecup-lid: SUDO_UID is not a user id\n", stderr);
         return 1;
     }
     system.caller = *caller;
@@ -185,7 +185,7 @@ int disableSleep(bool disable) {
     std::string error;
     const int status = wakecup::helper::runDisableSleep(disable, system, error);
     if (status != 0) {
-        std::fprintf(stderr, "pmset: %s\n", error.c_str());
+        std::fprintf(stderr, "wakecup-lid: %s\n", error.c_str());
     }
     return status;
 }
