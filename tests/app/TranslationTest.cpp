@@ -315,7 +315,8 @@ std::vector<ShownRow> edgeRows() {
          "de",
          [=] { return shownAlert(alerts::helperMissingError("/opt/wake cup/wakecup-lid")); },
          {"Verhindern des Ruhezustands beim Zuklappen konnte nicht eingerichtet werden",
-          "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/wakecup-lid fehlt "
+          "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/wakecup-lid "
+          "fehlt "
           "oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie "
           "das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt "
           "install).",
@@ -333,7 +334,9 @@ std::vector<ShownRow> edgeRows() {
         // A path that holds "%1" is shown as it is, not filled in again.
         {"restore command, with a path",
          "fr",
-         [] { return shownAlert(alerts::lidSleepDisableError(linuxWording("/opt/%1/wakecup-lid"))); },
+         [] {
+             return shownAlert(alerts::lidSleepDisableError(linuxWording("/opt/%1/wakecup-lid")));
+         },
          {"Impossible de rétablir la veille à la fermeture du capot",
           "wakecup n'a pas pu exécuter correctement son programme d'aide pour le capot. Pour "
           "rétablir le comportement normal du capot, lancez\u00a0: sudo '/opt/%1/wakecup-lid' "

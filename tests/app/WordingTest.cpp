@@ -78,8 +78,8 @@ TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
 // shell must see the helper's path as one word.
 TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
     const std::string prefix = "To restore normal lid behavior, run: sudo ";
-    for (const std::string path :
-         {"/usr/local/libexec/wakecup/wakecup-lid", "/opt/wake cup/wakecup-lid", "/opt/it's $HOME/wakecup-lid"}) {
+    for (const std::string path : {"/usr/local/libexec/wakecup/wakecup-lid",
+                                   "/opt/wake cup/wakecup-lid", "/opt/it's $HOME/wakecup-lid"}) {
         const auto text = linuxWording(path).lidSleepDisableErrorText;
         const auto start = text.find(prefix);
         const auto end = text.rfind(" restore");
@@ -92,7 +92,8 @@ TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
         ASSERT_TRUE(shell.waitForFinished(10000));
         EXPECT_EQ(shell.readAllStandardOutput().toStdString(), path + "|") << word;
     }
-    EXPECT_EQ(platform::shellWord("/usr/libexec/wakecup/wakecup-lid"), "/usr/libexec/wakecup/wakecup-lid");
+    EXPECT_EQ(platform::shellWord("/usr/libexec/wakecup/wakecup-lid"),
+              "/usr/libexec/wakecup/wakecup-lid");
 }
 
 }  // namespace

@@ -62,11 +62,13 @@ TEST(ProcessTest, AFixedEnvironmentReplacesOursWhole) {
     EXPECT_TRUE(runProcess("/bin/sh", {"-c", "[ \"$WAKECUP_INHERITED\" = yes ]"}).succeeded());
     const std::vector<std::string> fixed{"PATH=/usr/bin:/bin", "ONLY=this"};
     EXPECT_TRUE(runProcess("/bin/sh",
-                           {"-c", "[ -z \"${WAKECUP_INHERITED+set}\" ] && [ \"$ONLY\" = this ] && "
-                                  "[ \"$PATH\" = /usr/bin:/bin ]"},
+                           {"-c",
+                            "[ -z \"${WAKECUP_INHERITED+set}\" ] && [ \"$ONLY\" = this ] && "
+                            "[ \"$PATH\" = /usr/bin:/bin ]"},
                            std::nullopt, fixed)
                     .succeeded());
-    EXPECT_TRUE(runProcess("/usr/bin/env", {}, std::nullopt, std::vector<std::string>{}).succeeded());
+    EXPECT_TRUE(
+        runProcess("/usr/bin/env", {}, std::nullopt, std::vector<std::string>{}).succeeded());
     ::unsetenv("WAKECUP_INHERITED");
 }
 

@@ -5,7 +5,8 @@
 
 namespace wakecup {
 
-DisplaySleeper::DisplaySleeper(std::string lidHelper, std::shared_ptr<platform::DisplayList> displays,
+DisplaySleeper::DisplaySleeper(std::string lidHelper,
+                               std::shared_ptr<platform::DisplayList> displays,
                                std::shared_ptr<platform::UserActivity> userActivity,
                                platform::Seconds commandTimeout)
     : lidHelper_(std::move(lidHelper)),

@@ -65,7 +65,7 @@ void LidSleepController::runHelperCommand(bool disableSleep, Completion completi
     // The work item holds copies of what it needs, never the service: the last reference to the
     // service must not be dropped on its own queue's thread.
     helperQueue_.async([weak = weak_from_this(), mainQueue = mainQueue_, command = command_,
-                       disableSleep, generation, completion = std::move(completion)]() mutable {
+                        disableSleep, generation, completion = std::move(completion)]() mutable {
         const Outcome outcome = runSudoHelper(command, disableSleep);
         mainQueue->async(
             [weak = std::move(weak), generation, outcome, completion = std::move(completion)] {
@@ -111,8 +111,7 @@ namespace {
 
 platform::ProcessResult runHelper(const std::string& sudo, const std::string& lidHelper,
                                   platform::Seconds timeout, bool disableSleep) {
-    return platform::runProcess(sudo, {lidHelper, disableSleep ? "prevent" : "restore"},
-                                timeout);
+    return platform::runProcess(sudo, {lidHelper, disableSleep ? "prevent" : "restore"}, timeout);
 }
 
 // After a command outlived its time limit the helper under sudo may still have acted, so the
@@ -159,7 +158,7 @@ bool holdersCovered(const platform::LidSwitchServices& lidSwitch,
 }  // namespace
 
 LidSleepController::Outcome LidSleepController::runSudoHelper(const Command& command,
-                                                             bool disableSleep) {
+                                                              bool disableSleep) {
     return disableSleep ? prevent(command) : restore(command);
 }
 

@@ -101,11 +101,10 @@ std::vector<std::string> SudoersRule::installCommand(std::string_view rule,
     // (see install()).
     const std::string script =
         "tmpfile=$(" + paths.mktemp + ") && trap '" + paths.rm + " -f \"$tmpfile\"' EXIT && " +
-        paths.printf + " %s \"$1\" > \"$tmpfile\" && " + paths.visudo +
-        " -cf \"$tmpfile\" && " + paths.mv + " \"$tmpfile\" \"$2\" && " + paths.chmod +
-        " 0440 \"$2\" && " + paths.chown + " root:" + paths.rootGroupName + " \"$2\" && " +
-        paths.rm + " -f -- \"$3\"";
-    return {std::string(kShell), "-c",   script, "sh", std::string(rule), std::string(target),
+        paths.printf + " %s \"$1\" > \"$tmpfile\" && " + paths.visudo + " -cf \"$tmpfile\" && " +
+        paths.mv + " \"$tmpfile\" \"$2\" && " + paths.chmod + " 0440 \"$2\" && " + paths.chown +
+        " root:" + paths.rootGroupName + " \"$2\" && " + paths.rm + " -f -- \"$3\"";
+    return {std::string(kShell),   "-c", script, "sh", std::string(rule), std::string(target),
             std::string(oldTarget)};
 }
 

@@ -38,9 +38,7 @@ class SudoersRule {
     // plain shell word.
     bool install();
     // The helper the rule names is in place and only root can replace it.
-    bool isHelperInstalled() const {
-        return isWritableOnlyByRoot(*fileSystem_, paths_.lidHelper);
-    }
+    bool isHelperInstalled() const { return isWritableOnlyByRoot(*fileSystem_, paths_.lidHelper); }
 
     const platform::ToolPaths& paths() const { return paths_; }
     // This user's rule file.

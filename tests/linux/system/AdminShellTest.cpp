@@ -109,6 +109,7 @@ TEST_F(AdminShellTest, QuittingDuringThePromptCancelsItAndInstallsNothing) {
     auto paths = platform::linuxToolPaths("/usr");
     paths.lidHelper = "/usr/bin/true";  // only root can replace it, as the rule requires
     paths.sudoersRule = (dir.path() / "rule").string();
+    paths.oldSudoersRule = (dir.path() / "old-rule").string();
     SudoersRule rule(paths, std::make_shared<platform::PosixFileSystem>(),
                      std::make_shared<PkexecAdminShell>(pkexec.string()));
 

@@ -410,7 +410,8 @@ TEST_F(LidHelperRunTest, RestoreRemovesOnlyTheCallersDropInSoAnotherUsersStaysIn
     EXPECT_EQ(logind, kDefaults);
 }
 
-TEST_F(LidHelperRunTest, RestoreBringsBackTheConfiguredValuesAndClearsTheSharedDropInOfOlderVersions) {
+TEST_F(LidHelperRunTest,
+       RestoreBringsBackTheConfiguredValuesAndClearsTheSharedDropInOfOlderVersions) {
     root.write("etc/systemd/logind.conf",
                "[Login]\nHandleLidSwitch=lock\nHandleLidSwitchDocked=poweroff\n");
     root.write(kDirectory + "/90-wakecup-lid.conf", std::string(kDropInText));

@@ -30,7 +30,8 @@ TEST_P(DisplaySleeperDisplaysTest, HasExternalDisplayLooksAtTheFirstSixteenOnlin
     displays->builtIn = GetParam().builtIn;
     displays->status = GetParam().status;
     displays->reportedCount = GetParam().reportedCount;
-    DisplaySleeper sleeper("/nonexistent/wakecup-lid", displays, std::make_shared<FakeUserActivity>());
+    DisplaySleeper sleeper("/nonexistent/wakecup-lid", displays,
+                           std::make_shared<FakeUserActivity>());
     EXPECT_EQ(sleeper.hasExternalDisplay(), GetParam().external);
     EXPECT_LE(displays->builtinQueries.size(), 16u);
 }
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisplaySleeperWake, DeclaresOneUserActivity) {
     auto activity = std::make_shared<FakeUserActivity>();
-    DisplaySleeper sleeper("/nonexistent/wakecup-lid", std::make_shared<FakeDisplayList>(), activity);
+    DisplaySleeper sleeper("/nonexistent/wakecup-lid", std::make_shared<FakeDisplayList>(),
+                           activity);
     sleeper.wakeDisplays();
     EXPECT_EQ(activity->declarations, std::vector<std::string>{"wakecup lid opened"});
 }

@@ -53,7 +53,8 @@ constexpr std::uint32_t kAlice = 1000;
 constexpr std::uint32_t kBob = 1001;
 
 TEST(SudoersRuleText, IsTwoGrantLinesForTheUserIdWithTheDisableLineFirstAndNoFinalLineFeed) {
-    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
+    const auto text =
+        SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
     EXPECT_EQ(text,
               "#1000 ALL=(root) NOPASSWD: /usr/bin/wakecup-lid restore\n"
               "#1000 ALL=(root) NOPASSWD: /usr/bin/wakecup-lid prevent");
@@ -79,7 +80,7 @@ class SudoersRuleInstalledTest : public ::testing::TestWithParam<InstalledCase> 
 TEST_P(SudoersRuleInstalledTest, FollowsOwnerGroupAndPermissions) {
     auto fileSystem = std::make_shared<FakeFileSystem>();
     if (GetParam().attributes) {
-        const auto path = GetParam().path.empty() ? "/etc/sudoers.d/wakecup-1000" : GetParam().path;
+        const auto path = GetParam().path.empty() ? "/etc/sudoers.d/wakecup-lid-1000" : GetParam().path;
         fileSystem->items[path] = *GetParam().attributes;
     }
     SudoersRule rule(platform::linuxToolPaths("/usr"), fileSystem,
@@ -99,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         InstalledCase{"setuid_04440", platform::FileAttributes{0, 0, 04440, false}, true},
         InstalledCase{"no_file", std::nullopt, false},
         InstalledCase{"only_another_users_rule", platform::FileAttributes{0, 0, 0440, false}, false,
-                      "/etc/sudoers.d/wakecup-1001"},
+                      "/etc/sudoers.d/wakecup-lid-1001"},
+        InstalledCase{"only_this_users_rule_of_earlier_versions",
+                      platform::FileAttributes{0, 0, 0440, false}, false,
+                      "/etc/sudoers.d/wakecup-1000"},
         InstalledCase{"only_the_shared_rule_of_older_versions",
                       platform::FileAttributes{0, 0, 0440, false}, false,
                       "/etc/sudoers.d/wakecup"}),
@@ -120,29 +124,27 @@ TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
 
 // --- Quoting -------------------------------------------------------------------------------
 
-TEST(SudoersRuleQuoting, RuleAndTargetTravelAsArgumentsAndNeverAsScript) {
+TEST(SudoersRuleQuoting, RuleAndPathsTravelAsArgumentsAndNeverAsScript) {
     const auto paths = platform::linuxToolPaths("/usr");
     for (const auto& user : kHostileNames) {
         const auto rule = SudoersRule::ruleText(user, paths.lidHelper);
-        const auto command =
-            SudoersRule::installCommand(rule, paths, "/etc/sudoers.d/wakecup-1000");
-        ASSERT_EQ(command.size(), 6u) << user;
-        EXPECT_EQ(command[0], "/bin/sh");
-        EXPECT_EQ(command[1], "-c");
-        EXPECT_EQ(command[3], "sh");
-        EXPECT_EQ(command[4], rule) << user;
-        EXPECT_EQ(command[5], "/etc/sudoers.d/wakecup-1000");
+        const auto command = SudoersRule::installCommand(
+            rule, paths, "/etc/sudoers.d/wakecup-lid-1000", "/etc/sudoers.d/wakecup-1000");
+        EXPECT_EQ(command, (std::vector<std::string>{"/bin/sh", "-c", command.at(2), "sh", rule,
+                                                     "/etc/sudoers.d/wakecup-lid-1000",
+                                                     "/etc/sudoers.d/wakecup-1000"}))
+            << user;
         EXPECT_EQ(command[2].find(user), std::string::npos) << user;
     }
 }
 
 TEST(SudoersRuleQuoting, InstallScriptChecksWithVisudoThenMovesAndSetsOwnerAndMode) {
     auto paths = platform::linuxToolPaths("/usr");
-    EXPECT_EQ(SudoersRule::installCommand("a'b", paths, "/etc/sudoers.d/wakecup-7")[2],
+    EXPECT_EQ(SudoersRule::installCommand("a'b", paths, "/x/wakecup-lid-7", "/x/wakecup-7")[2],
               "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && "
               "/usr/bin/printf %s \"$1\" > \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && "
               "/bin/mv \"$tmpfile\" \"$2\" && /bin/chmod 0440 \"$2\" && "
-              "/bin/chown root:root \"$2\"");
+              "/bin/chown root:root \"$2\" && /bin/rm -f -- \"$3\"");
 }
 
 // --- Real visudo and a real shell ------------------------------------------------------------
@@ -153,7 +155,8 @@ TEST(SudoersRuleVisudo, AcceptsTheGeneratedRuleAndRejectsABrokenOne) {
     }
     TempDir dir;
     writeFile(dir / "good",
-              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid"), 0440);
+              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid"),
+              0440);
     EXPECT_TRUE(platform::runProcess(kVisudo, {"-cf", dir / "good"}).succeeded());
     writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/wakecup-lid restore", 0440);
     EXPECT_FALSE(platform::runProcess(kVisudo, {"-cf", dir / "broken"}).succeeded());
@@ -171,7 +174,8 @@ class SudoersRuleShellTest : public ::testing::Test {
         paths_ = platform::linuxToolPaths("/usr");
         std::filesystem::create_directories(root_.path() / "etc/sudoers.d");
         std::filesystem::create_directories(tmp_.path());
-        paths_.sudoersRule = root_ / "etc/sudoers.d/wakecup";
+        paths_.sudoersRule = root_ / "etc/sudoers.d/wakecup-lid";
+        paths_.oldSudoersRule = root_ / "etc/sudoers.d/wakecup";
         // mktemp creates its file under TMPDIR, which the child inherits.
         const char* old = std::getenv("TMPDIR");
         oldTmpDir_ = old ? std::optional<std::string>(old) : std::nullopt;
@@ -195,8 +199,9 @@ class SudoersRuleShellTest : public ::testing::Test {
 TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleBytes) {
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "old rule", 0644);  // replaced, not appended to
-    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
-    ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target)));
+    const auto text =
+        SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
+    ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target, "")));
 
     struct stat info {};
     ASSERT_EQ(::lstat(target.c_str(), &info), 0);
@@ -213,7 +218,7 @@ TEST_F(SudoersRuleShellTest, AnyRuleTextLandsByteForByteAndIsNeverRunAsShellCode
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     for (const auto& user : kHostileNames) {
         const auto text = SudoersRule::ruleText(user, "/usr/bin/wakecup-lid");
-        ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target))) << user;
+        ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target, ""))) << user;
         EXPECT_EQ(readFile(target), text) << user;
     }
     EXPECT_FALSE(std::filesystem::exists("PWNED"));
@@ -224,7 +229,7 @@ TEST_F(SudoersRuleShellTest, RuleRejectedByVisudoLeavesTheExistingFileAndNoTempo
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "existing", 0440);
     EXPECT_FALSE(
-        runCommand(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target)));
+        runCommand(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target, "")));
     EXPECT_EQ(readFile(target), "existing");
     EXPECT_TRUE(tmpIsEmpty());
 }
@@ -256,6 +261,21 @@ TEST_F(SudoersRuleShellTest, EachUserHasTheirOwnRuleAndAnotherUsersInstallKeepsI
     EXPECT_EQ(readFile(bob.rulePath()), SudoersRule::ruleText("#1001", "/usr/bin/true"));
 }
 
+TEST_F(SudoersRuleShellTest, InstallTakesAwayThisUsersRuleOfEarlierVersionsOnly) {
+    paths_.lidHelper = "/usr/bin/true";
+    const auto aliceOld = SudoersRule::oldRulePath(paths_, kAlice);
+    const auto bobOld = SudoersRule::oldRulePath(paths_, kBob);
+    writeFile(aliceOld, "#1000 ALL=(root) NOPASSWD: /usr/bin/true -a disablesleep 1", 0440);
+    writeFile(bobOld, "#1001 ALL=(root) NOPASSWD: /usr/bin/true -a disablesleep 1", 0440);
+    SudoersRule alice(paths_, std::make_shared<platform::PosixFileSystem>(),
+                      std::make_shared<PlainShell>(), [] { return kAlice; });
+    EXPECT_FALSE(alice.isInstalled()) << "a rule of an earlier version does not count";
+    ASSERT_TRUE(alice.install());
+    EXPECT_TRUE(alice.isInstalled());
+    EXPECT_FALSE(std::filesystem::exists(aliceOld));
+    EXPECT_TRUE(std::filesystem::exists(bobOld));
+}
+
 // --- install() through a fake administrator shell --------------------------------------------
 
 class SudoersRuleInstallTest : public ::testing::Test {
@@ -279,22 +299,23 @@ class SudoersRuleInstallTest : public ::testing::Test {
 
 TEST_F(SudoersRuleInstallTest, RunsTheInstallCommandAndAnswersWithTheInstalledCheck) {
     shell_->onRun = [this](const std::vector<std::string>&) {
-        fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
+        fileSystem_->addFile("/etc/sudoers.d/wakecup-lid-1000", 0, 0, 0440);
     };
     EXPECT_TRUE(makeRule().install());
     ASSERT_EQ(shell_->commands.size(), 1u);
     EXPECT_EQ(shell_->commands[0],
               SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.lidHelper), paths_,
+                                          "/etc/sudoers.d/wakecup-lid-1000",
                                           "/etc/sudoers.d/wakecup-1000"));
 }
 
 TEST_F(SudoersRuleInstallTest, FailsWhenTheShellFailsOrTheFileIsNotInPlaceAfterwards) {
     shell_->result = false;  // cancelled, or a step failed
-    fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
+    fileSystem_->addFile("/etc/sudoers.d/wakecup-lid-1000", 0, 0, 0440);
     EXPECT_FALSE(makeRule().install()) << "a failing script counts even with a rule present";
 
     shell_->result = true;
-    fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0644);
+    fileSystem_->addFile("/etc/sudoers.d/wakecup-lid-1000", 0, 0, 0644);
     EXPECT_FALSE(makeRule().install());
     EXPECT_EQ(shell_->commands.size(), 2u);
 }
@@ -319,10 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "program_owned_by_user",
             [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 1000, 0, 0755); }},
-        RefusalCase{"program_group_writable",
-                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0775); }},
-        RefusalCase{"program_world_writable",
-                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0757); }},
+        RefusalCase{
+            "program_group_writable",
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0775); }},
+        RefusalCase{
+            "program_world_writable",
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0757); }},
         RefusalCase{
             "parent_owned_by_user",
             [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup", 1000, 1000, 0755); }},
@@ -334,14 +357,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& fs, auto&) { fs.addFile("/usr/libexec", 0, 0, 0777); }},
         RefusalCase{"program_missing",
                     [](auto& fs, auto&) { fs.items.erase("/usr/libexec/wakecup/wakecup-lid"); }},
-        RefusalCase{
-            "program_is_a_directory",
-            [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0755); }},
+        RefusalCase{"program_is_a_directory",
+                    [](auto& fs, auto&) {
+                        fs.addDirectory("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0755);
+                    }},
         RefusalCase{"relative_path",
                     [](auto&, auto& paths) { paths.lidHelper = "libexec/wakecup/wakecup-lid"; }},
-        RefusalCase{
-            "dot_dot_in_path",
-            [](auto&, auto& paths) { paths.lidHelper = "/usr/libexec/wakecup/../wakecup/wakecup-lid"; }},
+        RefusalCase{"dot_dot_in_path",
+                    [](auto&, auto& paths) {
+                        paths.lidHelper = "/usr/libexec/wakecup/../wakecup/wakecup-lid";
+                    }},
         RefusalCase{"tool_path_with_a_space",
                     [](auto&, auto& paths) { paths.sudoersRule = "/etc/sudoers.d/wake cup"; }}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -130,8 +130,7 @@ void DBusPowerManagement::askGnome(LockId id, Locks& locks) {
          [this, id, ticket](const QDBusMessage& reply) { gnomeAnswered(id, ticket, reply); });
 }
 
-void DBusPowerManagement::askPowerManagement(LockId id, Locks& locks,
-                                             const QString& service) {
+void DBusPowerManagement::askPowerManagement(LockId id, Locks& locks, const QString& service) {
     const auto ticket = locks.powerManagementCall = nextTicket_++;
     send(session_, service, kPowerManagementPath, kPowerManagementInterface,
          QStringLiteral("Inhibit"), {applicationId_, locks.reason},
@@ -150,8 +149,7 @@ void DBusPowerManagement::askLogind(LockId id, Locks& locks) {
          [this, id, ticket](const QDBusMessage& reply) { logindAnswered(id, ticket, reply); });
 }
 
-DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id,
-                                                              std::uint64_t Locks::*call,
+DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id, std::uint64_t Locks::*call,
                                                               std::uint64_t ticket) {
     const auto it = assertions_.find(id);
     if (it == assertions_.end() || it->second.*call != ticket) {

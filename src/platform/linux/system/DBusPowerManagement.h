@@ -109,8 +109,8 @@ class DBusPowerManagement final : public platform::IdleSleepLock, public platfor
     void askPowerManagement(LockId id, Locks& locks, const QString& service);
     void askLogind(LockId id, Locks& locks);
     void gnomeAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
-    void powerManagementAnswered(LockId id, std::uint64_t ticket,
-                                 const QString& service, const QDBusMessage& reply);
+    void powerManagementAnswered(LockId id, std::uint64_t ticket, const QString& service,
+                                 const QDBusMessage& reply);
     void logindAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
     Locks* pendingLocks(LockId id, std::uint64_t Locks::*call, std::uint64_t ticket);
     void watchServices();
