@@ -126,15 +126,16 @@ TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
 
 TEST(SudoersRuleQuoting, RuleAndPathsTravelAsArgumentsAndNeverAsScript) {
     const auto paths = platform::linuxToolPaths("/usr");
+    // The script is the same whatever the rule holds.
+    const auto script = SudoersRule::installCommand("x", paths, "/a", "/b").at(2);
     for (const auto& user : kHostileNames) {
         const auto rule = SudoersRule::ruleText(user, paths.lidHelper);
         const auto command = SudoersRule::installCommand(
             rule, paths, "/etc/sudoers.d/wakecup-lid-1000", "/etc/sudoers.d/wakecup-1000");
-        EXPECT_EQ(command, (std::vector<std::string>{"/bin/sh", "-c", command.at(2), "sh", rule,
+        EXPECT_EQ(command, (std::vector<std::string>{"/bin/sh", "-c", script, "sh", rule,
                                                      "/etc/sudoers.d/wakecup-lid-1000",
                                                      "/etc/sudoers.d/wakecup-1000"}))
             << user;
-        EXPECT_EQ(command[2].find(user), std::string::npos) << user;
     }
 }
 
