@@ -54,7 +54,7 @@ class LidCache final : public QObject {
             closed_.reset();
             changed();
         });
-        // Until the first answer the lid reads as open; a closed one is reported when known.
+        // Until the first answer the lid is unknown; a closed one is reported when known.
         fetch(false);
     }
     ~LidCache() override {
