@@ -80,7 +80,8 @@ class SudoersRuleInstalledTest : public ::testing::TestWithParam<InstalledCase> 
 TEST_P(SudoersRuleInstalledTest, FollowsOwnerGroupAndPermissions) {
     auto fileSystem = std::make_shared<FakeFileSystem>();
     if (GetParam().attributes) {
-        const auto path = GetParam().path.empty() ? "/etc/sudoers.d/wakecup-lid-1000" : GetParam().path;
+        const auto path =
+            GetParam().path.empty() ? "/etc/sudoers.d/wakecup-lid-1000" : GetParam().path;
         fileSystem->items[path] = *GetParam().attributes;
     }
     SudoersRule rule(platform::linuxToolPaths("/usr"), fileSystem,
