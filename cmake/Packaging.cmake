@@ -22,9 +22,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, sudo, pkexec | policykit-1, systemd (>= 252), dbus")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "upower, qt6-wayland")
 # The autostart entry is a configuration file; the maintainer scripts remove what the program
-# set up at run time (sudoers rules, lid drop-ins), since they name the helper being removed.
+# set up at run time (sudoers rules, lid drop-ins), since they name the helper being removed, and
+# on upgrade the rules of earlier versions, which name the helper's old command line.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_BINARY_DIR}/packaging/debian/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
     ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

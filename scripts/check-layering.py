@@ -4,7 +4,7 @@
 
     src/wakecup, src/platform (its own files and posix/)  portable: no Qt, no back end, no app
     src/platform/linux                                     the back end: no core units, no app
-    src/tools/pmset                                        the helper: no Qt, no core, no app
+    src/tools/lid-helper                                   the helper: no Qt, no core, no app
     src/app/cli (CommandLine, Duration)                    plain C++: no Qt
     src/wakecup/{icon,lid,updates}                         none of the other two
     src/platform/linux/<folder>                            no sibling folder but the ones it links
@@ -28,7 +28,7 @@ RULES = [
     ("src/platform", "*", ("wakecup/", "platform/linux/", "app/", "tools/"), True),
     ("src/platform/posix", "**/*", ("wakecup/", "platform/linux/", "app/", "tools/"), True),
     ("src/platform/linux", "**/*", ("wakecup/", "app/", "tools/"), False),
-    ("src/tools/pmset", "**/*", ("wakecup/", "app/"), True),
+    ("src/tools/lid-helper", "**/*", ("wakecup/", "app/"), True),
     ("src/app/cli", "CommandLine.*", ("platform/linux/",), True),
     ("src/app/cli", "Duration.*", ("platform/linux/",), True),
 ]
@@ -78,7 +78,7 @@ def self_test():
             "src/wakecup/lid/B.cpp": '#include "platform/linux/X.h"\n',
             "src/platform/C.h": '#include "wakecup/Y.h"\n',
             "src/platform/linux/system/D.cpp": '#include "app/Z.h"\n',
-            "src/tools/pmset/E.cpp": '#include <QString>\n',
+            "src/tools/lid-helper/E.cpp": '#include <QString>\n',
             "src/platform/linux/desktop/Fine.cpp": '#include <QWidget>\n#include "platform/Menu.h"\n'
                                                    '#include "platform/linux/icon/P.h"\n',
             "src/wakecup/icon/F.cpp": '#include "wakecup/lid/W.h"\n',

@@ -29,7 +29,19 @@ lintian --fail-on error,warning --suppress-tags-from-file packaging/debian/linti
     "$deb"
 
 echo "-- install"
+# A rule of an earlier version (for its helper's old command line) goes; a current one stays.
+old_rule=/etc/sudoers.d/wakecup-$(id -u nobody)
+printf '%s' "#$(id -u nobody) ALL=(root) NOPASSWD: /usr/libexec/wakecup/pmset -a disablesleep 0" \
+    >"$old_rule"
+chmod 0440 "$old_rule"
+current_rule=/etc/sudoers.d/wakecup-lid-$(id -u nobody)
+printf '%s' "#$(id -u nobody) ALL=(root) NOPASSWD: /usr/libexec/wakecup/wakecup-lid restore" \
+    >"$current_rule"
+chmod 0440 "$current_rule"
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb"
+[ ! -e "$old_rule" ] || fail "the earlier version's rule $old_rule is left after install"
+[ -e "$current_rule" ] || fail "install removed the current rule $current_rule"
+rm -f "$current_rule"
 installed_files=$(dpkg -L wakecup)
 
 echo "-- owners, modes and paths"
@@ -39,7 +51,7 @@ expect_mode() {  # path owner:group octal-mode
     [ "$actual" = "$2 $3" ] || fail "$1 is $actual, expected $2 $3"
 }
 expect_mode /usr/bin/wakecup root:root 755
-expect_mode /usr/libexec/wakecup/pmset root:root 755
+expect_mode /usr/libexec/wakecup/wakecup-lid root:root 755
 expect_mode /usr/libexec/wakecup root:root 755
 expect_mode /usr/share/applications/io.github.wakecup.desktop root:root 644
 expect_mode /usr/share/icons/hicolor/scalable/apps/io.github.wakecup.svg root:root 644
@@ -78,7 +90,7 @@ grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' build/package/CMakeCache.txt ||
 
 echo "-- the installed helper's argument check"
 status=0
-/usr/libexec/wakecup/pmset --no-such-option 2>/tmp/wakecup-helper-usage.$$ || status=$?
+/usr/libexec/wakecup/wakecup-lid --no-such-option 2>/tmp/wakecup-helper-usage.$$ || status=$?
 usage=$(cat /tmp/wakecup-helper-usage.$$)
 rm -f /tmp/wakecup-helper-usage.$$
 [ "$status" -eq 2 ] || fail "bad arguments: exit status $status, expected 2"
@@ -87,9 +99,9 @@ echo "$usage" | grep -qi usage || fail "bad arguments: no usage on standard erro
 echo "-- purge"
 # What the program sets up while it runs: the rule (as its installer writes it) and a lid
 # drop-in left by a session that did not end cleanly.
-printf '%s' "#$(id -u nobody) ALL=(root) NOPASSWD: /usr/libexec/wakecup/pmset -a disablesleep 0" \
-    >/etc/sudoers.d/wakecup
-chmod 0440 /etc/sudoers.d/wakecup
+printf '%s' "#$(id -u nobody) ALL=(root) NOPASSWD: /usr/libexec/wakecup/wakecup-lid restore" \
+    >/etc/sudoers.d/wakecup-lid-$(id -u nobody)
+chmod 0440 /etc/sudoers.d/wakecup-lid-$(id -u nobody)
 made_dropin_dir=
 if [ ! -d /run/systemd/logind.conf.d ]; then
     mkdir -p /run/systemd/logind.conf.d
@@ -108,7 +120,7 @@ while IFS= read -r path; do
     esac
     [ ! -e "$path" ] || fail "$path is left after purge"
 done <<<"$installed_files"
-for left in /etc/sudoers.d/wakecup /run/systemd/logind.conf.d/90-wakecup-lid.conf \
+for left in /etc/sudoers.d/wakecup-lid-$(id -u nobody) /run/systemd/logind.conf.d/90-wakecup-lid.conf \
     /var/lib/dpkg/info/wakecup.list; do
     [ ! -e "$left" ] || fail "$left is left after purge"
 done

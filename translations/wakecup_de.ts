@@ -345,8 +345,8 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
         <translation>Der Computer bleibt noch %1 wach</translation>
     </message>
     <message>
-        <source>wakecup could not run its lid helper successfully. To restore normal lid behavior, run: sudo %1 -a disablesleep 0</source>
-        <translation>wakecup konnte sein Deckel-Hilfsprogramm nicht erfolgreich ausführen. Um das normale Verhalten beim Zuklappen wiederherzustellen, führen Sie aus: sudo %1 -a disablesleep 0</translation>
+        <source>wakecup could not run its lid helper successfully. To restore normal lid behavior, run: sudo %1 restore</source>
+        <translation>wakecup konnte sein Deckel-Hilfsprogramm nicht erfolgreich ausführen. Um das normale Verhalten beim Zuklappen wiederherzustellen, führen Sie aus: sudo %1 restore</translation>
     </message>
     <message>
         <source>cannot connect to the Wayland compositor %1</source>

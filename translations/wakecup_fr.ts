@@ -345,8 +345,8 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
         <translation>L&apos;ordinateur reste éveillé encore %1</translation>
     </message>
     <message>
-        <source>wakecup could not run its lid helper successfully. To restore normal lid behavior, run: sudo %1 -a disablesleep 0</source>
-        <translation>wakecup n&apos;a pas pu exécuter correctement son programme d&apos;aide pour le capot. Pour rétablir le comportement normal du capot, lancez&#xa0;: sudo %1 -a disablesleep 0</translation>
+        <source>wakecup could not run its lid helper successfully. To restore normal lid behavior, run: sudo %1 restore</source>
+        <translation>wakecup n&apos;a pas pu exécuter correctement son programme d&apos;aide pour le capot. Pour rétablir le comportement normal du capot, lancez&#xa0;: sudo %1 restore</translation>
     </message>
     <message>
         <source>cannot connect to the Wayland compositor %1</source>

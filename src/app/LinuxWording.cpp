@@ -1,24 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/LinuxWording.h"
 
-#include <algorithm>
+#include "platform/ShellWord.h"
 
 namespace wakecup::linux_backend {
-
-std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
-    });
-    if (plain) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 Wording linuxWording(const std::string& helperPath) {
     return Wording{
@@ -45,7 +30,7 @@ Wording linuxWording(const std::string& helperPath) {
         .lidSleepDisableErrorText =
             "wakecup could not run its lid helper successfully. To restore normal lid behavior, "
             "run: sudo " +
-            shellWord(helperPath) + " -a disablesleep 0",
+            platform::shellWord(helperPath) + " restore",
         .overheatNotificationBody =
             "Your computer was getting hot. Keep Awake was disabled for "
             "safety. You can re-enable it when ready.",

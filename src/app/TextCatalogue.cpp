@@ -181,7 +181,7 @@ const std::vector<ComposedText>& composedTexts() {
         {QT_TRANSLATE_NOOP("wakecup", "%1 in another user's session"), "v"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "wakecup could not run its lid helper successfully. To restore normal "
-                           "lid behavior, run: sudo %1 -a disablesleep 0"),
+                           "lid behavior, run: sudo %1 restore"),
          "v"},
         {QT_TRANSLATE_NOOP("wakecup", "cannot connect to the Wayland compositor %1"), "v"},
         {QT_TRANSLATE_NOOP("wakecup",

@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
     wakecup::AppPlatform platform;
     platform.mainQueue = mainQueue;
     platform.notificationCenter = notificationCenter;
-    platform.powerManagement = system.powerManagement;
+    platform.idleSleepLock = system.idleSleepLock;
+    platform.userActivity = system.userActivity;
     platform.toolPaths = system.toolPaths;
     platform.fileSystem = std::make_shared<wakecup::platform::PosixFileSystem>();
     platform.adminShell = system.adminShell;
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
                 }
             });
     };
-    platform.powerRegistry = system.powerRegistry;
+    platform.lidSensor = system.lidSensor;
     platform.displayList = system.displayList;
     auto defaults =
         std::make_shared<lb::JsonFileDefaults>(lb::JsonFileDefaults::standardLocation());

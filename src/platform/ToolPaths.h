@@ -5,13 +5,14 @@
 
 namespace wakecup::platform {
 
-// Where the system tools live, and the rule file that lets `sudo` run `pmset` without a password.
+// Where the system tools live, and the rule file that lets `sudo` run the lid helper without a
+// password.
 // A plain value: the application passes the platform's defaults, tests redirect any of them.
 struct ToolPaths {
     std::string sudo;
-    // The program the password-free rule names; run through `sudo` with "-a disablesleep 0|1" and
-    // directly with "displaysleepnow". On Linux this is our own helper.
-    std::string pmset;
+    // The program the password-free rule names; run through `sudo` with "prevent" or "restore",
+    // and directly with "sleep-displays".
+    std::string lidHelper;
     std::string visudo;
     std::string mktemp;
     std::string printf;
@@ -21,16 +22,19 @@ struct ToolPaths {
     std::string rm;
     // The sudoers rule files: each user's is this path, a dash and the user id.
     std::string sudoersRule;
+    // Where earlier versions put each user's rule, which named their helper's old command line;
+    // an install takes the user's old file away once the new one is in place.
+    std::string oldSudoersRule;
     // The name of the group with id 0, used by the install command's `chown root:<group>`.
     std::string rootGroupName;
 };
 
 // The Linux values. `prefix` is the installation prefix of wakecup (e.g. "/usr" or "/usr/local");
-// the helper is installed as <prefix>/libexec/wakecup/pmset.
+// the helper is installed as <prefix>/libexec/wakecup/wakecup-lid.
 inline ToolPaths linuxToolPaths(const std::string& prefix) {
     return ToolPaths{
         .sudo = "/usr/bin/sudo",
-        .pmset = prefix + "/libexec/wakecup/pmset",
+        .lidHelper = prefix + "/libexec/wakecup/wakecup-lid",
         .visudo = "/usr/sbin/visudo",
         .mktemp = "/usr/bin/mktemp",
         .printf = "/usr/bin/printf",
@@ -38,7 +42,8 @@ inline ToolPaths linuxToolPaths(const std::string& prefix) {
         .chmod = "/bin/chmod",
         .chown = "/bin/chown",
         .rm = "/bin/rm",
-        .sudoersRule = "/etc/sudoers.d/wakecup",
+        .sudoersRule = "/etc/sudoers.d/wakecup-lid",
+        .oldSudoersRule = "/etc/sudoers.d/wakecup",
         .rootGroupName = "root",
     };
 }

@@ -11,17 +11,16 @@ namespace wakecup {
 
 AppDelegate::AppDelegate(AppPlatform platform) : platform_(std::move(platform)) {
     // Built in this order; nothing starts here except what the update service starts itself.
-    auto powerAssertion = std::make_shared<PowerAssertion>(platform_.powerManagement);
+    auto powerAssertion = std::make_shared<PowerAssertion>(platform_.idleSleepLock);
     auto lidSleep = LidSleepController::create(
         platform_.toolPaths, platform_.fileSystem, platform_.adminShell, platform_.mainQueue,
         LidSleepController::kCommandTimeout, platform_.lidSwitch);
     auto thermalMonitor = std::make_shared<ThermalMonitor>(
         platform_.thermalState, platform_.notificationCenter, platform_.mainQueue);
     auto softwareUpdates = platform_.makeSoftwareUpdates();
-    auto clamshell =
-        std::make_shared<ClamshellMonitor>(platform_.powerRegistry, platform_.mainQueue);
+    auto clamshell = std::make_shared<ClamshellMonitor>(platform_.lidSensor);
     auto displaySleeper = std::make_shared<DisplaySleeper>(
-        platform_.toolPaths.pmset, platform_.displayList, platform_.powerManagement);
+        platform_.toolPaths.lidHelper, platform_.displayList, platform_.userActivity);
     sleepToggle_ = SleepToggleController::create(
         std::move(powerAssertion), std::move(lidSleep), std::move(thermalMonitor),
         std::move(softwareUpdates), std::move(clamshell), std::move(displaySleeper),

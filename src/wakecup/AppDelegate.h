@@ -9,10 +9,12 @@
 #include "platform/AdminShell.h"
 #include "platform/DisplayList.h"
 #include "platform/FileSystem.h"
+#include "platform/IdleSleepLock.h"
+#include "platform/LidSensor.h"
 #include "platform/LidSwitch.h"
-#include "platform/PowerRegistry.h"
 #include "platform/ThermalState.h"
 #include "platform/ToolPaths.h"
+#include "platform/UserActivity.h"
 #include "wakecup/SleepToggleController.h"
 
 namespace wakecup {
@@ -21,7 +23,8 @@ namespace wakecup {
 struct AppPlatform {
     std::shared_ptr<platform::MainQueue> mainQueue;
     std::shared_ptr<platform::NotificationCenter> notificationCenter;
-    std::shared_ptr<platform::PowerManagement> powerManagement;
+    std::shared_ptr<platform::IdleSleepLock> idleSleepLock;
+    std::shared_ptr<platform::UserActivity> userActivity;
     platform::ToolPaths toolPaths;
     std::shared_ptr<platform::FileSystem> fileSystem;
     std::shared_ptr<platform::AdminShell> adminShell;
@@ -30,7 +33,7 @@ struct AppPlatform {
     std::shared_ptr<platform::ThermalStateSource> thermalState;
     // Builds the update service; it may start the update framework at once.
     std::function<std::shared_ptr<SoftwareUpdateChecking>()> makeSoftwareUpdates;
-    std::shared_ptr<platform::PowerRegistry> powerRegistry;
+    std::shared_ptr<platform::LidSensor> lidSensor;
     std::shared_ptr<platform::DisplayList> displayList;
     std::shared_ptr<platform::Defaults> defaults;
     std::shared_ptr<platform::AlertPresenter> alerts;

@@ -3,44 +3,38 @@
 
 namespace wakecup {
 
-PowerAssertion::PowerAssertion(std::shared_ptr<platform::PowerManagement> powerManagement)
-    : powerManagement_(std::move(powerManagement)) {}
+PowerAssertion::PowerAssertion(std::shared_ptr<platform::IdleSleepLock> lock)
+    : lock_(std::move(lock)) {}
 
 PowerAssertion::~PowerAssertion() {
     if (onLost_) {
-        powerManagement_->setOnAssertionLost({});  // it must not call into a destroyed object
+        lock_->setOnLost({});  // it must not call into a destroyed object
     }
 }
 
 bool PowerAssertion::acquire(const std::string& reason) {
-    if (assertionID_ != 0) {
-        return true;  // already held; it keeps the name it was created with
+    if (held_) {
+        return true;  // already held; it keeps the reason it was taken with
     }
-    auto status =
-        powerManagement_->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
-                                          platform::kAssertionLevelOn, reason, assertionID_);
-    if (status == platform::kPowerSuccess) {
-        return true;
-    }
-    assertionID_ = 0;
-    return false;
+    held_ = lock_->acquire(reason);
+    return held_;
 }
 
 void PowerAssertion::release() {
-    if (assertionID_ == 0) {
+    if (!held_) {
         return;
     }
-    powerManagement_->releaseAssertion(assertionID_);
-    assertionID_ = 0;
+    lock_->release();
+    held_ = false;
 }
 
 void PowerAssertion::setOnLost(std::function<void()> onLost) {
     onLost_ = std::move(onLost);
-    powerManagement_->setOnAssertionLost([this](platform::AssertionID lost) {
-        if (lost == 0 || lost != assertionID_) {
-            return;  // not ours, or already given back
+    lock_->setOnLost([this] {
+        if (!held_) {
+            return;  // already given back
         }
-        assertionID_ = 0;
+        held_ = false;
         if (onLost_) {
             onLost_();
         }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/PowerManagement.h"
+#include "platform/IdleSleepLock.h"
 
 namespace wakecup {
 
@@ -21,9 +21,10 @@ class PowerAsserting {
     virtual void setOnLost(std::function<void()> onLost) = 0;
 };
 
+// Holds the platform's idle-sleep lock at most once.
 class PowerAssertion final : public PowerAsserting {
   public:
-    explicit PowerAssertion(std::shared_ptr<platform::PowerManagement> powerManagement);
+    explicit PowerAssertion(std::shared_ptr<platform::IdleSleepLock> lock);
     ~PowerAssertion() override;
     PowerAssertion(const PowerAssertion&) = delete;
     PowerAssertion& operator=(const PowerAssertion&) = delete;
@@ -32,11 +33,11 @@ class PowerAssertion final : public PowerAsserting {
     void release() override;
     void setOnLost(std::function<void()> onLost) override;
 
-    platform::AssertionID assertionID() const { return assertionID_; }
+    bool isHeld() const { return held_; }
 
   private:
-    std::shared_ptr<platform::PowerManagement> powerManagement_;
-    platform::AssertionID assertionID_ = 0;
+    std::shared_ptr<platform::IdleSleepLock> lock_;
+    bool held_ = false;
     std::function<void()> onLost_;
 };
 

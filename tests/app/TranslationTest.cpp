@@ -37,7 +37,7 @@ namespace {
 using Mode = SleepState::Mode;
 using std::chrono::seconds;
 
-constexpr const char* kHelper = "/usr/libexec/wakecup/pmset";
+constexpr const char* kHelper = "/usr/libexec/wakecup/wakecup-lid";
 const platform::Date kNow{seconds(1'700'000'000)};
 
 // Installs the translation for `languages` in the application for the test's length.
@@ -313,9 +313,10 @@ std::vector<ShownRow> edgeRows() {
           "OK"}},
         {"lid helper missing, with its path",
          "de",
-         [=] { return shownAlert(alerts::helperMissingError("/opt/wake cup/pmset")); },
+         [=] { return shownAlert(alerts::helperMissingError("/opt/wake cup/wakecup-lid")); },
          {"Verhindern des Ruhezustands beim Zuklappen konnte nicht eingerichtet werden",
-          "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/pmset fehlt "
+          "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/wakecup-lid "
+          "fehlt "
           "oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie "
           "das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt "
           "install).",
@@ -333,11 +334,13 @@ std::vector<ShownRow> edgeRows() {
         // A path that holds "%1" is shown as it is, not filled in again.
         {"restore command, with a path",
          "fr",
-         [] { return shownAlert(alerts::lidSleepDisableError(linuxWording("/opt/%1/pmset"))); },
+         [] {
+             return shownAlert(alerts::lidSleepDisableError(linuxWording("/opt/%1/wakecup-lid")));
+         },
          {"Impossible de rétablir la veille à la fermeture du capot",
           "wakecup n'a pas pu exécuter correctement son programme d'aide pour le capot. Pour "
-          "rétablir le comportement normal du capot, lancez\u00a0: sudo '/opt/%1/pmset' -a "
-          "disablesleep 0",
+          "rétablir le comportement normal du capot, lancez\u00a0: sudo '/opt/%1/wakecup-lid' "
+          "restore",
           "OK"}},
         {"overheat notification",
          "de",

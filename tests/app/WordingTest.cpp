@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include "app/LinuxWording.h"
+#include "platform/ShellWord.h"
 #include "wakecup/Wording.h"
 
 namespace wakecup::linux_backend {
@@ -11,7 +12,7 @@ namespace {
 
 TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
     const auto macOS = Wording::macOS();
-    const auto onLinux = linuxWording("/usr/libexec/wakecup/pmset");
+    const auto onLinux = linuxWording("/usr/libexec/wakecup/wakecup-lid");
     struct Row {
         std::string Wording::*text;
         const char* macOS;
@@ -61,7 +62,7 @@ TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
          "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
          "pmset -a disablesleep 0",
          "wakecup could not run its lid helper successfully. To restore normal lid behavior, run: "
-         "sudo /usr/libexec/wakecup/pmset -a disablesleep 0"},
+         "sudo /usr/libexec/wakecup/wakecup-lid restore"},
         {&Wording::helpText,
          "Tap the menu-bar icon to keep this Mac awake. Press and hold for timer presets.",
          "Click the tray icon to keep this computer awake. Press and hold, or right-click, for "
@@ -77,11 +78,11 @@ TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
 // shell must see the helper's path as one word.
 TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
     const std::string prefix = "To restore normal lid behavior, run: sudo ";
-    for (const std::string path :
-         {"/usr/local/libexec/wakecup/pmset", "/opt/wake cup/pmset", "/opt/it's $HOME/pmset"}) {
+    for (const std::string path : {"/usr/local/libexec/wakecup/wakecup-lid",
+                                   "/opt/wake cup/wakecup-lid", "/opt/it's $HOME/wakecup-lid"}) {
         const auto text = linuxWording(path).lidSleepDisableErrorText;
         const auto start = text.find(prefix);
-        const auto end = text.rfind(" -a disablesleep 0");
+        const auto end = text.rfind(" restore");
         ASSERT_NE(start, std::string::npos) << text;
         ASSERT_NE(end, std::string::npos) << text;
         const auto word = text.substr(start + prefix.size(), end - start - prefix.size());
@@ -91,7 +92,8 @@ TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
         ASSERT_TRUE(shell.waitForFinished(10000));
         EXPECT_EQ(shell.readAllStandardOutput().toStdString(), path + "|") << word;
     }
-    EXPECT_EQ(shellWord("/usr/libexec/wakecup/pmset"), "/usr/libexec/wakecup/pmset");
+    EXPECT_EQ(platform::shellWord("/usr/libexec/wakecup/wakecup-lid"),
+              "/usr/libexec/wakecup/wakecup-lid");
 }
 
 }  // namespace

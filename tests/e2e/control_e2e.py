@@ -78,7 +78,7 @@ def answer_dialog(session, key):
 
 def helper_installed():
     """Whether a root-owned lid helper is where the program looks for it."""
-    for path in ("/usr/local/libexec/wakecup/pmset", "/usr/libexec/wakecup/pmset"):
+    for path in ("/usr/local/libexec/wakecup/wakecup-lid", "/usr/libexec/wakecup/wakecup-lid"):
         try:
             info = os.lstat(path)
         except OSError:

@@ -45,9 +45,9 @@ LID_SECONDS = 3.0  # longer than any power manager takes to act on the lid
 GSD_WHY = "External monitor attached or configuration changed recently"
 GSD_GRACE_SECONDS = 8
 
-# The helper's stand-in: "disablesleep 1" makes the logind mock ignore the lid, "0" suspend.
+# The helper's stand-in: "prevent" makes the logind mock ignore the lid, "restore" suspend.
 FAKE_SUDO = """#!/bin/sh
-[ "$4" = 1 ] && value=ignore || value=suspend
+[ "$2" = prevent ] && value=ignore || value=suspend
 exec /usr/bin/python3 -c "import dbus, sys
 m = dbus.Interface(dbus.SystemBus().get_object('org.freedesktop.login1', '/org/freedesktop/login1'),
                    'org.freedesktop.DBus.Mock')

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/Process.h"
 
@@ -52,6 +55,21 @@ TEST(ProcessTest, AHangingChildIsKilledAtTheLimitAndReportedAsFailed) {
     EXPECT_FALSE(result.succeeded());
     // Generous bound: the point is that it did not wait for the child's 30 s.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+}
+
+TEST(ProcessTest, AFixedEnvironmentReplacesOursWhole) {
+    ::setenv("WAKECUP_INHERITED", "yes", 1);
+    EXPECT_TRUE(runProcess("/bin/sh", {"-c", "[ \"$WAKECUP_INHERITED\" = yes ]"}).succeeded());
+    const std::vector<std::string> fixed{"PATH=/usr/bin:/bin", "ONLY=this"};
+    EXPECT_TRUE(runProcess("/bin/sh",
+                           {"-c",
+                            "[ -z \"${WAKECUP_INHERITED+set}\" ] && [ \"$ONLY\" = this ] && "
+                            "[ \"$PATH\" = /usr/bin:/bin ]"},
+                           std::nullopt, fixed)
+                    .succeeded());
+    EXPECT_TRUE(
+        runProcess("/usr/bin/env", {}, std::nullopt, std::vector<std::string>{}).succeeded());
+    ::unsetenv("WAKECUP_INHERITED");
 }
 
 }  // namespace

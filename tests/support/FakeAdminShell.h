@@ -9,20 +9,20 @@
 
 namespace wakecup::testing {
 
-// Records each script and answers with `result`, after running `onRun` if set.
+// Records each command and answers with `result`, after running `onRun` if set.
 class FakeAdminShell final : public platform::AdminShell {
   public:
-    bool runScript(const std::string& script) override {
-        scripts.push_back(script);
+    bool run(const std::vector<std::string>& command) override {
+        commands.push_back(command);
         if (onRun) {
-            onRun(script);
+            onRun(command);
         }
         return result;
     }
 
     bool result = true;
-    std::function<void(const std::string&)> onRun;
-    std::vector<std::string> scripts;
+    std::function<void(const std::vector<std::string>&)> onRun;
+    std::vector<std::vector<std::string>> commands;
 };
 
 }  // namespace wakecup::testing

@@ -13,8 +13,9 @@
 
 #include "platform/AlertPresenter.h"
 #include "platform/Defaults.h"
-#include "platform/PowerManagement.h"
+#include "platform/IdleSleepLock.h"
 #include "platform/StatusBar.h"
+#include "platform/UserActivity.h"
 #include "platform/UserNotifications.h"
 #include "wakecup/PowerAssertion.h"
 #include "wakecup/lid/ClamshellMonitor.h"
@@ -44,49 +45,44 @@ class CallRecorder {
     std::shared_ptr<CallLog> log_;
 };
 
-class FakePowerManagement final : public platform::PowerManagement {
+class FakeIdleSleepLock final : public platform::IdleSleepLock {
   public:
-    platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level,
-                                          std::string_view name,
-                                          platform::AssertionID& assertionID) override {
-        creates.push_back({std::string(type), level, std::string(name)});
+    bool acquire(const std::string& reason) override {
+        acquires.push_back(reason);
         if (refuse) {
-            assertionID = 77;  // garbage a failing call may leave behind
-            return -536870212;
+            return false;
         }
-        assertionID = nextID++;
-        return platform::kPowerSuccess;
+        held = true;
+        return true;
     }
-    platform::PowerReturn releaseAssertion(platform::AssertionID assertionID) override {
-        releases.push_back(assertionID);
-        return platform::kPowerSuccess;
+    void release() override {
+        ++releases;
+        held = false;
     }
-    platform::PowerReturn declareUserActivity(std::string_view name,
-                                              platform::UserActivityType type,
-                                              platform::AssertionID& assertionID) override {
-        activities.push_back({std::string(name), static_cast<std::uint32_t>(type), assertionID});
-        return platform::kPowerSuccess;
-    }
-    void setOnAssertionLost(std::function<void(platform::AssertionID)> handler) override {
-        onLost = std::move(handler);
+    void setOnLost(std::function<void()> handler) override { onLost = std::move(handler); }
+
+    // The platform lost the lock on its own.
+    void lose() {
+        held = false;
+        if (onLost) {
+            onLost();
+        }
     }
 
-    struct Create {
-        std::string type;
-        std::uint32_t level;
-        std::string name;
-    };
-    struct Activity {
-        std::string name;
-        std::uint32_t type;
-        platform::AssertionID idOnEntry;
-    };
     bool refuse = false;
-    platform::AssertionID nextID = 1;
-    std::vector<Create> creates;
-    std::vector<platform::AssertionID> releases;
-    std::vector<Activity> activities;
-    std::function<void(platform::AssertionID)> onLost;
+    bool held = false;
+    std::vector<std::string> acquires;
+    int releases = 0;
+    std::function<void()> onLost;
+};
+
+class FakeUserActivity final : public platform::UserActivity {
+  public:
+    bool declareUserActivity(std::string_view reason) override {
+        declarations.emplace_back(reason);
+        return true;
+    }
+    std::vector<std::string> declarations;
 };
 
 class FakeDefaults final : public platform::Defaults {
@@ -257,7 +253,7 @@ class FakeLidSleep final : public LidSleepControl, private CallRecorder {
         return installed;
     }
     bool isHelperInstalled() const override { return helperInstalled; }
-    std::string helperPath() const override { return "/usr/libexec/wakecup/pmset"; }
+    std::string helperPath() const override { return "/usr/libexec/wakecup/wakecup-lid"; }
     bool install() override {
         record("install");
         if (whileInstalling) {

@@ -59,7 +59,8 @@ std::optional<int> waitFor(pid_t pid, std::optional<Seconds> timeout) {
 }  // namespace
 
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                         std::optional<Seconds> timeout) {
+                         std::optional<Seconds> timeout,
+                         const std::optional<std::vector<std::string>>& environment) {
     std::vector<std::string> argvStorage;
     argvStorage.reserve(arguments.size() + 1);
     argvStorage.push_back(executable);
@@ -70,6 +71,15 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> environmentStorage;
+    std::vector<char*> fixedEnvironment;
+    if (environment) {
+        environmentStorage = *environment;
+        for (auto& entry : environmentStorage) {
+            fixedEnvironment.push_back(entry.data());
+        }
+        fixedEnvironment.push_back(nullptr);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -90,7 +100,8 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(),
+                            environment ? fixedEnvironment.data() : environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 

@@ -3,9 +3,8 @@
 
 namespace wakecup {
 
-ClamshellMonitor::ClamshellMonitor(std::shared_ptr<platform::PowerRegistry> registry,
-                                   std::shared_ptr<platform::MainQueue> mainQueue)
-    : registry_(std::move(registry)), mainQueue_(std::move(mainQueue)) {}
+ClamshellMonitor::ClamshellMonitor(std::shared_ptr<platform::LidSensor> sensor)
+    : sensor_(std::move(sensor)) {}
 
 ClamshellMonitor::~ClamshellMonitor() {
     stop();
@@ -15,81 +14,31 @@ void ClamshellMonitor::setOnLidStateChange(std::function<void(bool isClosed)> ha
     onLidStateChange_ = std::move(handler);
 }
 
-platform::RegistryHandle ClamshellMonitor::copyRootDomain() const {
-    return registry_->copyMatchingService(platform::kRootDomainClass);
-}
-
 bool ClamshellMonitor::isLidClosed() const {
-    platform::RegistryHandle temporary = 0;
-    platform::RegistryHandle service = rootDomain_;
-    if (service == 0) {
-        temporary = copyRootDomain();
-        if (temporary == 0) {
-            return false;
-        }
-        service = temporary;
-    }
-    bool closed = false;
-    if (auto value = registry_->createProperty(service, platform::kClamshellStateKey)) {
-        if (const bool* flag = std::get_if<bool>(&*value)) {
-            closed = *flag;
-        }
-    }
-    if (temporary != 0) {
-        registry_->releaseObject(temporary);
-    }
-    return closed;
+    return sensor_->isClosed().value_or(false);
 }
 
 void ClamshellMonitor::start() {
-    if (notifyPort_) {
+    if (subscription_) {
         return;
     }
-    rootDomain_ = copyRootDomain();
-    if (rootDomain_ == 0) {
-        stop();
-        return;
-    }
-    auto port = registry_->createNotificationPort();
-    if (!port) {
-        stop();
-        return;
-    }
-    notifyPort_ = std::move(port);
-    notifyPort_->setDispatchQueue(mainQueue_);
-    // Delivered on the main queue, where the monitor is destroyed.
-    auto callback = [this, alive = alive_.watch()](std::uint32_t messageType, std::uintptr_t) {
+    // Called on the main thread, where the monitor is destroyed.
+    subscription_ = sensor_->subscribe([this, alive = alive_.watch()] {
         if (alive) {
-            handleMessage(messageType);
+            handleChange();
         }
-    };
-    if (registry_->addInterestNotification(*notifyPort_, rootDomain_, platform::kGeneralInterest,
-                                           std::move(callback),
-                                           notification_) != platform::kRegistrySuccess) {
-        notification_ = 0;  // nothing to give back for a refused subscription
-        stop();
-        return;
+    });
+    if (subscription_) {
+        lastKnownState_ = isLidClosed();
     }
-    lastKnownState_ = isLidClosed();
 }
 
 void ClamshellMonitor::stop() {
-    if (notification_ != 0) {
-        registry_->releaseObject(notification_);
-        notification_ = 0;
-    }
-    notifyPort_.reset();
-    if (rootDomain_ != 0) {
-        registry_->releaseObject(rootDomain_);
-        rootDomain_ = 0;
-    }
+    subscription_.reset();
     lastKnownState_.reset();
 }
 
-void ClamshellMonitor::handleMessage(std::uint32_t messageType) {
-    if (messageType != platform::kMessageClamshellStateChange) {
-        return;
-    }
+void ClamshellMonitor::handleChange() {
     const bool closed = isLidClosed();
     if (lastKnownState_ == closed) {
         return;

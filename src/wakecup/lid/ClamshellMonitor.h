@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/AliveToken.h"
-#include "platform/MainQueue.h"
-#include "platform/PowerRegistry.h"
+#include "platform/LidSensor.h"
 
 namespace wakecup {
 
@@ -23,38 +21,33 @@ class ClamshellMonitoring {
     virtual void stop() = 0;
 };
 
-// Reads the lid state from the root power-management service and reports each change it is told
-// about by the service's clamshell message. Main thread only.
+// Reads the lid from the lid sensor and reports each change the sensor tells it about, once.
+// Main thread only.
 class ClamshellMonitor final : public ClamshellMonitoring {
   public:
-    ClamshellMonitor(std::shared_ptr<platform::PowerRegistry> registry,
-                     std::shared_ptr<platform::MainQueue> mainQueue);
+    explicit ClamshellMonitor(std::shared_ptr<platform::LidSensor> sensor);
     ~ClamshellMonitor() override;
     ClamshellMonitor(const ClamshellMonitor&) = delete;
     ClamshellMonitor& operator=(const ClamshellMonitor&) = delete;
 
     void setOnLidStateChange(std::function<void(bool isClosed)> handler) override;
-    // Read from the registry at every call; a missing or non-Boolean property reads as open.
+    // Read from the sensor at every call; a lid that cannot be read reads as open.
     bool isLidClosed() const override;
-    // Does nothing when started. A start that fails gives back what it took and stays stopped.
+    // Does nothing when started. A start the sensor refuses leaves the monitor stopped.
     void start() override;
-    // Gives back every handle; harmless when stopped.
+    // Ends the watch; harmless when stopped.
     void stop() override;
 
-    bool isStarted() const { return notifyPort_ != nullptr; }
+    bool isStarted() const { return subscription_ != nullptr; }
 
   private:
-    platform::RegistryHandle copyRootDomain() const;
-    void handleMessage(std::uint32_t messageType);
+    void handleChange();
 
-    std::shared_ptr<platform::PowerRegistry> registry_;
-    std::shared_ptr<platform::MainQueue> mainQueue_;
+    std::shared_ptr<platform::LidSensor> sensor_;
     std::function<void(bool)> onLidStateChange_;
-    platform::RegistryHandle rootDomain_ = 0;
-    std::unique_ptr<platform::NotificationPort> notifyPort_;
-    platform::RegistryHandle notification_ = 0;
+    std::unique_ptr<platform::LidSubscription> subscription_;
     std::optional<bool> lastKnownState_;
-    // Gone with the monitor, so a late registry callback finds nothing to call.
+    // Gone with the monitor, so a late sensor callback finds nothing to call.
     platform::AliveToken alive_;
 };
 

@@ -5,12 +5,13 @@
 
 namespace wakecup {
 
-DisplaySleeper::DisplaySleeper(std::string pmset, std::shared_ptr<platform::DisplayList> displays,
-                               std::shared_ptr<platform::PowerManagement> powerManagement,
+DisplaySleeper::DisplaySleeper(std::string lidHelper,
+                               std::shared_ptr<platform::DisplayList> displays,
+                               std::shared_ptr<platform::UserActivity> userActivity,
                                platform::Seconds commandTimeout)
-    : pmset_(std::move(pmset)),
+    : lidHelper_(std::move(lidHelper)),
       displays_(std::move(displays)),
-      powerManagement_(std::move(powerManagement)),
+      userActivity_(std::move(userActivity)),
       commandTimeout_(commandTimeout) {}
 
 DisplaySleeper::~DisplaySleeper() {
@@ -34,18 +35,16 @@ bool DisplaySleeper::hasExternalDisplay() const {
 }
 
 void DisplaySleeper::sleepDisplays() {
-    queue_.async([pmset = pmset_, timeout = commandTimeout_, closing = closing_] {
+    queue_.async([lidHelper = lidHelper_, timeout = commandTimeout_, closing = closing_] {
         if (closing->load()) {
             return;
         }
-        platform::runProcess(pmset, {"displaysleepnow"}, timeout);
+        platform::runProcess(lidHelper, {"sleep-displays"}, timeout);
     });
 }
 
 void DisplaySleeper::wakeDisplays() {
-    platform::AssertionID assertionID = 0;
-    powerManagement_->declareUserActivity(kUserActivityName, platform::UserActivityType::local,
-                                          assertionID);
+    userActivity_->declareUserActivity(kUserActivityName);
 }
 
 }  // namespace wakecup

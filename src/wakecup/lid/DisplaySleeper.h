@@ -11,8 +11,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayList.h"
-#include "platform/PowerManagement.h"
 #include "platform/SerialQueue.h"
+#include "platform/UserActivity.h"
 
 namespace wakecup {
 
@@ -27,7 +27,7 @@ class DisplaySleeping {
     virtual void wakeDisplays() = 0;
 };
 
-// Sleeps the displays with `pmset displaysleepnow` on a queue of its own and wakes them by
+// Sleeps the displays with `<lid helper> sleep-displays` on a queue of its own and wakes them by
 // declaring user activity. Main thread only.
 class DisplaySleeper final : public DisplaySleeping {
   public:
@@ -35,8 +35,8 @@ class DisplaySleeper final : public DisplaySleeping {
     // A display-sleep command still running after this long is ended.
     static constexpr platform::Seconds kCommandTimeout{30.0};
 
-    DisplaySleeper(std::string pmset, std::shared_ptr<platform::DisplayList> displays,
-                   std::shared_ptr<platform::PowerManagement> powerManagement,
+    DisplaySleeper(std::string lidHelper, std::shared_ptr<platform::DisplayList> displays,
+                   std::shared_ptr<platform::UserActivity> userActivity,
                    platform::Seconds commandTimeout = kCommandTimeout);
     ~DisplaySleeper() override;
     DisplaySleeper(const DisplaySleeper&) = delete;
@@ -45,13 +45,13 @@ class DisplaySleeper final : public DisplaySleeping {
     // Looks at the first 16 online displays at most; false when the list cannot be had.
     bool hasExternalDisplay() const override;
     void sleepDisplays() override;
-    // One user-activity declaration; its identifier is not kept.
+    // One user-activity declaration.
     void wakeDisplays() override;
 
   private:
-    std::string pmset_;
+    std::string lidHelper_;
     std::shared_ptr<platform::DisplayList> displays_;
-    std::shared_ptr<platform::PowerManagement> powerManagement_;
+    std::shared_ptr<platform::UserActivity> userActivity_;
     platform::Seconds commandTimeout_;
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     // Last member: destroyed first.

@@ -32,7 +32,7 @@ std::shared_ptr<LidSleepController> LidSleepController::create(
     // Desktop settings an earlier run changed and could not give back (a crash, a kill) are given
     // back first, with or without the rule: they persist across reboots, unlike logind's.
     if (!service->command_.lidSwitch.levers.empty()) {
-        service->pmsetQueue_.async(
+        service->helperQueue_.async(
             [lidSwitch = service->command_.lidSwitch] { releaseLevers(lidSwitch); });
     }
     return service;
@@ -44,17 +44,17 @@ LidSleepController::LidSleepController(SudoersRule rule,
                                        platform::LidSwitchServices lidSwitch)
     : rule_(std::move(rule)),
       mainQueue_(std::move(mainQueue)),
-      command_{rule_.paths().sudo, rule_.paths().pmset, commandTimeout, std::move(lidSwitch)} {}
+      command_{rule_.paths().sudo, rule_.paths().lidHelper, commandTimeout, std::move(lidSwitch)} {}
 
 void LidSleepController::enable(Completion completion) {
-    runPmset(true, std::move(completion));
+    runHelperCommand(true, std::move(completion));
 }
 
 void LidSleepController::disable(Completion completion) {
-    runPmset(false, std::move(completion));
+    runHelperCommand(false, std::move(completion));
 }
 
-void LidSleepController::runPmset(bool disableSleep, Completion completion) {
+void LidSleepController::runHelperCommand(bool disableSleep, Completion completion) {
     if (!isInstalled()) {
         if (completion) {
             completion(false);
@@ -64,9 +64,9 @@ void LidSleepController::runPmset(bool disableSleep, Completion completion) {
     const auto generation = ++commandGeneration_;
     // The work item holds copies of what it needs, never the service: the last reference to the
     // service must not be dropped on its own queue's thread.
-    pmsetQueue_.async([weak = weak_from_this(), mainQueue = mainQueue_, command = command_,
-                       disableSleep, generation, completion = std::move(completion)]() mutable {
-        const Outcome outcome = runSudoPmset(command, disableSleep);
+    helperQueue_.async([weak = weak_from_this(), mainQueue = mainQueue_, command = command_,
+                        disableSleep, generation, completion = std::move(completion)]() mutable {
+        const Outcome outcome = runSudoHelper(command, disableSleep);
         mainQueue->async(
             [weak = std::move(weak), generation, outcome, completion = std::move(completion)] {
                 auto self = weak.lock();
@@ -87,11 +87,11 @@ bool LidSleepController::disableAndDrain() {
         const bool wasEnabled = isEnabled_;
         isEnabled_ = false;
         bool released = true;
-        pmsetQueue_.sync([this, &released] { released = releaseLevers(command_.lidSwitch); });
+        helperQueue_.sync([this, &released] { released = releaseLevers(command_.lidSwitch); });
         return !wasEnabled && released;
     }
     Outcome outcome;
-    pmsetQueue_.sync([this, &outcome] { outcome = runSudoPmset(command_, false); });
+    helperQueue_.sync([this, &outcome] { outcome = runSudoHelper(command_, false); });
     record(outcome);
     return outcome.ok;
 }
@@ -104,15 +104,14 @@ void LidSleepController::record(const Outcome& outcome) {
 }
 
 void LidSleepController::drain() {
-    pmsetQueue_.sync([] {});
+    helperQueue_.sync([] {});
 }
 
 namespace {
 
-platform::ProcessResult runHelper(const std::string& sudo, const std::string& pmset,
+platform::ProcessResult runHelper(const std::string& sudo, const std::string& lidHelper,
                                   platform::Seconds timeout, bool disableSleep) {
-    return platform::runProcess(sudo, {pmset, "-a", "disablesleep", disableSleep ? "1" : "0"},
-                                timeout);
+    return platform::runProcess(sudo, {lidHelper, disableSleep ? "prevent" : "restore"}, timeout);
 }
 
 // After a command outlived its time limit the helper under sudo may still have acted, so the
@@ -158,8 +157,8 @@ bool holdersCovered(const platform::LidSwitchServices& lidSwitch,
 
 }  // namespace
 
-LidSleepController::Outcome LidSleepController::runSudoPmset(const Command& command,
-                                                             bool disableSleep) {
+LidSleepController::Outcome LidSleepController::runSudoHelper(const Command& command,
+                                                              bool disableSleep) {
     return disableSleep ? prevent(command) : restore(command);
 }
 
@@ -192,7 +191,7 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
         engaged.push_back(lever);
     }
 
-    const auto result = runHelper(command.sudo, command.pmset, command.timeout, true);
+    const auto result = runHelper(command.sudo, command.lidHelper, command.timeout, true);
     if (result.timedOut) {
         const auto disabled = observedAfterTimeout(lidSwitch);
         if (disabled == false) {
@@ -213,7 +212,7 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
 }
 
 LidSleepController::Outcome LidSleepController::restore(const Command& command) {
-    const auto result = runHelper(command.sudo, command.pmset, command.timeout, false);
+    const auto result = runHelper(command.sudo, command.lidHelper, command.timeout, false);
     // Given back whatever the helper did: a lever's record is independent of logind's settings.
     const bool released = releaseLevers(command.lidSwitch);
     if (result.timedOut) {

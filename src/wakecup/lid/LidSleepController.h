@@ -51,7 +51,7 @@ class LidSleepControl {
     virtual std::string failedDesktop() const { return {}; }
 };
 
-// Runs `sudo pmset -a disablesleep 1|0` one command at a time on its own queue and reports each
+// Runs `sudo <lid helper> prevent|restore` one command at a time on its own queue and reports each
 // result on the main queue, unless a newer command has overtaken it. Main thread only. Create it
 // with create(): queued work refers to it weakly.
 class LidSleepController final : public LidSleepControl,
@@ -79,7 +79,7 @@ class LidSleepController final : public LidSleepControl,
     bool isEnabled() const override { return isEnabled_; }
     bool isInstalled() const override { return rule_.isInstalled(); }
     bool isHelperInstalled() const override { return rule_.isHelperInstalled(); }
-    std::string helperPath() const override { return rule_.paths().pmset; }
+    std::string helperPath() const override { return rule_.paths().lidHelper; }
     bool install() override { return rule_.install(); }
     void enable(Completion completion) override;
     void disable(Completion completion) override;
@@ -92,7 +92,7 @@ class LidSleepController final : public LidSleepControl,
   private:
     struct Command {
         std::string sudo;
-        std::string pmset;
+        std::string lidHelper;
         platform::Seconds timeout;
         platform::LidSwitchServices lidSwitch;
     };
@@ -107,10 +107,10 @@ class LidSleepController final : public LidSleepControl,
     LidSleepController(SudoersRule rule, std::shared_ptr<platform::MainQueue> mainQueue,
                        platform::Seconds commandTimeout, platform::LidSwitchServices lidSwitch);
 
-    void runPmset(bool disableSleep, Completion completion);
+    void runHelperCommand(bool disableSleep, Completion completion);
     void record(const Outcome& outcome);
     // Run on the queue; they touch nothing of the service.
-    static Outcome runSudoPmset(const Command& command, bool disableSleep);
+    static Outcome runSudoHelper(const Command& command, bool disableSleep);
     static Outcome prevent(const Command& command);
     static Outcome restore(const Command& command);
     // Gives back every lever's record; true when none is left.
@@ -123,7 +123,7 @@ class LidSleepController final : public LidSleepControl,
     std::string failedDesktop_;
     std::int64_t commandGeneration_ = 0;
     // Last member: destroyed first, so work still queued finishes while the rest is intact.
-    platform::SerialQueue pmsetQueue_{"wakecup.pmset"};
+    platform::SerialQueue helperQueue_{"wakecup.lidhelper"};
 };
 
 }  // namespace wakecup

@@ -5,30 +5,17 @@
 #include <array>
 #include <vector>
 
+#include "platform/ShellWord.h"
+
 namespace wakecup {
 namespace {
 
 constexpr std::string_view kRuleGrant = " ALL=(root) NOPASSWD: ";
 
-// Tool paths go into the command without quotes, as fixed paths do; only these characters may
-// appear in them.
-bool isPlainPath(std::string_view path) {
-    if (path.empty() || path.front() != '/') {
-        return false;
-    }
-    return std::all_of(path.begin(), path.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
-    });
-}
-
-// The group goes into `chown root:<group>` unquoted.
+// The group goes into `chown root:<group>` unquoted, and must not read as an option.
 bool isPlainGroupName(std::string_view name) {
-    return !name.empty() && name.front() != '-' &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '_' || c == '-';
-           });
+    return platform::isPlainShellWord(name) && name.front() != '-' &&
+           name.find_first_of("/+") == std::string_view::npos;
 }
 
 }  // namespace
@@ -43,6 +30,13 @@ SudoersRule::SudoersRule(platform::ToolPaths paths,
 
 std::string SudoersRule::rulePath(const platform::ToolPaths& paths, std::uint32_t userId) {
     return paths.sudoersRule + "-" + std::to_string(userId);
+}
+
+std::string SudoersRule::oldRulePath(const platform::ToolPaths& paths, std::uint32_t userId) {
+    if (paths.oldSudoersRule.empty()) {
+        return {};  // nothing to take away; "rm -f ''" does nothing
+    }
+    return paths.oldSudoersRule + "-" + std::to_string(userId);
 }
 
 std::string SudoersRule::sudoersUser(std::uint32_t userId) {
@@ -65,97 +59,53 @@ bool SudoersRule::isInstalled() const {
 bool SudoersRule::install() {
     const auto userId = userId_();
     // A password-free rule on a program that someone else can replace hands out root.
-    if (!isWritableOnlyByRoot(*fileSystem_, paths_.pmset)) {
+    if (!isWritableOnlyByRoot(*fileSystem_, paths_.lidHelper)) {
         return false;
     }
-    const std::array toolPaths{&paths_.pmset,  &paths_.mktemp, &paths_.rm,
-                               &paths_.printf, &paths_.visudo, &paths_.mv,
-                               &paths_.chmod,  &paths_.chown,  &paths_.sudoersRule};
+    // The helper goes into the rule, which sudoers reads; the tools go into the script.
+    const std::array toolPaths{&paths_.lidHelper, &paths_.mktemp, &paths_.rm,
+                               &paths_.printf,    &paths_.visudo, &paths_.mv,
+                               &paths_.chmod,     &paths_.chown,  &paths_.sudoersRule};
     if (!std::all_of(toolPaths.begin(), toolPaths.end(),
-                     [](const std::string* p) { return isPlainPath(*p); }) ||
+                     [](const std::string* p) {
+                         return p->starts_with('/') && platform::isPlainShellWord(*p);
+                     }) ||
         !isPlainGroupName(paths_.rootGroupName)) {
         return false;
     }
 
-    const auto target = rulePath(paths_, userId);
-    const auto command =
-        installCommand(ruleText(sudoersUser(userId), paths_.pmset), paths_, target);
-    if (!adminShell_->runScript(administratorScriptText(command))) {
+    const auto command = installCommand(ruleText(sudoersUser(userId), paths_.lidHelper), paths_,
+                                        rulePath(paths_, userId), oldRulePath(paths_, userId));
+    if (!adminShell_->run(command)) {
         return false;
     }
     return isInstalled();
 }
 
-std::string SudoersRule::ruleText(std::string_view user, std::string_view pmset) {
+std::string SudoersRule::ruleText(std::string_view user, std::string_view lidHelper) {
     std::string text;
-    for (std::string_view setting : {"0", "1"}) {
+    for (std::string_view command : {"restore", "prevent"}) {
         if (!text.empty()) {
             text += '\n';
         }
-        text.append(user)
-            .append(kRuleGrant)
-            .append(pmset)
-            .append(" -a disablesleep ")
-            .append(setting);
+        text.append(user).append(kRuleGrant).append(lidHelper).append(" ").append(command);
     }
     return text;
 }
 
-std::string SudoersRule::shellSingleQuoted(std::string_view text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
-std::string SudoersRule::installCommand(std::string_view rule, const platform::ToolPaths& paths,
-                                        std::string_view targetPath) {
-    const std::string target(targetPath);
-    const std::vector<std::string> pieces{
+std::vector<std::string> SudoersRule::installCommand(std::string_view rule,
+                                                     const platform::ToolPaths& paths,
+                                                     std::string_view target,
+                                                     std::string_view oldTarget) {
+    // "$1" is the rule, "$2" the target, "$3" the old rule file; the tool paths are plain words
+    // (see install()).
+    const std::string script =
         "tmpfile=$(" + paths.mktemp + ") && trap '" + paths.rm + " -f \"$tmpfile\"' EXIT && " +
-            paths.printf + " %s",
-        shellSingleQuoted(rule),
-        "> \"$tmpfile\" && " + paths.visudo + " -cf \"$tmpfile\" && " + paths.mv + " \"$tmpfile\"",
-        target,
-        "&& " + paths.chmod + " 0440",
-        target,
-        "&& " + paths.chown + " root:" + paths.rootGroupName,
-        target,
-    };
-    std::string command;
-    for (const auto& piece : pieces) {
-        if (!command.empty()) {
-            command += ' ';
-        }
-        command += piece;
-    }
-    return command;
-}
-
-std::string SudoersRule::administratorScriptText(std::string_view command) {
-    std::string escaped;
-    for (char c : command) {
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else {
-            escaped += c;
-        }
-    }
-    std::string withQuotes;
-    for (char c : escaped) {
-        if (c == '"') {
-            withQuotes += '\\';
-        }
-        withQuotes += c;
-    }
-    return std::string(platform::kAdministratorScriptPrefix) + withQuotes +
-           std::string(platform::kAdministratorScriptSuffix);
+        paths.printf + " %s \"$1\" > \"$tmpfile\" && " + paths.visudo + " -cf \"$tmpfile\" && " +
+        paths.mv + " \"$tmpfile\" \"$2\" && " + paths.chmod + " 0440 \"$2\" && " + paths.chown +
+        " root:" + paths.rootGroupName + " \"$2\" && " + paths.rm + " -f -- \"$3\"";
+    return {std::string(kShell),   "-c", script, "sh", std::string(rule), std::string(target),
+            std::string(oldTarget)};
 }
 
 bool SudoersRule::isWritableOnlyByRoot(const platform::FileSystem& fileSystem,

@@ -69,7 +69,7 @@ TEST(IconColourSetting, TheSettingsWindowOffersTheChoiceAndSavesIt) {
     defaults->values[IconColourSetting::kKey] = std::string("dark");
     auto choice = std::make_shared<IconColourChoice>();
     auto setting = std::make_shared<IconColourSetting>(defaults, choice);
-    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/pmset")));
+    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/wakecup-lid")));
     window.setIconColour(setting);
     window.show();
     QComboBox* box = window.iconColourBox();

@@ -20,7 +20,7 @@ constexpr int spacing = 12;
 constexpr int helpWidth = 260;
 
 const Wording& wording() {
-    static const Wording onLinux = linuxWording("/usr/libexec/wakecup/pmset");
+    static const Wording onLinux = linuxWording("/usr/libexec/wakecup/wakecup-lid");
     return onLinux;
 }
 

@@ -54,21 +54,19 @@ class AdminShellTest : public ::testing::Test {
         ::chmod(path.c_str(), 0755);
         return path.string();
     }
-    std::string script(const std::string& command) {
-        return SudoersRule::administratorScriptText(command);
-    }
     ScratchDirectory dir;
 };
 
-TEST_F(AdminShellTest, RunsTheDecodedCommandThroughShWithAFixedEnvironment) {
+TEST_F(AdminShellTest, RunsTheArgumentVectorAsItIsWithAFixedEnvironment) {
     ::setenv("WAKECUP_SECRET_TOKEN", "do-not-pass", 1);
     PkexecAdminShell shell(fakePkexec("run"));
     const auto marker = (dir.path() / "ran").string();
-    // Quotes and backslashes survive the trip through the script literal.
-    const std::string command = "printf '%s' \"a\\\\b \\\"q\\\"\" > '" + marker + "'";
-    EXPECT_TRUE(shell.runScript(script(command)));
-    EXPECT_EQ(dir.read("calls"), "/bin/sh\n-c\n" + command + "\n");
-    EXPECT_EQ(dir.read("ran"), "a\\b \"q\"");
+    // Quotes, backslashes and dollars reach the program untouched.
+    const std::string word = "a\\b \"q\" 'x' $HOME `id`";
+    const std::string script = "printf %s \"$1\" > \"$2\"";
+    EXPECT_TRUE(shell.run({"/bin/sh", "-c", script, "sh", word, marker}));
+    EXPECT_EQ(dir.read("calls"), "/bin/sh\n-c\n" + script + "\nsh\n" + word + "\n" + marker + "\n");
+    EXPECT_EQ(dir.read("ran"), word);
     const auto environment = dir.read("calls.env");
     EXPECT_EQ(environment.find("WAKECUP_SECRET_TOKEN"), std::string::npos);
     EXPECT_NE(environment.find("PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"), std::string::npos);
@@ -80,26 +78,24 @@ TEST_F(AdminShellTest, OnlyStatusZeroIsSuccess) {
         {"0", true}, {"126", false}, {"127", false}, {"1", false}};
     for (const auto& [status, expected] : cases) {
         PkexecAdminShell shell(fakePkexec(status));
-        EXPECT_EQ(shell.runScript(script("true")), expected) << status;
+        EXPECT_EQ(shell.run({"/bin/true"}), expected) << status;
     }
     // The command itself failing fails too.
     PkexecAdminShell shell(fakePkexec("run"));
-    EXPECT_FALSE(shell.runScript(script("exit 3")));
+    EXPECT_FALSE(shell.run({"/bin/sh", "-c", "exit 3"}));
 }
 
-TEST_F(AdminShellTest, MalformedScriptIsRefusedWithoutAPrompt) {
+TEST_F(AdminShellTest, AnEmptyCommandOrARelativeProgramIsRefusedWithoutAPrompt) {
     PkexecAdminShell shell(fakePkexec("0"));
-    for (const char* bad : {"true", "do shell script \"true\"",
-                            "do shell script \"a\" b\" with administrator privileges",
-                            "do shell script \"trailing\\\" with administrator privileges"}) {
-        EXPECT_FALSE(shell.runScript(bad)) << bad;
-    }
+    EXPECT_FALSE(shell.run({}));
+    EXPECT_FALSE(shell.run({"true"}));
+    EXPECT_FALSE(shell.run({"bin/sh", "-c", "true"}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "calls"));
 }
 
 TEST_F(AdminShellTest, MissingPkexecIsAFailure) {
     PkexecAdminShell shell((dir.path() / "no-such-pkexec").string());
-    EXPECT_FALSE(shell.runScript(script("true")));
+    EXPECT_FALSE(shell.run({"/bin/true"}));
 }
 
 // The prompt stays open (pkexec waits for its dialog), then a signal to end arrives, as at
@@ -111,8 +107,9 @@ TEST_F(AdminShellTest, QuittingDuringThePromptCancelsItAndInstallsNothing) {
     dir.write(pkexec.filename(), "#!/bin/sh\necho $$ > '" + pidFile + "'\nsleep 5\nexec \"$@\"\n");
     ::chmod(pkexec.c_str(), 0755);
     auto paths = platform::linuxToolPaths("/usr");
-    paths.pmset = "/usr/bin/true";  // only root can replace it, as the rule requires
+    paths.lidHelper = "/usr/bin/true";  // only root can replace it, as the rule requires
     paths.sudoersRule = (dir.path() / "rule").string();
+    paths.oldSudoersRule = (dir.path() / "old-rule").string();
     SudoersRule rule(paths, std::make_shared<platform::PosixFileSystem>(),
                      std::make_shared<PkexecAdminShell>(pkexec.string()));
 

@@ -16,10 +16,9 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/linux/QtMainQueue.h"
 #include "platform/linux/system/DBusPowerManagement.h"
 #include "platform/linux/system/DesktopNotifications.h"
-#include "platform/linux/system/UPowerRegistry.h"
+#include "platform/linux/system/UPowerLidSensor.h"
 #include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "wakecup/lid/ClamshellMonitor.h"
@@ -80,17 +79,13 @@ class PowerManagementTest : public BusTest {
         ASSERT_TRUE(session.addMethod(name, kPmPath, kPmInterface, "UnInhibit", "u", "", ""));
     }
     void startLogind() { ASSERT_TRUE(system.startMock(kLogind, {"--template", "logind"}, true)); }
-    // A new assertion, once every service asked has answered.
-    platform::AssertionID take(DBusPowerManagement& power, const QString& reason) {
-        platform::AssertionID id = 0;
-        EXPECT_EQ(power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
-                                        platform::kAssertionLevelOn, reason.toStdString(), id),
-                  platform::kPowerSuccess);
+    // Takes the idle-sleep lock and waits until every service asked has answered.
+    void take(DBusPowerManagement& power, const QString& reason) {
+        EXPECT_TRUE(power.acquire(reason.toStdString()));
         EXPECT_TRUE(runUntil([&] {
-            const auto* locks = power.locksOf(id);
+            const auto* locks = power.heldLocks();
             return locks == nullptr || !locks->pending();
         }));
-        return id;
     }
     // logind's inhibitors as "what/who/why/mode".
     std::vector<QString> inhibitors() {
@@ -119,16 +114,17 @@ TEST_F(PowerManagementTest, GnomeTakesOnlyTheSessionManagerIdleSuspendLock) {
     startGnome();
     startLogind();
     auto power = makePower();
-    const auto id = take(*power, kReason);
-    ASSERT_NE(id, 0u);
-    EXPECT_EQ(power->locksOf(id)->gnomeCookie, 42u);
+    take(*power, kReason);
+    ASSERT_NE(power->heldLocks(), nullptr);
+    EXPECT_EQ(power->heldLocks()->gnomeCookie, 42u);
     const auto calls = session.methodCalls(kGnome, kGnomePath, "Inhibit");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (QVariantList{QStringLiteral("wakecup"), 0u, kReason, 4u}));
     EXPECT_TRUE(inhibitors().empty());
 
-    EXPECT_EQ(power->releaseAssertion(id), platform::kPowerSuccess);
-    EXPECT_EQ(power->releaseAssertion(id), platform::kPowerError);  // nothing held any more
+    power->release();
+    EXPECT_EQ(power->heldLocks(), nullptr);
+    power->release();  // nothing held any more: nothing more is given back
     ASSERT_TRUE(
         runUntil([&] { return !session.methodCalls(kGnome, kGnomePath, "Uninhibit").empty(); }));
     EXPECT_EQ(session.methodCalls(kGnome, kGnomePath, "Uninhibit"),
@@ -145,13 +141,13 @@ TEST_F(PowerManagementTest, KdeAndXfceTakeThePowerManagementLock) {
         ASSERT_TRUE(desktop.addMethod(name, kPmPath, kPmInterface, "UnInhibit", "u", "", ""));
         startLogind();
         DBusPowerManagement power(desktop.connection(), system.connection(), DisplaySession::other);
-        const auto id = take(power, kReason);
-        ASSERT_NE(power.locksOf(id), nullptr) << name.toStdString();
-        EXPECT_EQ(power.locksOf(id)->powerManagementCookie, 7u) << name.toStdString();
+        take(power, kReason);
+        ASSERT_NE(power.heldLocks(), nullptr) << name.toStdString();
+        EXPECT_EQ(power.heldLocks()->powerManagementCookie, 7u) << name.toStdString();
         EXPECT_EQ(desktop.methodCalls(name, kPmPath, "Inhibit"),
                   (std::vector<QVariantList>{{QStringLiteral("wakecup"), kReason}}));
         EXPECT_TRUE(inhibitors().empty());
-        power.releaseAssertion(id);
+        power.release();
         EXPECT_TRUE(runUntil([&] {
             return desktop.methodCalls(name, kPmPath, "UnInhibit") ==
                    std::vector<QVariantList>{{7u}};
@@ -165,14 +161,14 @@ TEST_F(PowerManagementTest, BothDesktopLocksWhenBothAreThere) {
     startPowerManagement();
     startLogind();
     auto power = makePower();
-    const auto id = take(*power, "r");
-    const auto* locks = power->locksOf(id);
+    take(*power, "r");
+    const auto* locks = power->heldLocks();
     ASSERT_NE(locks, nullptr);
     EXPECT_EQ(locks->gnomeCookie, 42u);
     EXPECT_EQ(locks->powerManagementCookie, 7u);
     EXPECT_FALSE(locks->logindLock.valid());
     EXPECT_TRUE(inhibitors().empty());
-    power->releaseAssertion(id);
+    power->release();
     EXPECT_TRUE(runUntil([&] {
         return session.methodCalls(kGnome, kGnomePath, "Uninhibit").size() == 1u &&
                session.methodCalls("org.freedesktop.PowerManagement", kPmPath, "UnInhibit")
@@ -183,14 +179,14 @@ TEST_F(PowerManagementTest, BothDesktopLocksWhenBothAreThere) {
 TEST_F(PowerManagementTest, WithoutADesktopLockLogindHoldsAnIdleBlockLockUntilRelease) {
     startLogind();
     auto power = makePower();
-    const auto id = take(*power, kReason);
+    take(*power, kReason);
     EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
-    const auto* locks = power->locksOf(id);
+    const auto* locks = power->heldLocks();
     ASSERT_NE(locks, nullptr);
     ASSERT_TRUE(locks->logindLock.valid());
     EXPECT_TRUE(fcntl(locks->logindLock.get(), F_GETFD) & FD_CLOEXEC);
 
-    power->releaseAssertion(id);
+    power->release();
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
 
@@ -201,10 +197,10 @@ TEST_F(PowerManagementTest, ARefusedDesktopLockFallsBackToLogindAndIsLogged) {
     startLogind();
     auto power = makePower();
     wakecup::testing::LogCapture capture(QStringLiteral("wakecup.linux.dbus.debug=true"));
-    const auto id = take(*power, "r");
+    take(*power, "r");
     EXPECT_EQ(inhibitors().size(), 1u);
-    ASSERT_NE(power->locksOf(id), nullptr);
-    EXPECT_FALSE(power->locksOf(id)->gnomeCookie.has_value());
+    ASSERT_NE(power->heldLocks(), nullptr);
+    EXPECT_FALSE(power->heldLocks()->gnomeCookie.has_value());
     bool found = false;
     for (const auto& message : capture.messages(QStringLiteral("wakecup.linux.dbus"))) {
         found = found || (message.text.contains(QStringLiteral("Inhibit")) &&
@@ -214,39 +210,32 @@ TEST_F(PowerManagementTest, ARefusedDesktopLockFallsBackToLogindAndIsLogged) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(PowerManagementTest, WithNobodyToAskTheAssertionIsLostOrRefused) {
+TEST_F(PowerManagementTest, WithNobodyToAskTheLockIsLostOrRefused) {
     auto power = makePower();  // buses up, but nobody to ask
-    std::vector<platform::AssertionID> lost;
-    power->setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
-    platform::AssertionID id = 0;
-    ASSERT_EQ(
-        power->createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerSuccess);
-    ASSERT_TRUE(runUntil([&] { return !lost.empty(); }));
-    EXPECT_EQ(lost, std::vector<platform::AssertionID>{id});
-    EXPECT_EQ(power->locksOf(id), nullptr);
+    int lost = 0;
+    power->setOnLost([&] { ++lost; });
+    ASSERT_TRUE(power->acquire("r"));
+    ASSERT_TRUE(runUntil([&] { return lost > 0; }));
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(power->heldLocks(), nullptr);
+    // Lost means not held: the next acquire asks again (and is lost again).
+    ASSERT_TRUE(power->acquire("r"));
+    ASSERT_TRUE(runUntil([&] { return lost == 2; }));
 
     DBusPowerManagement offline(QDBusConnection(QStringLiteral("no-such-connection")),
                                 QDBusConnection(QStringLiteral("no-such-connection")),
                                 DisplaySession::other);
-    id = 0;
-    EXPECT_EQ(
-        offline.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-        platform::kPowerError);
-    EXPECT_EQ(id, 0u);
-    EXPECT_EQ(power->createAssertion("PreventSystemSleep", 255, "r", id), platform::kPowerError);
+    EXPECT_FALSE(offline.acquire("r"));
+    EXPECT_EQ(offline.heldLocks(), nullptr);
 }
 
-TEST_F(PowerManagementTest, EachAssertionHasItsOwnLocksAndDestructionGivesThemBack) {
+TEST_F(PowerManagementTest, ThereIsOneLockAtMostAndDestructionGivesItBack) {
     startLogind();
     auto power = makePower();
-    const auto first = take(*power, "a");
-    const auto second = take(*power, "b");
-    EXPECT_NE(first, second);
-    EXPECT_EQ(inhibitors().size(), 2u);
-    power->releaseAssertion(first);
-    EXPECT_TRUE(runUntil([&] { return inhibitors().size() == 1u; }));
-    EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/b/block"});
+    take(*power, "a");
+    EXPECT_TRUE(power->acquire("b"));  // held already: keeps its first reason
+    runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/a/block"});
     power.reset();
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
@@ -269,18 +258,15 @@ TEST_F(PowerManagementTest, AStuckServiceHoldsNothingUpAndTheLockFollows) {
                                           : "import time; time.sleep(2); ret = 42"));
         ASSERT_TRUE(desktop.addMethod(kGnome, kGnomePath, kGnome, "Uninhibit", "u", "", ""));
         DBusPowerManagement power(desktop.connection(), system.connection(), DisplaySession::other);
-        std::vector<platform::AssertionID> lost;
-        power.setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
+        int lost = 0;
+        power.setOnLost([&] { ++lost; });
 
         const auto before = std::chrono::steady_clock::now();
-        platform::AssertionID id = 0;
-        ASSERT_EQ(
-            power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-            platform::kPowerSuccess);
+        ASSERT_TRUE(power.acquire("r"));
         // A generous bound on "did not wait for the answer", which takes seconds.
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
-        ASSERT_NE(power.locksOf(id), nullptr);
-        EXPECT_NE(power.locksOf(id)->gnomeCall, 0u);
+        ASSERT_NE(power.heldLocks(), nullptr);
+        EXPECT_NE(power.heldLocks()->gnomeCall, 0u);
 
         // Timers keep firing while the call is out.
         int ticks = 0;
@@ -293,25 +279,25 @@ TEST_F(PowerManagementTest, AStuckServiceHoldsNothingUpAndTheLockFollows) {
 
         switch (then) {
             case Then::answers:
-                ASSERT_TRUE(runUntil([&] { return power.locksOf(id)->gnomeCookie == 42u; }));
+                ASSERT_TRUE(runUntil([&] { return power.heldLocks()->gnomeCookie == 42u; }));
                 break;
             case Then::isReplaced:
                 ASSERT_TRUE(desktop.killMock(kGnome));
                 ASSERT_TRUE(desktop.startGenericMock(kGnome, kGnomePath, kGnome));
                 ASSERT_TRUE(desktop.addMethod(kGnome, kGnomePath, kGnome, "Inhibit", "susu", "u",
                                               "ret = 43"));
-                ASSERT_TRUE(runUntil([&] { return power.locksOf(id)->gnomeCookie == 43u; }));
+                ASSERT_TRUE(runUntil([&] { return power.heldLocks()->gnomeCookie == 43u; }));
                 break;
             case Then::isReleasedFirst:
                 // The late cookie is given straight back to the service that gave it.
-                EXPECT_EQ(power.releaseAssertion(id), platform::kPowerSuccess);
+                power.release();
                 ASSERT_TRUE(runUntil([&] {
                     return desktop.methodCalls(kGnome, kGnomePath, "Uninhibit") ==
                            std::vector<QVariantList>{{42u}};
                 }));
                 break;
         }
-        EXPECT_TRUE(lost.empty());
+        EXPECT_EQ(lost, 0);
     }
 }
 
@@ -321,9 +307,7 @@ class LockFollowsServiceTest : public PowerManagementTest {
   protected:
     const QString pm = QStringLiteral("org.freedesktop.PowerManagement");
 
-    platform::AssertionID take(DBusPowerManagement& power) {
-        return PowerManagementTest::take(power, kReason);
-    }
+    void take(DBusPowerManagement& power) { PowerManagementTest::take(power, kReason); }
     // A power manager coming back with its own cookies. Its name is on the bus a moment before
     // its methods are, as with services that own their name before they are ready.
     void restartPowerManagement(const QString& cookie) {
@@ -331,31 +315,31 @@ class LockFollowsServiceTest : public PowerManagementTest {
         ASSERT_TRUE(session.addMethod(pm, kPmPath, kPmInterface, "Inhibit", "ss", "u", cookie));
         ASSERT_TRUE(session.addMethod(pm, kPmPath, kPmInterface, "UnInhibit", "u", "", ""));
     }
-    std::vector<platform::AssertionID> lost;
+    int lost = 0;
 };
 
 TEST_F(LockFollowsServiceTest, ARestartedPowerManagerIsAskedAgainWhileLogindStandsIn) {
     startPowerManagement(pm);
     startLogind();
     auto power = makePower();
-    power->setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
-    const auto id = take(*power);
-    ASSERT_EQ(power->locksOf(id)->powerManagementCookie, 7u);
+    power->setOnLost([&] { ++lost; });
+    take(*power);
+    ASSERT_EQ(power->heldLocks()->powerManagementCookie, 7u);
 
     ASSERT_TRUE(session.killMock(pm));
     ASSERT_TRUE(runUntil([&] { return !inhibitors().empty(); }));
     EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
-    EXPECT_FALSE(power->locksOf(id)->powerManagementCookie.has_value());
+    EXPECT_FALSE(power->heldLocks()->powerManagementCookie.has_value());
 
     restartPowerManagement(QStringLiteral("ret = 8"));
-    ASSERT_TRUE(runUntil([&] { return power->locksOf(id)->powerManagementCookie == 8u; }));
+    ASSERT_TRUE(runUntil([&] { return power->heldLocks()->powerManagementCookie == 8u; }));
     EXPECT_EQ(session.methodCalls(pm, kPmPath, "Inhibit"),
               (std::vector<QVariantList>{{QStringLiteral("wakecup"), kReason}}));
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));  // the stand-in is given back
-    EXPECT_TRUE(lost.empty());
+    EXPECT_EQ(lost, 0);
 
     // The old cookie is never sent to the new owner, which may have given it to someone else.
-    power->releaseAssertion(id);
+    power->release();
     EXPECT_TRUE(runUntil([&] {
         return session.methodCalls(pm, kPmPath, "UnInhibit") == std::vector<QVariantList>{{8u}};
     }));
@@ -365,43 +349,41 @@ TEST_F(LockFollowsServiceTest, APowerManagerStillStartingIsAskedAgainShortly) {
     ASSERT_TRUE(session.startGenericMock(pm, kPmPath, kPmInterface));  // not answering yet
     startLogind();
     auto power = makePower();
-    const auto id = take(*power);
+    take(*power);
     ASSERT_EQ(inhibitors().size(), 1u);
 
     ASSERT_TRUE(session.addMethod(pm, kPmPath, kPmInterface, "Inhibit", "ss", "u", "ret = 9"));
-    ASSERT_TRUE(runUntil([&] { return power->locksOf(id)->powerManagementCookie == 9u; }));
+    ASSERT_TRUE(runUntil([&] { return power->heldLocks()->powerManagementCookie == 9u; }));
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
     EXPECT_EQ(session.methodCalls(pm, kPmPath, "Inhibit").size(), 1u);
 }
 
-TEST_F(LockFollowsServiceTest, WithNothingLeftToAskTheAssertionIsReportedLostOnce) {
+TEST_F(LockFollowsServiceTest, WithNothingLeftToAskTheLockIsReportedLostOnce) {
     startPowerManagement(pm);  // and no logind
     auto power = makePower();
-    power->setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
-    const auto id = take(*power);
-    const auto other = take(*power);
+    power->setOnLost([&] { ++lost; });
+    take(*power);
 
     ASSERT_TRUE(session.killMock(pm));
-    ASSERT_TRUE(runUntil([&] { return lost.size() == 2u; }));
-    EXPECT_EQ(lost, (std::vector<platform::AssertionID>{id, other}));
-    EXPECT_EQ(power->locksOf(id), nullptr);
-    EXPECT_EQ(power->releaseAssertion(id), platform::kPowerError);
+    ASSERT_TRUE(runUntil([&] { return lost == 1; }));
+    EXPECT_EQ(power->heldLocks(), nullptr);
+    power->release();  // harmless
 
-    // A forgotten assertion is not taken again when the service returns.
+    // A lost lock is not taken again when the service returns.
     restartPowerManagement(QStringLiteral("ret = 8"));
     runUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_TRUE(session.methodCalls(pm, kPmPath, "Inhibit").empty());
-    EXPECT_EQ(lost.size(), 2u);
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(LockFollowsServiceTest, ADesktopThatStartsLaterIsAskedTooAndLogindsLockGoes) {
     startLogind();
     auto power = makePower();
-    const auto id = take(*power);
+    take(*power);
     ASSERT_EQ(inhibitors().size(), 1u);
 
     startGnome();
-    ASSERT_TRUE(runUntil([&] { return power->locksOf(id)->gnomeCookie == 42u; }));
+    ASSERT_TRUE(runUntil([&] { return power->heldLocks()->gnomeCookie == 42u; }));
     EXPECT_EQ(session.methodCalls(kGnome, kGnomePath, "Inhibit"),
               (std::vector<QVariantList>{{QStringLiteral("wakecup"), 0u, kReason, 4u}}));
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
@@ -410,16 +392,16 @@ TEST_F(LockFollowsServiceTest, ADesktopThatStartsLaterIsAskedTooAndLogindsLockGo
 TEST_F(LockFollowsServiceTest, ARestartedLogindGetsAFreshLockWithTheSameReason) {
     startLogind();
     auto power = makePower();
-    const auto id = take(*power);
-    const QString firstOwner = power->locksOf(id)->logindOwner;
+    take(*power);
+    const QString firstOwner = power->heldLocks()->logindOwner;
     EXPECT_TRUE(firstOwner.startsWith(':'));
 
     ASSERT_TRUE(system.killMock(kLogind));
     startLogind();
     ASSERT_TRUE(runUntil(
-        [&] { return power->locksOf(id)->logindOwner != firstOwner && !inhibitors().empty(); }));
+        [&] { return power->heldLocks()->logindOwner != firstOwner && !inhibitors().empty(); }));
     EXPECT_EQ(inhibitors(), std::vector<QString>{"idle/wakecup/" + kReason + "/block"});
-    power->releaseAssertion(id);
+    power->release();
     EXPECT_TRUE(runUntil([&] { return inhibitors().empty(); }));
 }
 
@@ -436,11 +418,7 @@ TEST_F(PowerManagementTest, WaylandOnGnomeTurnsMutterPowerSavingOff) {
             .type(),
         QDBusMessage::ReplyMessage);
     auto power = makePower(DisplaySession::wayland);
-    platform::AssertionID id = 99;
-    EXPECT_EQ(
-        power->declareUserActivity("wakecup lid opened", platform::UserActivityType::local, id),
-        platform::kPowerSuccess);
-    EXPECT_EQ(id, 0u);
+    EXPECT_TRUE(power->declareUserActivity("wakecup lid opened"));
     EXPECT_TRUE(runUntil([&] {
         const auto reply = session.call(mutter, path, kProperties, "Get",
                                         {mutter, QStringLiteral("PowerSaveMode")});
@@ -456,22 +434,17 @@ TEST_F(PowerManagementTest, ElsewhereTheScreenSaverIsToldOfActivity) {
     const char* display = std::getenv("DISPLAY");
     const std::string savedDisplay = display ? display : "";
     ::unsetenv("DISPLAY");
-    platform::AssertionID id = 0;
     DBusPowerManagement offline(QDBusConnection(QStringLiteral("no-such-connection")),
                                 QDBusConnection(QStringLiteral("no-such-connection")),
                                 DisplaySession::x11);
-    EXPECT_EQ(
-        offline.declareUserActivity("wakecup lid opened", platform::UserActivityType::local, id),
-        platform::kPowerError);
+    EXPECT_FALSE(offline.declareUserActivity("wakecup lid opened"));
 
     ASSERT_TRUE(session.startGenericMock(saver, path, saver));
     ASSERT_TRUE(session.addMethod(saver, path, saver, "SimulateUserActivity", "", "", ""));
     std::vector<std::unique_ptr<DBusPowerManagement>> powers;
     for (auto kind : {DisplaySession::x11, DisplaySession::wayland, DisplaySession::other}) {
         powers.push_back(makePower(kind));
-        EXPECT_EQ(powers.back()->declareUserActivity("wakecup lid opened",
-                                                     platform::UserActivityType::local, id),
-                  platform::kPowerSuccess);
+        EXPECT_TRUE(powers.back()->declareUserActivity("wakecup lid opened"));
     }
     EXPECT_TRUE(runUntil(
         [&] { return session.methodCalls(saver, path, "SimulateUserActivity").size() == 3u; }));
@@ -503,36 +476,26 @@ class LidTest : public BusTest {
                       .type(),
                   QDBusMessage::ReplyMessage);
     }
-    std::optional<platform::RegistryValue> lid(UPowerRegistry& registry) {
-        const auto service = registry.copyMatchingService(platform::kRootDomainClass);
-        auto value = registry.createProperty(service, platform::kClamshellStateKey);
-        registry.releaseObject(service);
-        return value;
-    }
-    std::shared_ptr<QtMainQueue> queue = std::make_shared<QtMainQueue>();
 };
 
-TEST_F(LidTest, LidPropertyIsUPowersLidIsClosedWhileALidIsPresent) {
-    UPowerRegistry registry(system.connection());
-    EXPECT_EQ(lid(registry), std::nullopt);  // no UPower: the lid reads as open
+TEST_F(LidTest, TheLidIsUPowersLidIsClosedWhileALidIsPresent) {
+    UPowerLidSensor sensor(system.connection());
+    EXPECT_EQ(sensor.isClosed(), std::nullopt);  // no UPower: unknown
     startUPower(R"({"LidIsPresent": true, "LidIsClosed": true})");
-    EXPECT_TRUE(runUntil([&] { return lid(registry) == platform::RegistryValue(true); }));
+    EXPECT_TRUE(runUntil([&] { return sensor.isClosed() == true; }));
     setUPower("LidIsClosed", false);
-    EXPECT_TRUE(runUntil([&] { return lid(registry) == platform::RegistryValue(false); }));
+    EXPECT_TRUE(runUntil([&] { return sensor.isClosed() == false; }));
     setUPower("LidIsClosed", true);
     setUPower("LidIsPresent", false);
-    EXPECT_TRUE(runUntil([&] { return lid(registry) == std::nullopt; }));
+    EXPECT_TRUE(runUntil([&] { return sensor.isClosed() == std::nullopt; }));
 
-    const auto service = registry.copyMatchingService(platform::kRootDomainClass);
-    EXPECT_EQ(registry.createProperty(service, "OtherKey"), std::nullopt);
-    registry.releaseObject(service);
-    EXPECT_EQ(registry.createProperty(service, platform::kClamshellStateKey), std::nullopt);
-    EXPECT_EQ(registry.copyMatchingService("IOSomethingElse"), 0u);
-    EXPECT_EQ(registry.liveObjectCount(), 0u);
+    UPowerLidSensor offline(QDBusConnection(QStringLiteral("no-such-connection")));
+    EXPECT_EQ(offline.subscribe([] {}), nullptr);
+    EXPECT_EQ(offline.isClosed(), std::nullopt);
 }
 
-// A stopped UPower answers nothing. Reading the lid does not wait for it: the lid reads as
-// open, and once UPower answers, the closed lid is reported and read.
+// A stopped UPower answers nothing. Reading the lid does not wait for it: the lid is unknown,
+// and once UPower answers, the closed lid is reported and read.
 TEST_F(LidTest, AStoppedUPowerHoldsNothingUpAndTheClosedLidFollows) {
     startUPower(R"({"LidIsPresent": true, "LidIsClosed": true})");
     const auto owner = system.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -541,103 +504,69 @@ TEST_F(LidTest, AStoppedUPowerHoldsNothingUpAndTheClosedLidFollows) {
     const auto pid = static_cast<pid_t>(owner.arguments().front().toUInt());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
 
-    UPowerRegistry registry(system.connection());
-    const auto service = registry.copyMatchingService(platform::kRootDomainClass);
-    auto port = registry.createNotificationPort();
-    port->setDispatchQueue(queue);
-    int messages = 0;
-    platform::RegistryHandle registration = 0;
-    ASSERT_EQ(registry.addInterestNotification(
-                  *port, service, platform::kGeneralInterest, [&](auto, auto) { ++messages; },
-                  registration),
-              platform::kRegistrySuccess);
+    UPowerLidSensor sensor(system.connection());
+    int changes = 0;
+    auto subscription = sensor.subscribe([&] { ++changes; });
+    ASSERT_NE(subscription, nullptr);
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(lid(registry), std::nullopt);
+    EXPECT_EQ(sensor.isClosed(), std::nullopt);
     // A generous bound on "did not wait for UPower", which would take the call's timeout.
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
     runUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(messages, 0);
+    EXPECT_EQ(changes, 0);
 
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    ASSERT_TRUE(runUntil([&] { return messages == 1; }));
-    EXPECT_EQ(lid(registry), platform::RegistryValue(true));
-    registry.releaseObject(registration);
-    registry.releaseObject(service);
+    ASSERT_TRUE(runUntil([&] { return changes == 1; }));
+    EXPECT_EQ(sensor.isClosed(), true);
 }
 
-TEST_F(LidTest, EachLidChangeAndEachResumeSendsOneMessageOnTheMainQueue) {
+TEST_F(LidTest, EachLidChangeAndEachResumeIsReportedOnce) {
     startUPower();
     ASSERT_TRUE(system.startMock(kLogind, {"--template", "logind"}, true));
-    UPowerRegistry registry(system.connection());
-    const auto service = registry.copyMatchingService(platform::kRootDomainClass);
-    auto port = registry.createNotificationPort();
-    ASSERT_NE(port, nullptr);
-    port->setDispatchQueue(queue);
-    std::vector<std::uint32_t> messages;
-    platform::RegistryHandle registration = 0;
-    ASSERT_EQ(
-        registry.addInterestNotification(
-            *port, service, platform::kGeneralInterest,
-            [&](std::uint32_t type, std::uintptr_t) { messages.push_back(type); }, registration),
-        platform::kRegistrySuccess);
-    EXPECT_NE(registration, 0u);
+    UPowerLidSensor sensor(system.connection());
+    std::vector<std::optional<bool>> seen;
+    auto subscription = sensor.subscribe([&] { seen.push_back(sensor.isClosed()); });
+    ASSERT_NE(subscription, nullptr);
     // Signals from one sender arrive in order, so the battery change is seen before the lid's.
     setUPower("OnBattery", true);
     setUPower("LidIsClosed", true);
-    ASSERT_TRUE(runUntil([&] { return messages.size() >= 1; }));
+    ASSERT_TRUE(runUntil([&] { return seen.size() >= 1; }));
     setUPower("LidIsClosed", false);
-    ASSERT_TRUE(runUntil([&] { return messages.size() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return seen.size() >= 2; }));
     prepareForSleep(true);
     prepareForSleep(false);
-    ASSERT_TRUE(runUntil([&] { return messages.size() >= 3; }));
-    EXPECT_EQ(messages, std::vector<std::uint32_t>(3, platform::kMessageClamshellStateChange));
+    ASSERT_TRUE(runUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], true) << "told once the state is up to date";
 
-    registry.releaseObject(registration);
-    registry.releaseObject(service);
-    EXPECT_EQ(registry.liveObjectCount(), 0u);
+    subscription.reset();
+    EXPECT_EQ(sensor.watcherCount(), 0u);
 }
 
-TEST_F(LidTest, NoMessageAfterTheRegistrationOrThePortIsGone) {
+TEST_F(LidTest, NothingIsReportedThroughAnEndedSubscription) {
     startUPower();
-    UPowerRegistry registry(system.connection());
-    const auto service = registry.copyMatchingService(platform::kRootDomainClass);
-    auto released = registry.createNotificationPort();
-    auto destroyed = registry.createNotificationPort();
-    auto kept = registry.createNotificationPort();
-    for (auto* port : {released.get(), destroyed.get(), kept.get()}) {
-        port->setDispatchQueue(queue);
-    }
-    int releasedCount = 0, destroyedCount = 0, keptCount = 0;
-    platform::RegistryHandle a = 0, b = 0, c = 0;
-    ASSERT_EQ(registry.addInterestNotification(
-                  *released, service, platform::kGeneralInterest,
-                  [&](auto, auto) { ++releasedCount; }, a),
-              platform::kRegistrySuccess);
-    ASSERT_EQ(registry.addInterestNotification(
-                  *destroyed, service, platform::kGeneralInterest,
-                  [&](auto, auto) { ++destroyedCount; }, b),
-              platform::kRegistrySuccess);
-    ASSERT_EQ(registry.addInterestNotification(
-                  *kept, service, platform::kGeneralInterest, [&](auto, auto) { ++keptCount; }, c),
-              platform::kRegistrySuccess);
-    EXPECT_EQ(registry.addInterestNotification(
-                  *kept, service, "IOBusyInterest", [](auto, auto) {}, c),
-              platform::kRegistryError);
+    UPowerLidSensor sensor(system.connection());
+    int endedCount = 0, keptCount = 0;
+    std::unique_ptr<platform::LidSubscription> selfEnding, ended, kept;
+    // The first watcher ends the next one's subscription, and its own, while being told.
+    selfEnding = sensor.subscribe([&] {
+        ended.reset();
+        selfEnding.reset();
+    });
+    ended = sensor.subscribe([&] { ++endedCount; });
+    kept = sensor.subscribe([&] { ++keptCount; });
     setUPower("LidIsClosed", true);
-    // Dropped while the first deliveries may still be on their way.
-    registry.releaseObject(a);
-    destroyed.reset();
     ASSERT_TRUE(runUntil([&] { return keptCount == 1; }));
     setUPower("LidIsClosed", false);
     ASSERT_TRUE(runUntil([&] { return keptCount == 2; }));
-    EXPECT_EQ(releasedCount, 0);
-    EXPECT_EQ(destroyedCount, 0);
+    EXPECT_EQ(endedCount, 0);
+    EXPECT_EQ(sensor.watcherCount(), 1u);
 }
 
 TEST_F(LidTest, ClamshellMonitorReportsEachRealChangeOnce) {
     startUPower(R"({"LidIsClosed": false})");
-    auto registry = std::make_shared<UPowerRegistry>(system.connection());
-    auto monitor = std::make_shared<ClamshellMonitor>(registry, queue);
+    auto sensor = std::make_shared<UPowerLidSensor>(system.connection());
+    auto monitor = std::make_shared<ClamshellMonitor>(sensor);
     std::vector<bool> changes;
     monitor->setOnLidStateChange([&](bool closed) { changes.push_back(closed); });
     monitor->start();
@@ -651,7 +580,7 @@ TEST_F(LidTest, ClamshellMonitorReportsEachRealChangeOnce) {
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     EXPECT_FALSE(monitor->isLidClosed());
     monitor->stop();
-    EXPECT_EQ(registry->liveObjectCount(), 0u);
+    EXPECT_EQ(sensor->watcherCount(), 0u);
 }
 
 // ---- notifications --------------------------------------------------------------------------

@@ -56,15 +56,16 @@ mock.UpdateProperties('org.freedesktop.login1.Manager', {
     'HandleLidSwitchDocked': 'ignore'})
 )py";
 
-// A fake `sudo`: "disablesleep 1" sets the mock to ignore, "0" to suspend, with the delays
-// (seconds) in before-<setting> and after-<setting> around the change.
+// A fake `sudo`: "prevent" (setting 1) sets the mock to ignore, "restore" (0) to suspend, with
+// the delays (seconds) in before-<setting> and after-<setting> around the change.
 constexpr const char* kFakeSudo = R"sh(#!/bin/sh
 dir=$(dirname "$0")
-[ "$4" = 1 ] && value=ignore || value=suspend
-echo "helper $4" >> "$dir/log"
-sleep "$(cat "$dir/before-$4" 2>/dev/null || echo 0)"
+case "$2" in prevent) setting=1 ;; restore) setting=0 ;; *) exit 2 ;; esac
+[ "$setting" = 1 ] && value=ignore || value=suspend
+echo "helper $setting" >> "$dir/log"
+sleep "$(cat "$dir/before-$setting" 2>/dev/null || echo 0)"
 /usr/bin/python3 "$dir/set-lid.py" "$value" || exit 1
-sleep "$(cat "$dir/after-$4" 2>/dev/null || echo 0)"
+sleep "$(cat "$dir/after-$setting" 2>/dev/null || echo 0)"
 )sh";
 
 class LidSwitchBusTest : public ::testing::Test {
@@ -288,12 +289,12 @@ TEST_F(LidSwitchBusTest, XfconfLeverSetsNeverSleepAndGivesBackEvenAfterACrash) {
 
 TEST(HelperPathTest, ThisBuildsHelperFirstThenThePackagesThenThisBuildsForMessages) {
     ScratchDirectory dir;
-    const auto configured = (dir.path() / "local" / "pmset").string();
-    const auto packaged = (dir.path() / "usr" / "pmset").string();
+    const auto configured = (dir.path() / "local" / "wakecup-lid").string();
+    const auto packaged = (dir.path() / "usr" / "wakecup-lid").string();
     EXPECT_EQ(chooseHelperPath(configured, packaged), configured);  // neither: name ours
-    dir.write("usr/pmset", "");
+    dir.write("usr/wakecup-lid", "");
     EXPECT_EQ(chooseHelperPath(configured, packaged), packaged);
-    dir.write("local/pmset", "");
+    dir.write("local/wakecup-lid", "");
     EXPECT_EQ(chooseHelperPath(configured, packaged), configured);
 }
 

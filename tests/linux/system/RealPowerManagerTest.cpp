@@ -157,12 +157,9 @@ class RealPowerManagerTest : public ::testing::Test {
 
 TEST_F(RealPowerManagerTest, KeepAwakeIsHeldAgainAfterThePowerManagerRestarts) {
     DBusPowerManagement power(session.connection(), system.connection(), DisplaySession::other);
-    std::vector<platform::AssertionID> lost;
-    power.setOnAssertionLost([&](platform::AssertionID id) { lost.push_back(id); });
-    platform::AssertionID id = 0;
-    ASSERT_EQ(power.createAssertion(platform::kAssertionTypePreventUserIdleSystemSleep,
-                                    platform::kAssertionLevelOn, kReason, id),
-              platform::kPowerSuccess);
+    int lost = 0;
+    power.setOnLost([&] { ++lost; });
+    ASSERT_TRUE(power.acquire(kReason));
     // Just started, it may own its name a moment before it answers; logind holds until then.
     ASSERT_TRUE(runUntil([&] { return hasInhibit(); }));
     EXPECT_EQ(inhibitors(), QStringList{"wakecup"});
@@ -191,9 +188,9 @@ TEST_F(RealPowerManagerTest, KeepAwakeIsHeldAgainAfterThePowerManagerRestarts) {
         EXPECT_EQ(inhibitors(), QStringList{"wakecup"});
         EXPECT_TRUE(runUntil([&] { return !logindHoldsALock(); }));
     }
-    EXPECT_TRUE(lost.empty());
+    EXPECT_EQ(lost, 0);
 
-    power.releaseAssertion(id);
+    power.release();
     EXPECT_TRUE(runUntil([&] { return !hasInhibit() && inhibitors().isEmpty(); }));
 }
 

@@ -60,34 +60,30 @@ PrivateBus* SystemServicesTest::systemBus = nullptr;
 
 TEST_F(SystemServicesTest, BuildsEveryServiceAndNamesTheInstalledHelper) {
     auto services = makeSystemServices(std::make_shared<QtMainQueue>(), center);
-    EXPECT_NE(services.powerManagement, nullptr);
-    EXPECT_NE(services.powerRegistry, nullptr);
+    EXPECT_NE(services.idleSleepLock, nullptr);
+    EXPECT_NE(services.userActivity, nullptr);
+    EXPECT_NE(services.lidSensor, nullptr);
     EXPECT_NE(services.displayList, nullptr);
     EXPECT_NE(services.thermalState, nullptr);
     EXPECT_NE(services.adminShell, nullptr);
     EXPECT_NE(services.userNotifications, nullptr);
-    EXPECT_EQ(services.toolPaths.pmset, WAKECUP_EXPECTED_HELPER);
-    EXPECT_EQ(services.toolPaths.pmset.find(WAKECUP_BUILD_TREE), std::string::npos);
+    EXPECT_EQ(services.toolPaths.lidHelper, WAKECUP_EXPECTED_HELPER);
+    EXPECT_EQ(services.toolPaths.lidHelper.find(WAKECUP_BUILD_TREE), std::string::npos);
     EXPECT_EQ(services.toolPaths.sudo, "/usr/bin/sudo");
-    EXPECT_EQ(services.toolPaths.sudoersRule, "/etc/sudoers.d/wakecup");
+    EXPECT_EQ(services.toolPaths.sudoersRule, "/etc/sudoers.d/wakecup-lid");
+    EXPECT_EQ(services.toolPaths.oldSudoersRule, "/etc/sudoers.d/wakecup");
 }
 
 TEST_F(SystemServicesTest, ServicesUseTheDesktopsBuses) {
     auto services = makeSystemServices(std::make_shared<QtMainQueue>(), center);
-    platform::AssertionID id = 0;
-    std::vector<platform::AssertionID> lost;
-    services.powerManagement->setOnAssertionLost(
-        [&](platform::AssertionID gone) { lost.push_back(gone); });
+    int lost = 0;
+    services.idleSleepLock->setOnLost([&] { ++lost; });
     // Nobody on either bus yet: asked there, and lost once nobody has answered with a lock.
-    ASSERT_EQ(services.powerManagement->createAssertion(
-                  platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-              platform::kPowerSuccess);
-    ASSERT_TRUE(runUntil([&] { return !lost.empty(); }));
-    EXPECT_EQ(lost, std::vector<platform::AssertionID>{id});
+    ASSERT_TRUE(services.idleSleepLock->acquire("r"));
+    ASSERT_TRUE(runUntil([&] { return lost > 0; }));
+    EXPECT_EQ(lost, 1);
     ASSERT_TRUE(systemBus->startMock("org.freedesktop.login1", {"--template", "logind"}, true));
-    ASSERT_EQ(services.powerManagement->createAssertion(
-                  platform::kAssertionTypePreventUserIdleSystemSleep, 255, "r", id),
-              platform::kPowerSuccess);
+    ASSERT_TRUE(services.idleSleepLock->acquire("r"));
     const auto inhibitorCount = [&] {
         const auto reply = systemBus->call("org.freedesktop.login1", "/org/freedesktop/login1",
                                            "org.freedesktop.login1.Manager", "ListInhibitors");
@@ -106,9 +102,9 @@ TEST_F(SystemServicesTest, ServicesUseTheDesktopsBuses) {
         return count;
     };
     EXPECT_TRUE(runUntil([&] { return inhibitorCount() == 1; }));
-    services.powerManagement->releaseAssertion(id);
+    services.idleSleepLock->release();
     EXPECT_TRUE(runUntil([&] { return inhibitorCount() == 0; }));
-    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(SystemServicesTest, ScreenChangesPostTheScreenNotificationOncePerChange) {

@@ -7,7 +7,7 @@
 # asked for, and a user whose name is also a User_Alias gets a rule for that user alone.
 # Exit 77 (skipped) when not root or when namespaces, logind or sudo are not available.
 set -eu
-pmset_built=$1
+helper_built=$1
 probe=$2
 . "$(dirname "$0")/logind_namespace.sh"
 if [ -z "${WAKECUP_LOGIND_NAMESPACE:-}" ]; then
@@ -41,9 +41,9 @@ mount -t tmpfs -o mode=0711 tmpfs /run/sudo
 # The helper, installed root-owned where only root can change it.
 mount -t tmpfs -o mode=0755 tmpfs /mnt
 mkdir -m 0755 /mnt/wakecup
-cp "$pmset_built" /mnt/wakecup/pmset
-chmod 0755 /mnt/wakecup/pmset
-pmset=/mnt/wakecup/pmset
+cp "$helper_built" /mnt/wakecup/wakecup-lid
+chmod 0755 /mnt/wakecup/wakecup-lid
+helper=/mnt/wakecup/wakecup-lid
 cp "$probe" "$work/probe"
 chmod 0755 "$work" "$work/probe"
 
@@ -53,29 +53,34 @@ as() {  # uid command...: fully that user, without a terminal
 }
 installed() { as "$1" "$work/probe" installed; }
 # The administrator prompt's part is played by keeping an effective id of 0.
-install_rule() { setpriv --ruid="$1" --rgid="$1" --keep-groups "$work/probe" install "$pmset" </dev/null; }
-# Exactly the application's command: sudo, no option, the helper and its three arguments.
-lid() { as "$1" /usr/bin/sudo "$pmset" -a disablesleep "$2" 2>>"$work/sudo.log"; }
+install_rule() { setpriv --ruid="$1" --rgid="$1" --keep-groups "$work/probe" install "$helper" </dev/null; }
+# Exactly the application's command: sudo, no option, the helper and its one argument.
+lid() { as "$1" /usr/bin/sudo "$helper" "$2" 2>>"$work/sudo.log"; }
 
 before=$(lid_settings)
 ignored="ignore ignore ignore"
 
+# alice has a rule from an earlier version, for a command line the helper no longer takes.
+printf '#%s ALL=(root) NOPASSWD: /usr/libexec/wakecup/pmset -a disablesleep 0\n' $alice \
+    > /etc/sudoers.d/wakecup-$alice
+chmod 0440 /etc/sudoers.d/wakecup-$alice
 installed $alice && fail "alice's rule counts as installed before any install"
 install_rule $alice || fail "alice's install failed"
 installed $alice || fail "alice's rule does not count as installed"
 installed $bob && fail "alice's rule counts as installed for bob"
-[ "$(cat /etc/sudoers.d/wakecup-$alice)" = "$(printf '#%s ALL=(root) NOPASSWD: %s -a disablesleep 0\n#%s ALL=(root) NOPASSWD: %s -a disablesleep 1' $alice $pmset $alice $pmset)" ] ||
-    fail "alice's rule: $(cat /etc/sudoers.d/wakecup-$alice)"
+[ "$(cat /etc/sudoers.d/wakecup-lid-$alice)" = "$(printf '#%s ALL=(root) NOPASSWD: %s restore\n#%s ALL=(root) NOPASSWD: %s prevent' $alice $helper $alice $helper)" ] ||
+    fail "alice's rule: $(cat /etc/sudoers.d/wakecup-lid-$alice)"
+[ ! -e /etc/sudoers.d/wakecup-$alice ] || fail "alice's old rule is still there"
 
 # alice enters the closed-lid mode.
-lid $alice 1 || fail "alice's sudo pmset -a disablesleep 1 failed: $(cat "$work/sudo.log")"
-[ "$(lid_settings)" = "$ignored" ] || fail "after alice's 1: $(lid_settings)"
+lid $alice prevent || fail "alice's sudo wakecup-lid prevent failed: $(cat "$work/sudo.log")"
+[ "$(lid_settings)" = "$ignored" ] || fail "after alice's prevent: $(lid_settings)"
 # sudo tells the helper who asked: the drop-in is alice's own.
 [ "$(ls -A /run/systemd/logind.conf.d)" = "90-wakecup-lid-$alice.conf" ] ||
-    fail "drop-ins after alice's 1: $(ls -A /run/systemd/logind.conf.d)"
+    fail "drop-ins after alice's prevent: $(ls -A /run/systemd/logind.conf.d)"
 
 # bob starts and quits without a rule: his sudo is refused, alice's setting stays.
-lid $bob 0 && fail "bob could run the helper with alice's rule"
+lid $bob restore && fail "bob could run the helper with alice's rule"
 [ "$(lid_settings)" = "$ignored" ] || fail "bob's refused restore changed logind: $(lid_settings)"
 
 # bob installs his own rule; alice's stays.
@@ -83,23 +88,23 @@ install_rule $bob || fail "bob's install failed"
 installed $bob || fail "bob's rule does not count as installed"
 installed $alice || fail "bob's install removed alice's rule"
 # bob starts (launch restore), enters closed-lid and quits: alice's setting stays throughout.
-lid $bob 0 || fail "bob's launch restore failed: $(cat "$work/sudo.log")"
+lid $bob restore || fail "bob's launch restore failed: $(cat "$work/sudo.log")"
 [ "$(lid_settings)" = "$ignored" ] || fail "bob's launch restore undid alice's: $(lid_settings)"
-lid $bob 1 && lid $bob 0 || fail "bob's closed-lid mode failed: $(cat "$work/sudo.log")"
+lid $bob prevent && lid $bob restore || fail "bob's closed-lid mode failed: $(cat "$work/sudo.log")"
 [ "$(lid_settings)" = "$ignored" ] || fail "bob's quit undid alice's: $(lid_settings)"
 
 # alice quits: the lid is back to what logind is configured to do.
-lid $alice 0 || fail "alice's restore failed"
-[ "$(lid_settings)" = "$before" ] || fail "after alice's 0: $(lid_settings), was $before"
+lid $alice restore || fail "alice's restore failed"
+[ "$(lid_settings)" = "$before" ] || fail "after alice's restore: $(lid_settings), was $before"
 
 # The user named ADMINS: the rule grants that user, never the alias' members.
 install_rule $admins || fail "ADMINS's install failed"
 visudo -c >/dev/null || fail "visudo rejects the configuration"
-as $admins /usr/bin/sudo -n -l "$pmset" -a disablesleep 1 >/dev/null ||
+as $admins /usr/bin/sudo -n -l "$helper" prevent >/dev/null ||
     fail "ADMINS's rule does not grant ADMINS"
-if as $carol /usr/bin/sudo -n -l "$pmset" -a disablesleep 1 >/dev/null 2>&1; then
+if as $carol /usr/bin/sudo -n -l "$helper" prevent >/dev/null 2>&1; then
     fail "ADMINS's rule grants the members of the alias ADMINS"
 fi
-lid $carol 1 && fail "carol could run the helper"
+lid $carol prevent && fail "carol could run the helper"
 [ "$(lid_settings)" = "$before" ] || fail "carol's refused run changed logind"
 echo "two users: $before -> $ignored (alice) -> kept through bob -> $before"

@@ -6,7 +6,7 @@
 #include "support/FakeAdminShell.h"
 #include "support/FakeDisplayList.h"
 #include "support/FakeFileSystem.h"
-#include "support/FakePowerRegistry.h"
+#include "support/FakeLidSensor.h"
 #include "support/FakeThermalState.h"
 #include "support/Fakes.h"
 #include "support/ManualMainQueue.h"
@@ -19,7 +19,7 @@ using namespace wakecup::testing;
 
 struct AppFixture {
     std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>();
-    std::shared_ptr<FakePowerManagement> power = std::make_shared<FakePowerManagement>();
+    std::shared_ptr<FakeIdleSleepLock> power = std::make_shared<FakeIdleSleepLock>();
     std::shared_ptr<FakeUserNotifications> notifications =
         std::make_shared<FakeUserNotifications>();
     std::shared_ptr<FakeStatusBar> statusBar = std::make_shared<FakeStatusBar>();
@@ -33,7 +33,8 @@ struct AppFixture {
         AppPlatform p;
         p.mainQueue = queue;
         p.notificationCenter = std::make_shared<platform::NotificationCenter>();
-        p.powerManagement = power;
+        p.idleSleepLock = power;
+        p.userActivity = std::make_shared<FakeUserActivity>();
         p.toolPaths = platform::linuxToolPaths("/nonexistent");
         p.fileSystem = std::make_shared<FakeFileSystem>();  // no rule installed
         p.adminShell = std::make_shared<FakeAdminShell>();
@@ -42,7 +43,7 @@ struct AppFixture {
             ++updateServicesBuilt;
             return std::make_shared<FakeSoftwareUpdates>();
         };
-        p.powerRegistry = std::make_shared<FakePowerRegistry>();
+        p.lidSensor = std::make_shared<FakeLidSensor>();
         p.displayList = std::make_shared<FakeDisplayList>();
         p.defaults = std::make_shared<FakeDefaults>();
         p.alerts = alerts;
@@ -79,10 +80,9 @@ TEST(AppDelegateTest, ANormalLaunchAsksForNotificationsAndStarts) {
     // Quitting while awake gives the assertion back before the process ends.
     delegate.sleepToggle()->cycleMode();
     EXPECT_TRUE(f.thermal->watching);
-    ASSERT_EQ(f.power->creates.size(), 1u);
-    EXPECT_EQ(f.power->creates[0].name, "wakecup is keeping this Mac awake");
+    EXPECT_EQ(f.power->acquires, std::vector<std::string>{"wakecup is keeping this Mac awake"});
     delegate.applicationWillTerminate();
-    EXPECT_EQ(f.power->releases.size(), 1u);
+    EXPECT_EQ(f.power->releases, 1);
     EXPECT_FALSE(f.thermal->watching);
     EXPECT_EQ(delegate.sleepToggle()->state().mode, SleepState::Mode::off);
 }
@@ -96,19 +96,18 @@ TEST(AppDelegateTest, ThePlatformsWordingReachesTheLockTheStatusItemAndTheAlerts
     AppDelegate delegate(std::move(platform));
     delegate.applicationDidFinishLaunching();
     delegate.sleepToggle()->cycleMode();
-    ASSERT_EQ(f.power->creates.size(), 1u);
-    EXPECT_EQ(f.power->creates[0].name, "kept awake by the cup");
+    EXPECT_EQ(f.power->acquires, std::vector<std::string>{"kept awake by the cup"});
     EXPECT_EQ(f.statusBar->last->fakeButton()->toolTip, "Cup holds it");
 
     // The power manager loses the lock: Keep Awake ends with the same alert as a refused lock,
     // and nothing is given back that is no longer held.
     ASSERT_TRUE(f.power->onLost);
-    f.power->onLost(1);
+    f.power->lose();
     EXPECT_EQ(delegate.sleepToggle()->state().mode, SleepState::Mode::off);
     EXPECT_EQ(f.alerts->titles(), std::vector<std::string>{"The cup let go"});
-    EXPECT_TRUE(f.power->releases.empty());
+    EXPECT_EQ(f.power->releases, 0);
     delegate.applicationWillTerminate();
-    EXPECT_TRUE(f.power->releases.empty());
+    EXPECT_EQ(f.power->releases, 0);
 }
 
 TEST(AppDelegateTest, InsideATestHostNothingStarts) {

@@ -7,80 +7,69 @@
 namespace wakecup {
 namespace {
 
-using testing::FakePowerManagement;
+using testing::FakeIdleSleepLock;
 
-TEST(PowerAssertionTest, SecondAcquireReusesTheHeldAssertionAndIgnoresItsReason) {
-    auto pm = std::make_shared<FakePowerManagement>();
-    PowerAssertion assertion(pm);
+TEST(PowerAssertionTest, SecondAcquireReusesTheHeldLockAndIgnoresItsReason) {
+    auto lock = std::make_shared<FakeIdleSleepLock>();
+    PowerAssertion assertion(lock);
     EXPECT_TRUE(assertion.acquire("first"));
     EXPECT_TRUE(assertion.acquire("second"));
-    ASSERT_EQ(pm->creates.size(), 1u);
-    EXPECT_EQ(pm->creates[0].type, "PreventUserIdleSystemSleep");
-    EXPECT_EQ(pm->creates[0].level, 255u);
-    EXPECT_EQ(pm->creates[0].name, "first");
+    EXPECT_EQ(lock->acquires, std::vector<std::string>{"first"});
 }
 
 TEST(PowerAssertionTest, ReleaseGivesBackExactlyOnce) {
-    auto pm = std::make_shared<FakePowerManagement>();
-    PowerAssertion assertion(pm);
+    auto lock = std::make_shared<FakeIdleSleepLock>();
+    PowerAssertion assertion(lock);
     assertion.release();
-    EXPECT_TRUE(pm->releases.empty());
+    EXPECT_EQ(lock->releases, 0);
 
     ASSERT_TRUE(assertion.acquire("r"));
-    const auto id = assertion.assertionID();
     assertion.release();
     assertion.release();
-    EXPECT_EQ(pm->releases, std::vector<platform::AssertionID>{id});
+    EXPECT_EQ(lock->releases, 1);
 
-    EXPECT_TRUE(assertion.acquire("again"));  // a new one after release
-    EXPECT_EQ(pm->creates.size(), 2u);
+    EXPECT_TRUE(assertion.acquire("again"));  // taken anew after release
+    EXPECT_EQ(lock->acquires.size(), 2u);
 }
 
 TEST(PowerAssertionTest, RefusalHoldsNothingAndTheNextAcquireTriesAgain) {
-    auto pm = std::make_shared<FakePowerManagement>();
-    pm->refuse = true;
-    PowerAssertion assertion(pm);
+    auto lock = std::make_shared<FakeIdleSleepLock>();
+    lock->refuse = true;
+    PowerAssertion assertion(lock);
     EXPECT_FALSE(assertion.acquire("r"));
-    EXPECT_EQ(assertion.assertionID(), 0u);  // whatever the failed call wrote
+    EXPECT_FALSE(assertion.isHeld());
     assertion.release();
-    EXPECT_TRUE(pm->releases.empty());
+    EXPECT_EQ(lock->releases, 0);
 
-    pm->refuse = false;
+    lock->refuse = false;
     EXPECT_TRUE(assertion.acquire("r"));
-    EXPECT_EQ(pm->creates.size(), 2u);
+    EXPECT_EQ(lock->acquires.size(), 2u);
 }
 
-TEST(PowerAssertionTest, OnlyTheLossOfTheHeldAssertionIsReportedAndItIsNotGivenBackAgain) {
-    auto pm = std::make_shared<FakePowerManagement>();
+TEST(PowerAssertionTest, OnlyTheLossOfAHeldLockIsReportedAndItIsNotGivenBackAgain) {
+    auto lock = std::make_shared<FakeIdleSleepLock>();
     int reported = 0;
     {
-        PowerAssertion assertion(pm);
+        PowerAssertion assertion(lock);
         assertion.setOnLost([&] { ++reported; });
-        ASSERT_TRUE(pm->onLost);
-        ASSERT_TRUE(assertion.acquire("r"));
-        const auto first = assertion.assertionID();
-        assertion.release();
-        ASSERT_TRUE(assertion.acquire("r"));
-        const auto second = assertion.assertionID();
-
-        pm->onLost(first);  // given back already
-        pm->onLost(0);
+        ASSERT_TRUE(lock->onLost);
+        lock->lose();  // nothing held yet
         EXPECT_EQ(reported, 0);
-        EXPECT_EQ(assertion.assertionID(), second);
 
-        pm->onLost(second);
+        ASSERT_TRUE(assertion.acquire("r"));
+        lock->lose();
         EXPECT_EQ(reported, 1);
-        EXPECT_EQ(assertion.assertionID(), 0u);
+        EXPECT_FALSE(assertion.isHeld());
         assertion.release();
-        EXPECT_EQ(pm->releases, std::vector<platform::AssertionID>{first});
-        pm->onLost(second);
+        EXPECT_EQ(lock->releases, 0);
+        lock->lose();
         EXPECT_EQ(reported, 1);
 
         EXPECT_TRUE(assertion.acquire("r"));
-        EXPECT_EQ(pm->creates.size(), 3u);
+        EXPECT_EQ(lock->acquires.size(), 2u);
     }
     // Once the assertion object is gone the platform has nobody to call.
-    EXPECT_FALSE(pm->onLost);
+    EXPECT_FALSE(lock->onLost);
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/FakePowerRegistry.h"
-#include "support/ManualMainQueue.h"
+#include "support/FakeLidSensor.h"
 
 namespace wakecup::testing {
 namespace {
@@ -13,154 +12,102 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::uint32_t kClamshell = platform::kMessageClamshellStateChange;
-
 class ClamshellMonitorTest : public ::testing::Test {
   protected:
     ClamshellMonitorTest() {
         monitor_->setOnLidStateChange([this](bool closed) { reports_.push_back(closed); });
     }
 
-    std::shared_ptr<FakePowerRegistry> registry_ = std::make_shared<FakePowerRegistry>();
-    std::shared_ptr<ManualMainQueue> mainQueue_ = std::make_shared<ManualMainQueue>();
-    std::unique_ptr<ClamshellMonitor> monitor_ =
-        std::make_unique<ClamshellMonitor>(registry_, mainQueue_);
+    std::shared_ptr<FakeLidSensor> sensor_ = std::make_shared<FakeLidSensor>();
+    std::unique_ptr<ClamshellMonitor> monitor_ = std::make_unique<ClamshellMonitor>(sensor_);
     std::vector<bool> reports_;
 };
 
-TEST_F(ClamshellMonitorTest, StartSubscribesToTheRootDomainOnTheMainQueueWithoutReporting) {
-    registry_->setLidClosed(true);
+TEST_F(ClamshellMonitorTest, StartWatchesTheLidWithoutReporting) {
+    sensor_->setClosed(true);
     monitor_->start();
-    EXPECT_THAT(registry_->matchRequests, ElementsAre("IOPMrootDomain"));
-    ASSERT_EQ(registry_->subscriptions.size(), 1u);
-    EXPECT_EQ(registry_->subscriptions[0].interestType, "IOGeneralInterest");
-    ASSERT_NE(registry_->lastPort, nullptr);
-    EXPECT_EQ(registry_->lastPort->dispatchQueue, mainQueue_);
+    EXPECT_EQ(sensor_->liveSubscriptions(), 1u);
+    EXPECT_TRUE(monitor_->isStarted());
     EXPECT_THAT(reports_, IsEmpty());
     EXPECT_TRUE(monitor_->isLidClosed());
 }
 
-TEST_F(ClamshellMonitorTest, ReportsEachChangeOnceWithTheStateReadWhenTheMessageArrives) {
+TEST_F(ClamshellMonitorTest, ReportsEachChangeOnceWithTheStateReadWhenTold) {
     monitor_->start();
-    registry_->send(kClamshell);  // same state as at start
+    sensor_->notify();  // same state as at start
     EXPECT_THAT(reports_, IsEmpty());
-    registry_->setLidClosed(true);
-    registry_->send(kClamshell, 0);
-    registry_->send(kClamshell, 1);  // the argument means nothing
-    registry_->send(kClamshell);
+    sensor_->setClosed(true);
+    sensor_->notify();
+    sensor_->notify();
+    sensor_->notify();
     EXPECT_THAT(reports_, ElementsAre(true));
-    registry_->setLidClosed(false);
-    registry_->send(kClamshell, 1);
+    sensor_->setClosed(false);
+    sensor_->notify();
     EXPECT_THAT(reports_, ElementsAre(true, false));
 }
 
-TEST_F(ClamshellMonitorTest, OtherMessagesAreIgnoredWithoutReadingTheRegistry) {
-    monitor_->start();
-    registry_->setLidClosed(true);
-    const auto reads = registry_->propertyReads.size();
-    for (std::uint32_t message : {0u, 0xE0034101u, 0xE0000280u, kClamshell - 1}) {
-        registry_->send(message);
-    }
-    EXPECT_EQ(registry_->propertyReads.size(), reads);
-    EXPECT_THAT(reports_, IsEmpty());
-}
-
-TEST_F(ClamshellMonitorTest, StopGivesBackEverythingAndRestartTakesAFreshStateSilently) {
+TEST_F(ClamshellMonitorTest, StopEndsTheWatchAndRestartTakesAFreshStateSilently) {
     monitor_->start();
     monitor_->start();
-    EXPECT_EQ(registry_->subscriptions.size(), 1u) << "a second start does nothing";
+    EXPECT_EQ(sensor_->subscribeCalls, 1) << "a second start does nothing";
     monitor_->stop();
     monitor_->stop();
-    EXPECT_EQ(registry_->liveHandleCount(), 0u);
-    EXPECT_EQ(registry_->portsDestroyed, 1);
+    EXPECT_EQ(sensor_->liveSubscriptions(), 0u);
 
-    registry_->setLidClosed(true);
-    registry_->send(kClamshell);
+    sensor_->setClosed(true);
+    sensor_->notify();
     monitor_->start();
-    registry_->send(kClamshell);
+    sensor_->notify();
     EXPECT_THAT(reports_, IsEmpty()) << "closed while stopped is the fresh initial state";
-    registry_->setLidClosed(false);
-    registry_->send(kClamshell);
+    sensor_->setClosed(false);
+    sensor_->notify();
     EXPECT_THAT(reports_, ElementsAre(false));
-    EXPECT_EQ(registry_->subscriptions.size(), 2u);
+    EXPECT_EQ(sensor_->subscribeCalls, 2);
 }
 
-TEST_F(ClamshellMonitorTest, LidIsReadThroughATemporaryHandleWhenStopped) {
-    registry_->setLidClosed(true);
+TEST_F(ClamshellMonitorTest, LidIsReadWhetherStartedOrNotAndUnknownReadsAsOpen) {
+    sensor_->setClosed(true);
     EXPECT_TRUE(monitor_->isLidClosed());
-    EXPECT_EQ(registry_->liveHandleCount(), 0u);
-    EXPECT_EQ(registry_->releases.size(), 1u);
-
     monitor_->start();
-    const auto matches = registry_->matchRequests.size();
     EXPECT_TRUE(monitor_->isLidClosed());
-    EXPECT_EQ(registry_->matchRequests.size(), matches) << "started: the held handle is used";
-}
-
-TEST_F(ClamshellMonitorTest, MissingOrNonBooleanPropertyOrServiceReadsAsOpen) {
-    registry_->lidProperty = std::nullopt;
+    sensor_->setClosed(std::nullopt);
     EXPECT_FALSE(monitor_->isLidClosed());
-    registry_->lidProperty = platform::RegistryValue(std::int64_t{1});
-    EXPECT_FALSE(monitor_->isLidClosed());
-    registry_->lidProperty = platform::RegistryValue(std::string("Yes"));
-    EXPECT_FALSE(monitor_->isLidClosed());
-    registry_->setLidClosed(true);
-    registry_->hasRootDomain = false;
-    EXPECT_FALSE(monitor_->isLidClosed());
+    sensor_->notify();
+    EXPECT_THAT(reports_, ElementsAre(false)) << "a lid gone unreadable counts as opened";
 }
 
 TEST_F(ClamshellMonitorTest, StateIsTrackedEvenWithoutAHandler) {
     monitor_->setOnLidStateChange(nullptr);
     monitor_->start();
-    registry_->setLidClosed(true);
-    registry_->send(kClamshell);
+    sensor_->setClosed(true);
+    sensor_->notify();
     monitor_->setOnLidStateChange([this](bool closed) { reports_.push_back(closed); });
-    registry_->send(kClamshell);
+    sensor_->notify();
     EXPECT_THAT(reports_, IsEmpty());
-    registry_->setLidClosed(false);
-    registry_->send(kClamshell);
+    sensor_->setClosed(false);
+    sensor_->notify();
     EXPECT_THAT(reports_, ElementsAre(false));
 }
 
-struct StartFailure {
-    const char* name;
-    void (*arrange)(FakePowerRegistry&);
-};
-
-class ClamshellStartFailureTest : public ClamshellMonitorTest,
-                                  public ::testing::WithParamInterface<StartFailure> {};
-
-TEST_P(ClamshellStartFailureTest, FailedStartGivesBackWhatItTookAndCanBeRetried) {
-    GetParam().arrange(*registry_);
+TEST_F(ClamshellMonitorTest, RefusedStartStaysStoppedAndCanBeRetried) {
+    sensor_->refuseSubscription = true;
     monitor_->start();
     EXPECT_FALSE(monitor_->isStarted());
-    EXPECT_EQ(registry_->liveHandleCount(), 0u);
-    EXPECT_EQ(registry_->portsDestroyed,
-              registry_->portsRequested - (registry_->refusePort ? 1 : 0));
 
-    *registry_ = FakePowerRegistry();
+    sensor_->refuseSubscription = false;
     monitor_->start();
     EXPECT_TRUE(monitor_->isStarted());
-    registry_->setLidClosed(true);
-    registry_->send(kClamshell);
+    sensor_->setClosed(true);
+    sensor_->notify();
     EXPECT_THAT(reports_, ElementsAre(true));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, ClamshellStartFailureTest,
-    ::testing::Values(StartFailure{"no_root_domain",
-                                   [](FakePowerRegistry& r) { r.hasRootDomain = false; }},
-                      StartFailure{"no_port", [](FakePowerRegistry& r) { r.refusePort = true; }},
-                      StartFailure{"subscription_refused",
-                                   [](FakePowerRegistry& r) { r.refuseSubscription = true; }}),
-    [](const auto& test) { return std::string(test.param.name); });
-
-TEST_F(ClamshellMonitorTest, DestroyingTheMonitorEndsTheSubscription) {
+TEST_F(ClamshellMonitorTest, DestroyingTheMonitorEndsTheWatch) {
     monitor_->start();
     monitor_.reset();
-    EXPECT_EQ(registry_->liveHandleCount(), 0u);
-    registry_->setLidClosed(true);
-    registry_->send(kClamshell);
+    EXPECT_EQ(sensor_->liveSubscriptions(), 0u);
+    sensor_->setClosed(true);
+    sensor_->notify();
     EXPECT_THAT(reports_, IsEmpty());
 }
 

@@ -30,7 +30,8 @@ TEST_P(DisplaySleeperDisplaysTest, HasExternalDisplayLooksAtTheFirstSixteenOnlin
     displays->builtIn = GetParam().builtIn;
     displays->status = GetParam().status;
     displays->reportedCount = GetParam().reportedCount;
-    DisplaySleeper sleeper("/nonexistent/pmset", displays, std::make_shared<FakePowerManagement>());
+    DisplaySleeper sleeper("/nonexistent/wakecup-lid", displays,
+                           std::make_shared<FakeUserActivity>());
     EXPECT_EQ(sleeper.hasExternalDisplay(), GetParam().external);
     EXPECT_LE(displays->builtinQueries.size(), 16u);
 }
@@ -66,19 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"count_below_list", {1, 2}, {1}, platform::kDisplaySuccess, 1u, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(DisplaySleeperWake, DeclaresOneLocalUserActivityAndReleasesNothing) {
-    auto power = std::make_shared<FakePowerManagement>();
-    DisplaySleeper sleeper("/nonexistent/pmset", std::make_shared<FakeDisplayList>(), power);
+TEST(DisplaySleeperWake, DeclaresOneUserActivity) {
+    auto activity = std::make_shared<FakeUserActivity>();
+    DisplaySleeper sleeper("/nonexistent/wakecup-lid", std::make_shared<FakeDisplayList>(),
+                           activity);
     sleeper.wakeDisplays();
-    ASSERT_EQ(power->activities.size(), 1u);
-    EXPECT_EQ(power->activities[0].name, "wakecup lid opened");
-    EXPECT_EQ(power->activities[0].type, 0u);
-    EXPECT_EQ(power->activities[0].idOnEntry, 0u);
-    EXPECT_TRUE(power->releases.empty());
+    EXPECT_EQ(activity->declarations, std::vector<std::string>{"wakecup lid opened"});
 }
 
-// A fake `pmset` that logs its arguments, then waits until the test creates "go".
-constexpr const char* kFakePmset = R"(#!/bin/sh
+// A fake lid helper that logs its arguments, then waits until the test creates "go".
+constexpr const char* kFakeHelper = R"(#!/bin/sh
 dir=$(dirname "$0")
 echo "start $*" >> "$dir/log"
 while [ ! -e "$dir/go" ]; do sleep 0.01; done
@@ -87,13 +85,13 @@ echo "end $*" >> "$dir/log"
 
 class DisplaySleeperCommandTest : public ::testing::Test {
   protected:
-    DisplaySleeperCommandTest() { writeFile(dir_ / "pmset", kFakePmset, 0755); }
+    DisplaySleeperCommandTest() { writeFile(dir_ / "wakecup-lid", kFakeHelper, 0755); }
     std::vector<std::string> log() const { return readLines(dir_ / "log"); }
 
     TempDir dir_;
     std::unique_ptr<DisplaySleeper> sleeper_ =
-        std::make_unique<DisplaySleeper>(dir_ / "pmset", std::make_shared<FakeDisplayList>(),
-                                         std::make_shared<FakePowerManagement>());
+        std::make_unique<DisplaySleeper>(dir_ / "wakecup-lid", std::make_shared<FakeDisplayList>(),
+                                         std::make_shared<FakeUserActivity>());
 };
 
 TEST_F(DisplaySleeperCommandTest, SleepReturnsAtOnceAndCommandsRunOneAfterAnother) {
@@ -102,8 +100,8 @@ TEST_F(DisplaySleeperCommandTest, SleepReturnsAtOnceAndCommandsRunOneAfterAnothe
     ASSERT_TRUE(eventually([&] { return log().size() == 1; }));
     writeFile(dir_ / "go", "");
     ASSERT_TRUE(eventually([&] { return log().size() == 4; }));
-    EXPECT_THAT(log(), ElementsAre("start displaysleepnow", "end displaysleepnow",
-                                   "start displaysleepnow", "end displaysleepnow"));
+    EXPECT_THAT(log(), ElementsAre("start sleep-displays", "end sleep-displays",
+                                   "start sleep-displays", "end sleep-displays"));
 }
 
 }  // namespace

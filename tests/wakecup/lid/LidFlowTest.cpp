@@ -404,7 +404,7 @@ TEST(LidFlowTest, WithoutTheHelperAskingForTheModeSaysHowToInstallItAndAsksNothi
                   std::vector<std::string>{"Could not set up lid-close prevention"})
             << c.name;
         const auto& text = h.alerts->shown.front().informativeText;
-        EXPECT_NE(text.find("/usr/libexec/wakecup/pmset"), std::string::npos) << text;
+        EXPECT_NE(text.find("/usr/libexec/wakecup/wakecup-lid"), std::string::npos) << text;
         EXPECT_NE(text.find("install the wakecup package"), std::string::npos) << text;
         // End-user words: no build steps, no password.
         EXPECT_EQ(text.find("scripts/"), std::string::npos) << text;

@@ -24,9 +24,10 @@ using ::testing::ElementsAre;
 // delay-<setting> (seconds).
 constexpr const char* kFakeSudo = R"sh(#!/bin/sh
 dir=$(dirname "$0")
-echo "helper $4" >> "$dir/log"
-sleep "$(cat "$dir/delay-$4" 2>/dev/null || echo 0)"
-exit "$(cat "$dir/status-$4" 2>/dev/null || echo 0)"
+case "$2" in prevent) setting=1 ;; restore) setting=0 ;; *) exit 2 ;; esac
+echo "helper $setting" >> "$dir/log"
+sleep "$(cat "$dir/delay-$setting" 2>/dev/null || echo 0)"
+exit "$(cat "$dir/status-$setting" 2>/dev/null || echo 0)"
 )sh";
 
 // Appends a line to the log the fake sudo writes, from the queue's thread.
@@ -109,7 +110,7 @@ class LidSleepControllerLidSwitchTest : public ::testing::Test {
     LidSleepControllerLidSwitchTest() {
         paths_ = platform::linuxToolPaths("/usr");
         paths_.sudo = dir_ / "sudo";
-        paths_.pmset = "/usr/libexec/wakecup/pmset";
+        paths_.lidHelper = "/usr/libexec/wakecup/wakecup-lid";
         writeFile(paths_.sudo, kFakeSudo, 0755);
         fileSystem_->addFile(SudoersRule::rulePath(paths_, platform::currentUserId()), 0, 0, 0440);
         lidSwitch_.state = state_;
@@ -273,13 +274,13 @@ TEST_F(LidSleepControllerLidSwitchTest, ARestoreThatTimesOutKeepsWhatLogindStill
 TEST_F(LidSleepControllerLidSwitchTest, TheHelperCountsAsInstalledOnlyWhenRootAloneCanReplaceIt) {
     auto service = makeService();
     EXPECT_FALSE(service->isHelperInstalled());  // nothing there
-    EXPECT_EQ(service->helperPath(), "/usr/libexec/wakecup/pmset");
+    EXPECT_EQ(service->helperPath(), "/usr/libexec/wakecup/wakecup-lid");
     for (const char* directory : {"/", "/usr", "/usr/libexec", "/usr/libexec/wakecup"}) {
         fileSystem_->addDirectory(directory, 0, 0, 0755);
     }
-    fileSystem_->addFile(paths_.pmset, 1000, 1000, 0755);
+    fileSystem_->addFile(paths_.lidHelper, 1000, 1000, 0755);
     EXPECT_FALSE(service->isHelperInstalled());  // a user's copy
-    fileSystem_->addFile(paths_.pmset, 0, 0, 0755);
+    fileSystem_->addFile(paths_.lidHelper, 0, 0, 0755);
     EXPECT_TRUE(service->isHelperInstalled());
 }
 

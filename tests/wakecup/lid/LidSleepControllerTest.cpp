@@ -17,11 +17,11 @@ namespace {
 using ::testing::ElementsAre;
 
 // A fake `sudo` that appends "start <args>" and "end <args>" to a log around a delay, and exits
-// with a status; delay and status are read per setting ("0" or "1", the last argument) from
+// with a status; delay and status are read per setting ("1" for prevent, "0" for restore) from
 // files the test writes.
 constexpr const char* kFakeSudo = R"(#!/bin/sh
 dir=$(dirname "$0")
-setting=$4
+case "$2" in prevent) setting=1 ;; restore) setting=0 ;; *) exit 2 ;; esac
 echo "start $*" >> "$dir/log"
 delay=$(cat "$dir/delay-$setting" 2>/dev/null || echo 0)
 status=$(cat "$dir/status-$setting" 2>/dev/null || echo 0)
@@ -35,7 +35,7 @@ class LidSleepControllerTest : public ::testing::Test {
     LidSleepControllerTest() {
         paths_ = platform::linuxToolPaths("/usr");
         paths_.sudo = dir_ / "sudo";
-        paths_.pmset = "/opt/wakecup/pmset";
+        paths_.lidHelper = "/opt/wakecup/wakecup-lid";
         writeFile(paths_.sudo, kFakeSudo, 0755);
         installRule(true);
     }
@@ -59,7 +59,8 @@ class LidSleepControllerTest : public ::testing::Test {
     }
     std::vector<std::string> log() const { return readLines(dir_ / "log"); }
     static std::string line(const char* event, const char* setting) {
-        return std::string(event) + " /opt/wakecup/pmset -a disablesleep " + setting;
+        return std::string(event) + " /opt/wakecup/wakecup-lid " +
+               (std::string(setting) == "1" ? "prevent" : "restore");
     }
     // Runs an enable to completion so the service records lid-close sleep as switched off.
     void enableSuccessfully(LidSleepController& service) {

@@ -17,20 +17,20 @@ namespace {
 
 constexpr const char* kVisudo = "/usr/sbin/visudo";
 
-bool runShell(const std::string& command) {
-    return platform::runProcess("/bin/sh", {"-c", command}).succeeded();
+bool runCommand(const std::vector<std::string>& command) {
+    return !command.empty() &&
+           platform::runProcess(command.front(), {command.begin() + 1, command.end()}).succeeded();
 }
 
-// Runs the command inside the administrator script with a plain shell: the tests already run as
-// root, so only the prompt is left out.
+// Runs the administrator command as it is: the tests already run as root, so only the prompt is
+// left out.
 class PlainShell final : public platform::AdminShell {
   public:
-    bool runScript(const std::string& script) override {
-        scripts.push_back(script);
-        auto command = platform::shellCommandOfScript(script);
-        return command && runShell(*command);
+    bool run(const std::vector<std::string>& command) override {
+        commands.push_back(command);
+        return runCommand(command);
     }
-    std::vector<std::string> scripts;
+    std::vector<std::vector<std::string>> commands;
 };
 
 // User names that would break out of a naively quoted word or script string.
@@ -53,13 +53,14 @@ constexpr std::uint32_t kAlice = 1000;
 constexpr std::uint32_t kBob = 1001;
 
 TEST(SudoersRuleText, IsTwoGrantLinesForTheUserIdWithTheDisableLineFirstAndNoFinalLineFeed) {
-    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
+    const auto text =
+        SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
     EXPECT_EQ(text,
-              "#1000 ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0\n"
-              "#1000 ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 1");
-    EXPECT_EQ(text.size(), 119u);
+              "#1000 ALL=(root) NOPASSWD: /usr/bin/wakecup-lid restore\n"
+              "#1000 ALL=(root) NOPASSWD: /usr/bin/wakecup-lid prevent");
+    EXPECT_EQ(text.size(), 111u);
     for (std::string user : {"a", "bob", "averyveryverylongusername"}) {
-        EXPECT_EQ(SudoersRule::ruleText(user, "/usr/bin/pmset").size(), 109 + 2 * user.size())
+        EXPECT_EQ(SudoersRule::ruleText(user, "/usr/bin/wakecup-lid").size(), 101 + 2 * user.size())
             << user;
     }
 }
@@ -79,7 +80,8 @@ class SudoersRuleInstalledTest : public ::testing::TestWithParam<InstalledCase> 
 TEST_P(SudoersRuleInstalledTest, FollowsOwnerGroupAndPermissions) {
     auto fileSystem = std::make_shared<FakeFileSystem>();
     if (GetParam().attributes) {
-        const auto path = GetParam().path.empty() ? "/etc/sudoers.d/wakecup-1000" : GetParam().path;
+        const auto path =
+            GetParam().path.empty() ? "/etc/sudoers.d/wakecup-lid-1000" : GetParam().path;
         fileSystem->items[path] = *GetParam().attributes;
     }
     SudoersRule rule(platform::linuxToolPaths("/usr"), fileSystem,
@@ -99,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         InstalledCase{"setuid_04440", platform::FileAttributes{0, 0, 04440, false}, true},
         InstalledCase{"no_file", std::nullopt, false},
         InstalledCase{"only_another_users_rule", platform::FileAttributes{0, 0, 0440, false}, false,
-                      "/etc/sudoers.d/wakecup-1001"},
+                      "/etc/sudoers.d/wakecup-lid-1001"},
+        InstalledCase{"only_this_users_rule_of_earlier_versions",
+                      platform::FileAttributes{0, 0, 0440, false}, false,
+                      "/etc/sudoers.d/wakecup-1000"},
         InstalledCase{"only_the_shared_rule_of_older_versions",
                       platform::FileAttributes{0, 0, 0440, false}, false,
                       "/etc/sudoers.d/wakecup"}),
@@ -120,55 +125,28 @@ TEST(SudoersRuleInstalled, IgnoresContentAndIsReadAfreshEachTime) {
 
 // --- Quoting -------------------------------------------------------------------------------
 
-TEST(SudoersRuleQuoting, AnyRuleTextStaysOneShellWordWithItsExactBytes) {
-    TempDir dir;
-    for (const auto& user : kHostileNames) {
-        const auto text = SudoersRule::ruleText(user, "/usr/bin/pmset");
-        const auto out = dir / "word";
-        ASSERT_TRUE(runShell("cd " + dir.path().string() + " && set -- " +
-                             SudoersRule::shellSingleQuoted(text) +
-                             " && [ $# -eq 1 ] && printf %s \"$1\" > " + out))
-            << user;
-        EXPECT_EQ(readFile(out), text) << user;
-        EXPECT_FALSE(std::filesystem::exists(dir / "PWNED")) << user;
-    }
-}
-
-TEST(SudoersRuleQuoting, InstallCommandStaysOneScriptString) {
+TEST(SudoersRuleQuoting, RuleAndPathsTravelAsArgumentsAndNeverAsScript) {
     const auto paths = platform::linuxToolPaths("/usr");
+    // The script is the same whatever the rule holds.
+    const auto script = SudoersRule::installCommand("x", paths, "/a", "/b").at(2);
     for (const auto& user : kHostileNames) {
-        const auto command = SudoersRule::installCommand(SudoersRule::ruleText(user, paths.pmset),
-                                                         paths, "/etc/sudoers.d/wakecup-1000");
-        const auto script = SudoersRule::administratorScriptText(command);
-        EXPECT_TRUE(script.starts_with("do shell script \"")) << user;
-        EXPECT_TRUE(script.ends_with("\" with administrator privileges")) << user;
-        EXPECT_EQ(platform::shellCommandOfScript(script), command) << user;
+        const auto rule = SudoersRule::ruleText(user, paths.lidHelper);
+        const auto command = SudoersRule::installCommand(
+            rule, paths, "/etc/sudoers.d/wakecup-lid-1000", "/etc/sudoers.d/wakecup-1000");
+        EXPECT_EQ(command, (std::vector<std::string>{"/bin/sh", "-c", script, "sh", rule,
+                                                     "/etc/sudoers.d/wakecup-lid-1000",
+                                                     "/etc/sudoers.d/wakecup-1000"}))
+            << user;
     }
 }
 
-TEST(SudoersRuleQuoting, InstallCommandHasItsEightPieces) {
+TEST(SudoersRuleQuoting, InstallScriptChecksWithVisudoThenMovesAndSetsOwnerAndMode) {
     auto paths = platform::linuxToolPaths("/usr");
-    EXPECT_EQ(
-        SudoersRule::installCommand("a'b", paths, "/etc/sudoers.d/wakecup-7"),
-        "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && /usr/bin/printf %s "
-        "'a'\\''b' "
-        "> \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && /bin/mv \"$tmpfile\" "
-        "/etc/sudoers.d/wakecup-7 && /bin/chmod 0440 /etc/sudoers.d/wakecup-7 "
-        "&& /bin/chown root:root /etc/sudoers.d/wakecup-7");
-    EXPECT_EQ(SudoersRule::administratorScriptText("a\\\"b"),
-              "do shell script \"a\\\\\\\"b\" with administrator privileges");
-}
-
-TEST(AdministratorScript, MalformedScriptsYieldNoCommand) {
-    const std::string prefix = "do shell script \"";
-    const std::string suffix = "\" with administrator privileges";
-    EXPECT_EQ(platform::shellCommandOfScript(prefix + suffix), "");
-    for (const std::string& bad : {prefix + "a\"b" + suffix, prefix + "a\\" + suffix,
-                                   prefix + "a\\n" + suffix, prefix + "ls", "ls" + suffix,
-                                   std::string("do shell script \" with administrator privileges"),
-                                   "run " + prefix + "ls" + suffix}) {
-        EXPECT_EQ(platform::shellCommandOfScript(bad), std::nullopt) << bad;
-    }
+    EXPECT_EQ(SudoersRule::installCommand("a'b", paths, "/x/wakecup-lid-7", "/x/wakecup-7")[2],
+              "tmpfile=$(/usr/bin/mktemp) && trap '/bin/rm -f \"$tmpfile\"' EXIT && "
+              "/usr/bin/printf %s \"$1\" > \"$tmpfile\" && /usr/sbin/visudo -cf \"$tmpfile\" && "
+              "/bin/mv \"$tmpfile\" \"$2\" && /bin/chmod 0440 \"$2\" && "
+              "/bin/chown root:root \"$2\" && /bin/rm -f -- \"$3\"");
 }
 
 // --- Real visudo and a real shell ------------------------------------------------------------
@@ -179,9 +157,10 @@ TEST(SudoersRuleVisudo, AcceptsTheGeneratedRuleAndRejectsABrokenOne) {
     }
     TempDir dir;
     writeFile(dir / "good",
-              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset"), 0440);
+              SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid"),
+              0440);
     EXPECT_TRUE(platform::runProcess(kVisudo, {"-cf", dir / "good"}).succeeded());
-    writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/pmset -a disablesleep 0", 0440);
+    writeFile(dir / "broken", "alice ALL=(root NOPASSWD: /usr/bin/wakecup-lid restore", 0440);
     EXPECT_FALSE(platform::runProcess(kVisudo, {"-cf", dir / "broken"}).succeeded());
 }
 
@@ -197,7 +176,8 @@ class SudoersRuleShellTest : public ::testing::Test {
         paths_ = platform::linuxToolPaths("/usr");
         std::filesystem::create_directories(root_.path() / "etc/sudoers.d");
         std::filesystem::create_directories(tmp_.path());
-        paths_.sudoersRule = root_ / "etc/sudoers.d/wakecup";
+        paths_.sudoersRule = root_ / "etc/sudoers.d/wakecup-lid";
+        paths_.oldSudoersRule = root_ / "etc/sudoers.d/wakecup";
         // mktemp creates its file under TMPDIR, which the child inherits.
         const char* old = std::getenv("TMPDIR");
         oldTmpDir_ = old ? std::optional<std::string>(old) : std::nullopt;
@@ -221,30 +201,43 @@ class SudoersRuleShellTest : public ::testing::Test {
 TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleBytes) {
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "old rule", 0644);  // replaced, not appended to
-    const auto text = SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/pmset");
-    ASSERT_TRUE(runShell(SudoersRule::installCommand(text, paths_, target)));
+    const auto text =
+        SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
+    ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target, "")));
 
     struct stat info {};
     ASSERT_EQ(::lstat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0440u);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_gid, 0u);
-    EXPECT_EQ(info.st_size, 119);
+    EXPECT_EQ(info.st_size, 111);
     EXPECT_EQ(readFile(target), text);
     EXPECT_TRUE(tmpIsEmpty()) << "the temporary file is moved away";
+}
+
+TEST_F(SudoersRuleShellTest, AnyRuleTextLandsByteForByteAndIsNeverRunAsShellCode) {
+    paths_.visudo = "/bin/true";  // lets through what the real one would refuse
+    const auto target = SudoersRule::rulePath(paths_, kAlice);
+    for (const auto& user : kHostileNames) {
+        const auto text = SudoersRule::ruleText(user, "/usr/bin/wakecup-lid");
+        ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target, ""))) << user;
+        EXPECT_EQ(readFile(target), text) << user;
+    }
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "PWNED"));
 }
 
 TEST_F(SudoersRuleShellTest, RuleRejectedByVisudoLeavesTheExistingFileAndNoTemporaryFile) {
     const auto target = SudoersRule::rulePath(paths_, kAlice);
     writeFile(target, "existing", 0440);
     EXPECT_FALSE(
-        runShell(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target)));
+        runCommand(SudoersRule::installCommand("#1000 ALL=(root NOPASSWD: x", paths_, target, "")));
     EXPECT_EQ(readFile(target), "existing");
     EXPECT_TRUE(tmpIsEmpty());
 }
 
 TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAndAgainWhenPresent) {
-    paths_.pmset = "/usr/bin/true";  // a root-owned program in root-owned directories
+    paths_.lidHelper = "/usr/bin/true";  // a root-owned program in root-owned directories
     auto shell = std::make_shared<PlainShell>();
     SudoersRule rule(paths_, std::make_shared<platform::PosixFileSystem>(), shell,
                      [] { return kAlice; });
@@ -252,11 +245,11 @@ TEST_F(SudoersRuleShellTest, InstallWritesTheRuleThroughTheAdministratorShellAnd
     EXPECT_EQ(readFile(rule.rulePath()), SudoersRule::ruleText("#1000", "/usr/bin/true"));
     EXPECT_TRUE(rule.isInstalled());
     EXPECT_TRUE(rule.install());
-    EXPECT_EQ(shell->scripts.size(), 2u);
+    EXPECT_EQ(shell->commands.size(), 2u);
 }
 
 TEST_F(SudoersRuleShellTest, EachUserHasTheirOwnRuleAndAnotherUsersInstallKeepsIt) {
-    paths_.pmset = "/usr/bin/true";
+    paths_.lidHelper = "/usr/bin/true";
     auto fileSystem = std::make_shared<platform::PosixFileSystem>();
     auto shell = std::make_shared<PlainShell>();
     SudoersRule alice(paths_, fileSystem, shell, [] { return kAlice; });
@@ -270,6 +263,21 @@ TEST_F(SudoersRuleShellTest, EachUserHasTheirOwnRuleAndAnotherUsersInstallKeepsI
     EXPECT_EQ(readFile(bob.rulePath()), SudoersRule::ruleText("#1001", "/usr/bin/true"));
 }
 
+TEST_F(SudoersRuleShellTest, InstallTakesAwayThisUsersRuleOfEarlierVersionsOnly) {
+    paths_.lidHelper = "/usr/bin/true";
+    const auto aliceOld = SudoersRule::oldRulePath(paths_, kAlice);
+    const auto bobOld = SudoersRule::oldRulePath(paths_, kBob);
+    writeFile(aliceOld, "#1000 ALL=(root) NOPASSWD: /usr/bin/true -a disablesleep 1", 0440);
+    writeFile(bobOld, "#1001 ALL=(root) NOPASSWD: /usr/bin/true -a disablesleep 1", 0440);
+    SudoersRule alice(paths_, std::make_shared<platform::PosixFileSystem>(),
+                      std::make_shared<PlainShell>(), [] { return kAlice; });
+    EXPECT_FALSE(alice.isInstalled()) << "a rule of an earlier version does not count";
+    ASSERT_TRUE(alice.install());
+    EXPECT_TRUE(alice.isInstalled());
+    EXPECT_FALSE(std::filesystem::exists(aliceOld));
+    EXPECT_TRUE(std::filesystem::exists(bobOld));
+}
+
 // --- install() through a fake administrator shell --------------------------------------------
 
 class SudoersRuleInstallTest : public ::testing::Test {
@@ -280,7 +288,7 @@ class SudoersRuleInstallTest : public ::testing::Test {
         fileSystem_->addDirectory("/usr", 0, 0, 0755);
         fileSystem_->addDirectory("/usr/libexec", 0, 0, 0755);
         fileSystem_->addDirectory("/usr/libexec/wakecup", 0, 0, 0755);
-        fileSystem_->addFile("/usr/libexec/wakecup/pmset", 0, 0, 0755);
+        fileSystem_->addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0755);
     }
     SudoersRule makeRule(std::uint32_t user = kAlice) {
         return SudoersRule(paths_, fileSystem_, shell_, [user] { return user; });
@@ -292,25 +300,26 @@ class SudoersRuleInstallTest : public ::testing::Test {
 };
 
 TEST_F(SudoersRuleInstallTest, RunsTheInstallCommandAndAnswersWithTheInstalledCheck) {
-    shell_->onRun = [this](const std::string&) {
-        fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
+    shell_->onRun = [this](const std::vector<std::string>&) {
+        fileSystem_->addFile("/etc/sudoers.d/wakecup-lid-1000", 0, 0, 0440);
     };
     EXPECT_TRUE(makeRule().install());
-    ASSERT_EQ(shell_->scripts.size(), 1u);
-    EXPECT_EQ(platform::shellCommandOfScript(shell_->scripts[0]),
-              SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.pmset), paths_,
+    ASSERT_EQ(shell_->commands.size(), 1u);
+    EXPECT_EQ(shell_->commands[0],
+              SudoersRule::installCommand(SudoersRule::ruleText("#1000", paths_.lidHelper), paths_,
+                                          "/etc/sudoers.d/wakecup-lid-1000",
                                           "/etc/sudoers.d/wakecup-1000"));
 }
 
 TEST_F(SudoersRuleInstallTest, FailsWhenTheShellFailsOrTheFileIsNotInPlaceAfterwards) {
     shell_->result = false;  // cancelled, or a step failed
-    fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0440);
+    fileSystem_->addFile("/etc/sudoers.d/wakecup-lid-1000", 0, 0, 0440);
     EXPECT_FALSE(makeRule().install()) << "a failing script counts even with a rule present";
 
     shell_->result = true;
-    fileSystem_->addFile("/etc/sudoers.d/wakecup-1000", 0, 0, 0644);
+    fileSystem_->addFile("/etc/sudoers.d/wakecup-lid-1000", 0, 0, 0644);
     EXPECT_FALSE(makeRule().install());
-    EXPECT_EQ(shell_->scripts.size(), 2u);
+    EXPECT_EQ(shell_->commands.size(), 2u);
 }
 
 struct RefusalCase {
@@ -324,7 +333,7 @@ class SudoersRuleRefusalTest : public SudoersRuleInstallTest,
 TEST_P(SudoersRuleRefusalTest, RefusesWithoutAskingForRights) {
     GetParam().arrange(*fileSystem_, paths_);
     EXPECT_FALSE(makeRule().install());
-    EXPECT_TRUE(shell_->scripts.empty());
+    EXPECT_TRUE(shell_->commands.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,11 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{
             "program_owned_by_user",
-            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 1000, 0, 0755); }},
-        RefusalCase{"program_group_writable",
-                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 0, 0, 0775); }},
-        RefusalCase{"program_world_writable",
-                    [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/pmset", 0, 0, 0757); }},
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 1000, 0, 0755); }},
+        RefusalCase{
+            "program_group_writable",
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0775); }},
+        RefusalCase{
+            "program_world_writable",
+            [](auto& fs, auto&) { fs.addFile("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0757); }},
         RefusalCase{
             "parent_owned_by_user",
             [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup", 1000, 1000, 0755); }},
@@ -347,15 +358,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"symbolic_link_on_the_way",  // a link's own mode reads 0777
                     [](auto& fs, auto&) { fs.addFile("/usr/libexec", 0, 0, 0777); }},
         RefusalCase{"program_missing",
-                    [](auto& fs, auto&) { fs.items.erase("/usr/libexec/wakecup/pmset"); }},
-        RefusalCase{
-            "program_is_a_directory",
-            [](auto& fs, auto&) { fs.addDirectory("/usr/libexec/wakecup/pmset", 0, 0, 0755); }},
+                    [](auto& fs, auto&) { fs.items.erase("/usr/libexec/wakecup/wakecup-lid"); }},
+        RefusalCase{"program_is_a_directory",
+                    [](auto& fs, auto&) {
+                        fs.addDirectory("/usr/libexec/wakecup/wakecup-lid", 0, 0, 0755);
+                    }},
         RefusalCase{"relative_path",
-                    [](auto&, auto& paths) { paths.pmset = "libexec/wakecup/pmset"; }},
-        RefusalCase{
-            "dot_dot_in_path",
-            [](auto&, auto& paths) { paths.pmset = "/usr/libexec/wakecup/../wakecup/pmset"; }},
+                    [](auto&, auto& paths) { paths.lidHelper = "libexec/wakecup/wakecup-lid"; }},
+        RefusalCase{"dot_dot_in_path",
+                    [](auto&, auto& paths) {
+                        paths.lidHelper = "/usr/libexec/wakecup/../wakecup/wakecup-lid";
+                    }},
         RefusalCase{"tool_path_with_a_space",
                     [](auto&, auto& paths) { paths.sudoersRule = "/etc/sudoers.d/wake cup"; }}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -86,28 +86,28 @@ void DBusPowerManagement::send(const QDBusConnection& bus, const QString& servic
                      });
 }
 
-platform::PowerReturn DBusPowerManagement::createAssertion(std::string_view type, std::uint32_t,
-                                                           std::string_view name,
-                                                           platform::AssertionID& assertionID) {
-    if (type != platform::kAssertionTypePreventUserIdleSystemSleep ||
-        (!session_.isConnected() && !system_.isConnected())) {
-        return platform::kPowerError;
+bool DBusPowerManagement::acquire(const std::string& reason) {
+    if (current_ != 0) {
+        return true;
+    }
+    if (!session_.isConnected() && !system_.isConnected()) {
+        return false;
     }
     // Watching starts before the first call, so that no departure can slip between the two.
     watchServices();
     while (nextId_ == 0 || assertions_.contains(nextId_)) {
         ++nextId_;
     }
-    assertionID = nextId_++;
-    auto& locks = assertions_[assertionID];
-    locks.reason = shownText(std::string(name));
+    current_ = nextId_++;
+    auto& locks = assertions_[current_];
+    locks.reason = shownText(reason);
     // The desktop's service may be starting beside us: it owns its name before it answers.
     retakeAttemptsLeft_ = kRetakeAttempts;
-    takeLocks(assertionID, locks);
-    return platform::kPowerSuccess;
+    takeLocks(current_, locks);
+    return true;
 }
 
-void DBusPowerManagement::takeLocks(platform::AssertionID id, Locks& locks) {
+void DBusPowerManagement::takeLocks(LockId id, Locks& locks) {
     locks.logindAnswered = false;
     if (session_.isConnected()) {
         if (!locks.gnomeCookie && locks.gnomeCall == 0) {
@@ -123,15 +123,14 @@ void DBusPowerManagement::takeLocks(platform::AssertionID id, Locks& locks) {
     }
 }
 
-void DBusPowerManagement::askGnome(platform::AssertionID id, Locks& locks) {
+void DBusPowerManagement::askGnome(LockId id, Locks& locks) {
     const auto ticket = locks.gnomeCall = nextTicket_++;
     send(session_, kGnomeSessionService, kGnomeSessionPath, kGnomeSessionService,
          QStringLiteral("Inhibit"), {applicationId_, 0u, locks.reason, kGnomeInhibitIdleSuspend},
          [this, id, ticket](const QDBusMessage& reply) { gnomeAnswered(id, ticket, reply); });
 }
 
-void DBusPowerManagement::askPowerManagement(platform::AssertionID id, Locks& locks,
-                                             const QString& service) {
+void DBusPowerManagement::askPowerManagement(LockId id, Locks& locks, const QString& service) {
     const auto ticket = locks.powerManagementCall = nextTicket_++;
     send(session_, service, kPowerManagementPath, kPowerManagementInterface,
          QStringLiteral("Inhibit"), {applicationId_, locks.reason},
@@ -140,7 +139,7 @@ void DBusPowerManagement::askPowerManagement(platform::AssertionID id, Locks& lo
          });
 }
 
-void DBusPowerManagement::askLogind(platform::AssertionID id, Locks& locks) {
+void DBusPowerManagement::askLogind(LockId id, Locks& locks) {
     if (!system_.isConnected()) {
         return;
     }
@@ -150,8 +149,7 @@ void DBusPowerManagement::askLogind(platform::AssertionID id, Locks& locks) {
          [this, id, ticket](const QDBusMessage& reply) { logindAnswered(id, ticket, reply); });
 }
 
-DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(platform::AssertionID id,
-                                                              std::uint64_t Locks::*call,
+DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id, std::uint64_t Locks::*call,
                                                               std::uint64_t ticket) {
     const auto it = assertions_.find(id);
     if (it == assertions_.end() || it->second.*call != ticket) {
@@ -161,7 +159,7 @@ DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(platform::Assertio
     return &it->second;
 }
 
-void DBusPowerManagement::gnomeAnswered(platform::AssertionID id, std::uint64_t ticket,
+void DBusPowerManagement::gnomeAnswered(LockId id, std::uint64_t ticket,
                                         const QDBusMessage& reply) {
     const auto cookie = cookieOf(reply);
     auto* locks = pendingLocks(id, &Locks::gnomeCall, ticket);
@@ -178,7 +176,7 @@ void DBusPowerManagement::gnomeAnswered(platform::AssertionID id, std::uint64_t 
     settle();
 }
 
-void DBusPowerManagement::powerManagementAnswered(platform::AssertionID id, std::uint64_t ticket,
+void DBusPowerManagement::powerManagementAnswered(LockId id, std::uint64_t ticket,
                                                   const QString& service,
                                                   const QDBusMessage& reply) {
     const auto cookie = cookieOf(reply);
@@ -204,7 +202,7 @@ void DBusPowerManagement::powerManagementAnswered(platform::AssertionID id, std:
     settle();
 }
 
-void DBusPowerManagement::logindAnswered(platform::AssertionID id, std::uint64_t ticket,
+void DBusPowerManagement::logindAnswered(LockId id, std::uint64_t ticket,
                                          const QDBusMessage& reply) {
     UniqueFd lock;
     if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
@@ -225,8 +223,8 @@ void DBusPowerManagement::logindAnswered(platform::AssertionID id, std::uint64_t
     settle();
 }
 
-void DBusPowerManagement::setOnAssertionLost(std::function<void(platform::AssertionID)> onLost) {
-    onAssertionLost_ = std::move(onLost);
+void DBusPowerManagement::setOnLost(std::function<void()> onLost) {
+    onLost_ = std::move(onLost);
 }
 
 void DBusPowerManagement::watchServices() {
@@ -334,28 +332,32 @@ void DBusPowerManagement::dropLost() {
         QMetaObject::invokeMethod(
             context_.get(),
             [this, id] {
-                if (onAssertionLost_) {
-                    onAssertionLost_(id);
+                // Not when it was given back (and perhaps taken anew) meanwhile.
+                if (id != current_) {
+                    return;
+                }
+                current_ = 0;
+                if (onLost_) {
+                    onLost_();
                 }
             },
             Qt::QueuedConnection);
     }
 }
 
-platform::PowerReturn DBusPowerManagement::releaseAssertion(platform::AssertionID assertionID) {
-    const auto it = assertions_.find(assertionID);
+void DBusPowerManagement::release() {
+    const auto it = assertions_.find(current_);
+    current_ = 0;
     if (it == assertions_.end()) {
-        return platform::kPowerError;
+        return;  // already lost; its report is on its way and finds nothing held
     }
     releaseLocks(it->second);
     // Calls still on their way become stale: what they bring goes back (see the answers).
     assertions_.erase(it);
-    return platform::kPowerSuccess;
 }
 
-const DBusPowerManagement::Locks* DBusPowerManagement::locksOf(
-    platform::AssertionID assertionID) const {
-    const auto it = assertions_.find(assertionID);
+const DBusPowerManagement::Locks* DBusPowerManagement::heldLocks() const {
+    const auto it = assertions_.find(current_);
     return it == assertions_.end() ? nullptr : &it->second;
 }
 
@@ -374,15 +376,12 @@ void DBusPowerManagement::releaseLocks(Locks& locks) {
     locks.logindLock.reset();
 }
 
-platform::PowerReturn DBusPowerManagement::declareUserActivity(std::string_view,
-                                                               platform::UserActivityType,
-                                                               platform::AssertionID& assertionID) {
-    assertionID = 0;  // nothing to give back later
+bool DBusPowerManagement::declareUserActivity(std::string_view) {
     if (displaySession_ == DisplaySession::x11 && wakeX11()) {
-        return platform::kPowerSuccess;
+        return true;
     }
     if (!session_.isConnected()) {
-        return platform::kPowerError;
+        return false;
     }
     // Sent without waiting; the screen saver is told when Mutter cannot be.
     if (displaySession_ == DisplaySession::wayland) {
@@ -390,7 +389,7 @@ platform::PowerReturn DBusPowerManagement::declareUserActivity(std::string_view,
     } else {
         simulateScreenSaverActivity();
     }
-    return platform::kPowerSuccess;
+    return true;
 }
 
 bool DBusPowerManagement::wakeX11() {

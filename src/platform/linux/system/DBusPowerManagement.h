@@ -12,7 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/PowerManagement.h"
+#include "platform/IdleSleepLock.h"
+#include "platform/UserActivity.h"
 #include "platform/posix/SessionType.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -23,25 +24,25 @@ using posix::UniqueFd;
 // The kind of graphical session, which decides how the displays are woken.
 using DisplaySession = posix::SessionType;
 
-// Idle-sleep locks and user activity over D-Bus.
+// The idle-sleep lock and user activity over D-Bus.
 //
 // Idle sleep is decided by the desktop, which ignores a same-user logind lock when it suspends on
 // idle, so an assertion takes the desktop's own locks: GNOME's session manager (flag 4, idle
 // suspend only) and the freedesktop PowerManagement inhibitor (KDE, XFCE). Only when neither is
-// taken does it fall back to a logind "idle" block lock. Every lock goes back on release; the
+// taken does it fall back to a logind "idle" block lock. Every one goes back on release; the
 // desktops also drop theirs when our bus connection closes.
 //
 // A lock lives only as long as the service that gave it. The services' owners are watched while
 // anything is held: a lock whose giver has left is forgotten (its cookie means nothing to the
 // next owner), a service that comes back or starts late is asked again with the same reason,
-// logind stands in while no desktop lock is held, and an assertion left with no lock at all is
-// reported lost.
+// logind stands in while no desktop lock is held, and an idle-sleep lock left with none of them
+// is reported lost.
 //
 // Every call is asynchronous, so a service that is slow or stuck never holds up the main thread.
-// An assertion is given out at once and its locks follow as the services answer; one that ends
-// with no lock and nothing left to ask is reported lost. A cookie that arrives for an assertion
-// that no longer wants it goes back to the connection that gave it.
-class DBusPowerManagement final : public platform::PowerManagement {
+// The idle-sleep lock is granted at once and the services' locks follow as they answer; one that
+// ends with none of them and nothing left to ask is reported lost. A cookie that arrives for a
+// lock that no longer wants it goes back to the connection that gave it.
+class DBusPowerManagement final : public platform::IdleSleepLock, public platform::UserActivity {
   public:
     static constexpr int kCallTimeoutMs = 5000;
     static constexpr unsigned kGnomeInhibitIdleSuspend = 4;
@@ -54,17 +55,16 @@ class DBusPowerManagement final : public platform::PowerManagement {
                         DisplaySession session, const std::string& applicationId = "wakecup");
     ~DBusPowerManagement() override;
 
-    platform::PowerReturn createAssertion(std::string_view type, std::uint32_t level,
-                                          std::string_view name,
-                                          platform::AssertionID& assertionID) override;
-    platform::PowerReturn releaseAssertion(platform::AssertionID assertionID) override;
-    void setOnAssertionLost(std::function<void(platform::AssertionID)> onLost) override;
-    platform::PowerReturn declareUserActivity(std::string_view name,
-                                              platform::UserActivityType type,
-                                              platform::AssertionID& assertionID) override;
+    // False only when neither bus is connected.
+    bool acquire(const std::string& reason) override;
+    void release() override;
+    void setOnLost(std::function<void()> onLost) override;
+    // Wakes the displays: DPMS on X11, else Mutter's power-save mode on Wayland or the screen
+    // saver's simulated activity.
+    bool declareUserActivity(std::string_view reason) override;
 
-    // The locks one assertion holds, each with the unique bus name of the connection that gave
-    // it, and the calls on their way.
+    // The services' locks behind one idle-sleep lock, each with the unique bus name of the
+    // connection that gave it, and the calls on their way.
     struct Locks {
         QString reason;
         std::optional<std::uint32_t> gnomeCookie;
@@ -89,10 +89,14 @@ class DBusPowerManagement final : public platform::PowerManagement {
         bool desktopPending() const { return gnomeCall != 0 || powerManagementCall != 0; }
         bool pending() const { return desktopPending() || logindCall != 0; }
     };
-    // For inspection: the locks of a held assertion, or null.
-    const Locks* locksOf(platform::AssertionID assertionID) const;
+    // For inspection: the locks behind the held idle-sleep lock, or null when none is held.
+    const Locks* heldLocks() const;
 
   private:
+    // Each grant of the idle-sleep lock has an id of its own, so that answers and losses that
+    // arrive after it was given back (and perhaps taken again) are told apart.
+    using LockId = std::uint32_t;
+
     using ReplyHandler = std::function<void(const QDBusMessage&)>;
     // Sends a call whose reply goes to `onReply` on the main thread, unless this object is gone.
     void send(const QDBusConnection& bus, const QString& service, const QString& path,
@@ -100,15 +104,15 @@ class DBusPowerManagement final : public platform::PowerManagement {
               ReplyHandler onReply = {});
     // Asks for every lock that `locks` lacks and is not already asking for: the desktop's, and
     // logind's once the desktop has answered without one.
-    void takeLocks(platform::AssertionID id, Locks& locks);
-    void askGnome(platform::AssertionID id, Locks& locks);
-    void askPowerManagement(platform::AssertionID id, Locks& locks, const QString& service);
-    void askLogind(platform::AssertionID id, Locks& locks);
-    void gnomeAnswered(platform::AssertionID id, std::uint64_t ticket, const QDBusMessage& reply);
-    void powerManagementAnswered(platform::AssertionID id, std::uint64_t ticket,
-                                 const QString& service, const QDBusMessage& reply);
-    void logindAnswered(platform::AssertionID id, std::uint64_t ticket, const QDBusMessage& reply);
-    Locks* pendingLocks(platform::AssertionID id, std::uint64_t Locks::*call, std::uint64_t ticket);
+    void takeLocks(LockId id, Locks& locks);
+    void askGnome(LockId id, Locks& locks);
+    void askPowerManagement(LockId id, Locks& locks, const QString& service);
+    void askLogind(LockId id, Locks& locks);
+    void gnomeAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
+    void powerManagementAnswered(LockId id, std::uint64_t ticket, const QString& service,
+                                 const QDBusMessage& reply);
+    void logindAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
+    Locks* pendingLocks(LockId id, std::uint64_t Locks::*call, std::uint64_t ticket);
     void watchServices();
     void sessionServiceChanged(const QString& name, const QString& newOwner);
     // Asks again for what each assertion lacks.
@@ -130,10 +134,13 @@ class DBusPowerManagement final : public platform::PowerManagement {
     QDBusConnection system_;
     DisplaySession displaySession_;
     QString applicationId_;
-    std::map<platform::AssertionID, Locks> assertions_;
-    platform::AssertionID nextId_ = 1;
+    // The grant in force, while it holds or asks for anything: one entry at most. `current_`
+    // outlives its entry when it is lost, until the loss is reported.
+    std::map<LockId, Locks> assertions_;
+    LockId current_ = 0;
+    LockId nextId_ = 1;
     std::uint64_t nextTicket_ = 1;
-    std::function<void(platform::AssertionID)> onAssertionLost_;
+    std::function<void()> onLost_;
     // Parent of the call watchers, the service watchers and the timer: what is on its way dies
     // with it.
     std::unique_ptr<QObject> context_;

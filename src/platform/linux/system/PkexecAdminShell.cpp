@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 
 namespace wakecup::linux_backend {
 namespace {
@@ -49,9 +50,8 @@ const std::vector<std::string>& PkexecAdminShell::environment() {
     return fixed;
 }
 
-bool PkexecAdminShell::runScript(const std::string& script) {
-    const auto command = platform::shellCommandOfScript(script);
-    if (!command) {
+bool PkexecAdminShell::run(const std::vector<std::string>& command) {
+    if (command.empty() || !command.front().starts_with('/')) {
         return false;
     }
     QProcessEnvironment fixedEnvironment;
@@ -62,8 +62,11 @@ bool PkexecAdminShell::runScript(const std::string& script) {
     }
     QProcess process;
     process.setProgram(QString::fromStdString(pkexec_));
-    process.setArguments(
-        {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromStdString(*command)});
+    QStringList arguments;
+    for (const auto& argument : command) {
+        arguments.append(QString::fromStdString(argument));
+    }
+    process.setArguments(arguments);
     process.setProcessEnvironment(fixedEnvironment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

@@ -8,14 +8,14 @@
 
 namespace wakecup::linux_backend {
 
-// Runs the administrator command through polkit: `pkexec /bin/sh -c <command>`. pkexec shows the
+// Runs the administrator command through polkit: `pkexec <command...>`. pkexec shows the
 // desktop's own authentication dialog; it exits 126 when the dialog was dismissed and 127 when
 // the user is not authorised or no agent is running.
 //
 // The wait runs the event loop, as a modal dialog does, so the tray keeps painting and answering
 // meanwhile. When the application is asked to quit during the wait (a signal at logout), the
 // prompt is cancelled: pkexec and everything it started in its process group are ended, and the
-// script counts as not run.
+// command counts as not run.
 class PkexecAdminShell final : public platform::AdminShell {
   public:
     static constexpr const char* kDefaultPkexec = "/usr/bin/pkexec";
@@ -24,9 +24,9 @@ class PkexecAdminShell final : public platform::AdminShell {
 
     explicit PkexecAdminShell(std::string pkexec = kDefaultPkexec);
 
-    bool runScript(const std::string& script) override;
+    bool run(const std::vector<std::string>& command) override;
 
-    // The whole environment pkexec gets; nothing of ours leaks into the root shell.
+    // The whole environment pkexec gets; nothing of ours leaks into the root program.
     static const std::vector<std::string>& environment();
 
   private:

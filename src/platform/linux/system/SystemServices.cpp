@@ -19,7 +19,7 @@
 #include "platform/linux/system/ScreenChangeNotifier.h"
 #include "platform/linux/system/SysfsDisplayList.h"
 #include "platform/linux/system/SysfsThermalState.h"
-#include "platform/linux/system/UPowerRegistry.h"
+#include "platform/linux/system/UPowerLidSensor.h"
 #include "platform/linux/system/XfconfLidLever.h"
 
 #ifndef WAKECUP_INSTALL_PREFIX
@@ -32,7 +32,7 @@
 namespace wakecup::linux_backend {
 namespace {
 
-constexpr const char* kPackagedHelperPath = "/usr/libexec/wakecup/pmset";
+constexpr const char* kPackagedHelperPath = "/usr/libexec/wakecup/wakecup-lid";
 
 }  // namespace
 
@@ -70,15 +70,17 @@ SystemServices makeSystemServices(
     auto system = QDBusConnection::systemBus();
 
     SystemServices services;
-    services.powerManagement =
+    auto power =
         std::make_shared<DBusPowerManagement>(session, system, posix::sessionTypeFromEnvironment());
-    services.powerRegistry = std::make_shared<UPowerRegistry>(system);
+    services.idleSleepLock = power;
+    services.userActivity = power;
+    services.lidSensor = std::make_shared<UPowerLidSensor>(system);
     services.displayList = std::make_shared<SysfsDisplayList>();
     services.thermalState = std::make_shared<SysfsThermalState>("/", notificationCenter);
     services.adminShell = std::make_shared<PkexecAdminShell>();
     services.userNotifications = std::make_shared<DesktopNotifications>(session);
     services.toolPaths = platform::linuxToolPaths(WAKECUP_INSTALL_PREFIX);
-    services.toolPaths.pmset = installedHelperPath();
+    services.toolPaths.lidHelper = installedHelperPath();
     services.lidSwitch.state = std::make_shared<LogindLidSwitch>();
     services.lidSwitch.levers = makeLidLevers(::getuid(), userConfigDirectory());
 

@@ -10,21 +10,23 @@
 
 #include "platform/AdminShell.h"
 #include "platform/DisplayList.h"
+#include "platform/IdleSleepLock.h"
+#include "platform/LidSensor.h"
 #include "platform/LidSwitch.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/PowerManagement.h"
-#include "platform/PowerRegistry.h"
 #include "platform/ThermalState.h"
 #include "platform/ToolPaths.h"
+#include "platform/UserActivity.h"
 #include "platform/UserNotifications.h"
 
 namespace wakecup::linux_backend {
 
 // The system services of the Linux back end, ready to hand to the application.
 struct SystemServices {
-    std::shared_ptr<platform::PowerManagement> powerManagement;
-    std::shared_ptr<platform::PowerRegistry> powerRegistry;
+    std::shared_ptr<platform::IdleSleepLock> idleSleepLock;
+    std::shared_ptr<platform::UserActivity> userActivity;
+    std::shared_ptr<platform::LidSensor> lidSensor;
     std::shared_ptr<platform::DisplayList> displayList;
     std::shared_ptr<platform::ThermalStateSource> thermalState;
     std::shared_ptr<platform::AdminShell> adminShell;

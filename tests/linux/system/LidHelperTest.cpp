@@ -49,26 +49,22 @@ int inChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST(PmsetArguments, AcceptsExactlyTheThreeCommands) {
+TEST(LidHelperArguments, AcceptsExactlyTheThreeCommands) {
     using Args = std::vector<std::string_view>;
     const std::pair<Args, std::optional<Command>> cases[] = {
-        {{"-a", "disablesleep", "1"}, Command::disableSleep},
-        {{"-a", "disablesleep", "0"}, Command::restoreSleep},
-        {{"displaysleepnow"}, Command::displaySleepNow},
+        {{"prevent"}, Command::disableSleep},
+        {{"restore"}, Command::restoreSleep},
+        {{"sleep-displays"}, Command::displaySleepNow},
         {{}, std::nullopt},
-        {{"-a"}, std::nullopt},
-        {{"-a", "disablesleep"}, std::nullopt},
-        {{"-a", "disablesleep", "2"}, std::nullopt},
-        {{"-a", "disablesleep", "01"}, std::nullopt},
-        {{"-a", "disablesleep", "1 "}, std::nullopt},
-        {{"-a", "disablesleep", ""}, std::nullopt},
-        {{"-a", "disablesleep", "1", "-a"}, std::nullopt},
-        {{"-b", "disablesleep", "1"}, std::nullopt},
-        {{"-c", "disablesleep", "0"}, std::nullopt},
-        {{"disablesleep", "1"}, std::nullopt},
-        {{"-a", "displaysleepnow"}, std::nullopt},
-        {{"displaysleepnow", "now"}, std::nullopt},
-        {{"DISPLAYSLEEPNOW"}, std::nullopt},
+        {{"prevent", "restore"}, std::nullopt},
+        {{"prevent "}, std::nullopt},
+        {{"Prevent"}, std::nullopt},
+        {{""}, std::nullopt},
+        {{"restore", "now"}, std::nullopt},
+        {{"-a", "disablesleep", "1"}, std::nullopt},
+        {{"-a", "disablesleep", "0"}, std::nullopt},
+        {{"displaysleepnow"}, std::nullopt},
+        {{"sleep-displays", "now"}, std::nullopt},
         {{"--help"}, std::nullopt},
     };
     for (const auto& [arguments, expected] : cases) {
@@ -91,7 +87,7 @@ Run runHelper(const std::vector<std::string>& arguments, bool unprivileged = fal
     if (unprivileged) {
         command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    command.push_back(WAKECUP_PMSET_PATH);
+    command.push_back(WAKECUP_LID_HELPER_PATH);
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::string line;
     for (const auto& part : command) {
@@ -112,9 +108,9 @@ Run runHelper(const std::vector<std::string>& arguments, bool unprivileged = fal
     return run;
 }
 
-TEST(PmsetProgram, AnythingElseIsExitTwoWithOneUsageLine) {
+TEST(LidHelperProgram, AnythingElseIsExitTwoWithOneUsageLine) {
     const std::vector<std::vector<std::string>> invalid = {
-        {}, {"-a", "disablesleep", "2"}, {"displaysleepnow", "x"}, {"sleepnow"}, {"-a"}};
+        {}, {"prevent", "x"}, {"sleep-displays", "x"}, {"sleepnow"}, {"-a", "disablesleep", "1"}};
     for (const auto& arguments : invalid) {
         const auto run = runHelper(arguments);
         EXPECT_EQ(run.status, 2);
@@ -122,21 +118,21 @@ TEST(PmsetProgram, AnythingElseIsExitTwoWithOneUsageLine) {
     }
 }
 
-TEST(PmsetProgram, RefusesDisableSleepWhenNotRoot) {
+TEST(LidHelperProgram, RefusesPreventAndRestoreWhenNotRoot) {
     if (::geteuid() != 0) {
-        const auto run = runHelper({"-a", "disablesleep", "1"});
+        const auto run = runHelper({"prevent"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.error, "pmset: disablesleep must run as root\n");
+        EXPECT_EQ(run.error, "wakecup-lid: prevent and restore must run as root\n");
         return;
     }
-    for (const char* setting : {"1", "0"}) {
-        const auto run = runHelper({"-a", "disablesleep", setting}, true);
-        EXPECT_EQ(run.status, 1) << setting;
-        EXPECT_EQ(run.error, "pmset: disablesleep must run as root\n") << setting;
+    for (const char* command : {"prevent", "restore"}) {
+        const auto run = runHelper({command}, true);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.error, "wakecup-lid: prevent and restore must run as root\n") << command;
     }
 }
 
-class PmsetDropInTest : public ::testing::Test {
+class LidHelperDropInTest : public ::testing::Test {
   protected:
     UniqueFd open() {
         std::string error;
@@ -147,7 +143,7 @@ class PmsetDropInTest : public ::testing::Test {
     ScratchDirectory root;
 };
 
-TEST_F(PmsetDropInTest, EachUserGetsTheExactFileAndNothingElseIsLeft) {
+TEST_F(LidHelperDropInTest, EachUserGetsTheExactFileAndNothingElseIsLeft) {
     const auto directory = open();
     ASSERT_TRUE(writeDropIn(directory.get(), kAlice));
     ASSERT_TRUE(writeDropIn(directory.get(), kBob));
@@ -165,7 +161,7 @@ TEST_F(PmsetDropInTest, EachUserGetsTheExactFileAndNothingElseIsLeft) {
               (std::vector<std::string>{"90-wakecup-lid-1000.conf", "90-wakecup-lid-1001.conf"}));
 }
 
-TEST_F(PmsetDropInTest, ReplacesAnOldFileByRenameNotInPlace) {
+TEST_F(LidHelperDropInTest, ReplacesAnOldFileByRenameNotInPlace) {
     root.write(kAliceDropIn, "[Login]\nHandleLidSwitch=half-writ");
     // A second name for the old file shows whether its bytes were overwritten.
     const auto oldCopy = root.path() / "old-link";
@@ -175,7 +171,7 @@ TEST_F(PmsetDropInTest, ReplacesAnOldFileByRenameNotInPlace) {
     EXPECT_EQ(root.read(kAliceDropIn), std::string(kDropInText));
 }
 
-TEST_F(PmsetDropInTest, RemoveTakesOnlyThatUsersFileAndIsTrueWhenAlreadyGone) {
+TEST_F(LidHelperDropInTest, RemoveTakesOnlyThatUsersFileAndIsTrueWhenAlreadyGone) {
     const auto directory = open();
     EXPECT_TRUE(removeDropIn(directory.get(), kAlice));  // nothing there at all
     ASSERT_TRUE(writeDropIn(directory.get(), kAlice));
@@ -185,7 +181,7 @@ TEST_F(PmsetDropInTest, RemoveTakesOnlyThatUsersFileAndIsTrueWhenAlreadyGone) {
     EXPECT_FALSE(fs::exists(root.path() / kBobDropIn));
 }
 
-TEST_F(PmsetDropInTest, AWriteCutShortByTheFileSizeLimitLeavesNoFileAndTheLiftedLimitWrites) {
+TEST_F(LidHelperDropInTest, AWriteCutShortByTheFileSizeLimitLeavesNoFileAndTheLiftedLimitWrites) {
     const auto directory = open();
     // As the caller's `ulimit -f 0` arrives through sudo.
     auto underZeroLimit = [&](bool lift) {
@@ -209,7 +205,7 @@ TEST_F(PmsetDropInTest, AWriteCutShortByTheFileSizeLimitLeavesNoFileAndTheLifted
               std::vector<std::string>{"90-wakecup-lid-1000.conf"});
 }
 
-TEST_F(PmsetDropInTest, StaleTemporariesOfAnyUserAreRemoved) {
+TEST_F(LidHelperDropInTest, StaleTemporariesOfAnyUserAreRemoved) {
     root.write(kDirectory + "/.90-wakecup-lid-1001.new", "x");
     root.write(kDirectory + "/.90-wakecup-lid.conf.Ab12Cd", "x");  // older versions' names
     root.write(kDirectory + "/50-site.conf", "[Login]\n");
@@ -217,7 +213,7 @@ TEST_F(PmsetDropInTest, StaleTemporariesOfAnyUserAreRemoved) {
     EXPECT_EQ(namesIn(root.path() / kDirectory), std::vector<std::string>{"50-site.conf"});
 }
 
-TEST_F(PmsetDropInTest, DirectoriesThatOthersControlAreRefused) {
+TEST_F(LidHelperDropInTest, DirectoriesThatOthersControlAreRefused) {
     const auto elsewhere = root.path() / "elsewhere";
     fs::create_directories(elsewhere);
     struct Case {
@@ -274,7 +270,7 @@ TEST_F(PmsetDropInTest, DirectoriesThatOthersControlAreRefused) {
     }
 }
 
-TEST(PmsetConfiguration, EffectiveLidSettingsFollowLogindOrder) {
+TEST(LidHelperConfiguration, EffectiveLidSettingsFollowLogindOrder) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
@@ -334,7 +330,7 @@ TEST(PmsetConfiguration, EffectiveLidSettingsFollowLogindOrder) {
 
 // A system whose logind answers from what its configuration says once reloaded, on a clock that
 // moves only when the helper waits or logind is slow.
-class PmsetRunTest : public ::testing::Test {
+class LidHelperRunTest : public ::testing::Test {
   protected:
     System system(uid_t caller = kAlice) {
         System s;
@@ -392,14 +388,14 @@ class PmsetRunTest : public ::testing::Test {
     std::optional<std::size_t> logindKeeps;
 };
 
-TEST_F(PmsetRunTest, DisableWritesTheCallersDropInAndWaitsForAllThreeKeysToIgnoreTheLid) {
+TEST_F(LidHelperRunTest, DisableWritesTheCallersDropInAndWaitsForAllThreeKeysToIgnoreTheLid) {
     EXPECT_EQ(run(true), 0) << error;
     EXPECT_TRUE(fs::exists(root.path() / kAliceDropIn));
     EXPECT_EQ(logind, kIgnored);
     EXPECT_EQ(reloads, 1);
 }
 
-TEST_F(PmsetRunTest, RestoreRemovesOnlyTheCallersDropInSoAnotherUsersStaysInForce) {
+TEST_F(LidHelperRunTest, RestoreRemovesOnlyTheCallersDropInSoAnotherUsersStaysInForce) {
     ASSERT_EQ(run(true, kAlice), 0);
     ASSERT_EQ(run(true, kBob), 0);
     // Bob starts and quits: his restore leaves alice's request in force.
@@ -414,7 +410,8 @@ TEST_F(PmsetRunTest, RestoreRemovesOnlyTheCallersDropInSoAnotherUsersStaysInForc
     EXPECT_EQ(logind, kDefaults);
 }
 
-TEST_F(PmsetRunTest, RestoreBringsBackTheConfiguredValuesAndClearsTheSharedDropInOfOlderVersions) {
+TEST_F(LidHelperRunTest,
+       RestoreBringsBackTheConfiguredValuesAndClearsTheSharedDropInOfOlderVersions) {
     root.write("etc/systemd/logind.conf",
                "[Login]\nHandleLidSwitch=lock\nHandleLidSwitchDocked=poweroff\n");
     root.write(kDirectory + "/90-wakecup-lid.conf", std::string(kDropInText));
@@ -424,7 +421,7 @@ TEST_F(PmsetRunTest, RestoreBringsBackTheConfiguredValuesAndClearsTheSharedDropI
     EXPECT_FALSE(fs::exists(root.path() / kDirectory / "90-wakecup-lid.conf"));
 }
 
-TEST_F(PmsetRunTest, ALaterDropInOverridingAnyOneKeyFailsAndLeavesNothingApplied) {
+TEST_F(LidHelperRunTest, ALaterDropInOverridingAnyOneKeyFailsAndLeavesNothingApplied) {
     for (std::size_t key = 0; key < kLidKeys.size(); ++key) {
         fs::remove(root.path() / kAliceDropIn);
         const auto override = "[Login]\n" + std::string(kLidKeys[key]) + "=suspend\n";
@@ -438,13 +435,13 @@ TEST_F(PmsetRunTest, ALaterDropInOverridingAnyOneKeyFailsAndLeavesNothingApplied
     }
 }
 
-TEST_F(PmsetRunTest, ALaterDropInUnsettingExternalPowerLeavesItFollowingTheIgnoredLid) {
+TEST_F(LidHelperRunTest, ALaterDropInUnsettingExternalPowerLeavesItFollowingTheIgnoredLid) {
     root.write(kDirectory + "/99-site.conf", "[Login]\nHandleLidSwitchExternalPower=\n");
     EXPECT_EQ(run(true), 0) << error;
     EXPECT_EQ(logind, (LidSettings{"ignore", "", "ignore"}));
 }
 
-TEST_F(PmsetRunTest, LogindTakingOnlySomeKeysIsAFailureTakenBackWithinTheBudget) {
+TEST_F(LidHelperRunTest, LogindTakingOnlySomeKeysIsAFailureTakenBackWithinTheBudget) {
     for (std::size_t key = 0; key < kLidKeys.size(); ++key) {
         logindKeeps = key;
         logind = kDefaults;
@@ -454,7 +451,7 @@ TEST_F(PmsetRunTest, LogindTakingOnlySomeKeysIsAFailureTakenBackWithinTheBudget)
     }
 }
 
-TEST_F(PmsetRunTest, EverythingTheSystemDoesIsBoundedByTheBudget) {
+TEST_F(LidHelperRunTest, EverythingTheSystemDoesIsBoundedByTheBudget) {
     // logind reloads but never answers.
     logindAnswers = false;
     EXPECT_EQ(run(true), 1);
@@ -473,7 +470,7 @@ TEST_F(PmsetRunTest, EverythingTheSystemDoesIsBoundedByTheBudget) {
     EXPECT_GT(timeouts[1], 0ms) << "some of the budget is kept for taking the change back";
 }
 
-TEST_F(PmsetRunTest, ARunningCommandOfAnotherUserIsWaitedForWithinTheBudget) {
+TEST_F(LidHelperRunTest, ARunningCommandOfAnotherUserIsWaitedForWithinTheBudget) {
     fs::create_directories(root.path() / kDirectory);
     UniqueFd held(::open((root.path() / kDirectory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
@@ -485,7 +482,7 @@ TEST_F(PmsetRunTest, ARunningCommandOfAnotherUserIsWaitedForWithinTheBudget) {
     EXPECT_EQ(run(true), 0) << error;
 }
 
-TEST_F(PmsetRunTest, FailuresOfTheSystemAreFailures) {
+TEST_F(LidHelperRunTest, FailuresOfTheSystemAreFailures) {
     reloadSucceeds = false;
     EXPECT_EQ(run(true), 1);
     EXPECT_FALSE(fs::exists(root.path() / kAliceDropIn));
@@ -495,7 +492,7 @@ TEST_F(PmsetRunTest, FailuresOfTheSystemAreFailures) {
     EXPECT_EQ(run(false), 1);
 }
 
-TEST_F(PmsetRunTest, NotRootChangesNothing) {
+TEST_F(LidHelperRunTest, NotRootChangesNothing) {
     auto s = system();
     s.isRoot = false;
     EXPECT_EQ(runDisableSleep(true, s, error), 1);

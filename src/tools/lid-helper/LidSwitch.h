@@ -19,11 +19,11 @@ namespace wakecup::helper {
 
 enum class Command { disableSleep, restoreSleep, displaySleepNow };
 
-// Exactly "-a disablesleep 1", "-a disablesleep 0" or "displaysleepnow"; anything else is absent.
+// Exactly "prevent", "restore" or "sleep-displays"; anything else is absent.
 std::optional<Command> parseArguments(std::span<const std::string_view> arguments);
 
 inline constexpr std::string_view kUsage =
-    "usage: pmset -a disablesleep 0|1 | pmset displaysleepnow";
+    "usage: wakecup-lid prevent | wakecup-lid restore | wakecup-lid sleep-displays";
 
 // The three logind keys that decide what closing the lid does, in this order everywhere.
 inline constexpr std::array<std::string_view, 3> kLidKeys = {
@@ -98,10 +98,10 @@ struct System {
     std::chrono::milliseconds rollbackReserve{2500};
 };
 
-// Runs "disablesleep 1" (`disable` true) or "0" for `system.caller`. Returns the exit status: 0
-// only when logind's effective lid settings are what the configuration now says, and for "1"
-// all three ignore the lid. A "1" that does not take effect is taken back. On failure `error`
-// says why.
+// Runs "prevent" (`disable` true) or "restore" for `system.caller`. Returns the exit status: 0
+// only when logind's effective lid settings are what the configuration now says, and for
+// "prevent" all three ignore the lid. A "prevent" that does not take effect is taken back. On
+// failure `error` says why.
 int runDisableSleep(bool disable, const System& system, std::string& error);
 
 }  // namespace wakecup::helper

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // wakecup's helper for the lid and the displays.
 //
-//   pmset -a disablesleep 1   (root) closing the lid does nothing until this user's "0" or the
-//                             next boot
-//   pmset -a disablesleep 0   (root) takes this user's "1" back; closing the lid does what
-//                             logind is configured to do once no other user holds a "1"
-//   pmset displaysleepnow     (user) turns the monitors off now
+//   wakecup-lid prevent         (root) closing the lid does nothing until this user's "restore"
+//                               or the next boot
+//   wakecup-lid restore         (root) takes this user's "prevent" back; closing the lid does
+//                               what logind is configured to do once no other user prevents it
+//   wakecup-lid sleep-displays  (user) turns the monitors off now
 //
 // Each user's sudoers rule lets them run the first two as root without a password, so the helper
 // trusts nothing it inherits but SUDO_UID, which sudo sets itself: the environment is dropped,
@@ -13,14 +13,11 @@
 // error says why; nothing is left half-changed), 2 bad arguments.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -33,6 +30,7 @@
 #include <vector>
 
 #include "LidSwitch.h"
+#include "platform/Process.h"
 #include "platform/linux/x11/X11DisplayPower.h"
 #include "platform/posix/SessionType.h"
 
@@ -46,34 +44,14 @@ struct BusCloser {
 };
 using Bus = std::unique_ptr<sd_bus, BusCloser>;
 
-// Runs a fixed program with an argument vector and a fixed environment; true on exit status 0.
-// A program still running after `timeout` is killed and counts as failed.
-bool runFixed(const char* program, std::vector<const char*> arguments,
+// A fixed program with an argument vector and a fixed environment; true on exit status 0. A
+// program still running after `timeout` is killed and counts as failed.
+bool runFixed(const char* program, const std::vector<std::string>& arguments,
               std::chrono::milliseconds timeout) {
-    arguments.insert(arguments.begin(), program);
-    arguments.push_back(nullptr);
-    const char* environment[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, const_cast<char* const*>(arguments.data()),
-                    const_cast<char* const*>(environment)) != 0) {
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (true) {
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid) {
-            break;
-        }
-        if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return wakecup::platform::runProcess(
+               program, arguments, std::chrono::duration<double>(timeout),
+               std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"})
+        .succeeded();
 }
 
 const char* systemctl() {
@@ -152,7 +130,7 @@ int displaySleepNow() {
                            ? (mutterPowerSaveOff() || sleepX11())
                            : (sleepX11() || mutterPowerSaveOff());
     if (!slept) {
-        std::fputs("pmset: no way to turn the displays off in this session\n", stderr);
+        std::fputs("wakecup-lid: no way to turn the displays off in this session\n", stderr);
         return 1;
     }
     return 0;
@@ -192,7 +170,7 @@ int disableSleep(bool disable) {
     system.root = "/";
     system.isRoot = geteuid() == 0;
     if (!caller) {
-        std::fputs("pmset: SUDO_UID is not a user id\n", stderr);
+        std::fputs("wakecup-lid: SUDO_UID is not a user id\n", stderr);
         return 1;
     }
     system.caller = *caller;
@@ -207,7 +185,7 @@ int disableSleep(bool disable) {
     std::string error;
     const int status = wakecup::helper::runDisableSleep(disable, system, error);
     if (status != 0) {
-        std::fprintf(stderr, "pmset: %s\n", error.c_str());
+        std::fprintf(stderr, "wakecup-lid: %s\n", error.c_str());
     }
     return status;
 }

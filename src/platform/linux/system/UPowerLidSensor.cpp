@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/linux/system/UPowerRegistry.h"
+#include "platform/linux/system/UPowerLidSensor.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -20,23 +20,6 @@ const QString kUPowerPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kLidIsClosed = QStringLiteral("LidIsClosed");
 const QString kLidIsPresent = QStringLiteral("LidIsPresent");
-
-// What a port shares with the deliveries made through it.
-struct PortState {
-    std::shared_ptr<platform::MainQueue> queue;
-};
-
-class Port final : public platform::NotificationPort {
-  public:
-    Port() : state_(std::make_shared<PortState>()) {}
-    void setDispatchQueue(std::shared_ptr<platform::MainQueue> queue) override {
-        state_->queue = std::move(queue);
-    }
-    std::weak_ptr<PortState> state() const { return state_; }
-
-  private:
-    std::shared_ptr<PortState> state_;
-};
 
 }  // namespace
 
@@ -71,7 +54,7 @@ class LidCache final : public QObject {
             closed_.reset();
             changed();
         });
-        // Until the first answer the lid reads as open; a closed one is reported when known.
+        // Until the first answer the lid is unknown; a closed one is reported when known.
         fetch(false);
     }
     ~LidCache() override {
@@ -137,7 +120,7 @@ class LidCache final : public QObject {
         message << kUPowerService;
         message.setAutoStartService(false);
         auto* watcher = new QDBusPendingCallWatcher(
-            bus_.asyncCall(message, UPowerRegistry::kCallTimeoutMs), this);
+            bus_.asyncCall(message, UPowerLidSensor::kCallTimeoutMs), this);
         connect(
             watcher, &QDBusPendingCallWatcher::finished, this,
             [this, message, always, generation = generation_](QDBusPendingCallWatcher* finished) {
@@ -174,100 +157,56 @@ class LidCache final : public QObject {
     bool connected_ = false;
 };
 
-// One interest registration: sends the clamshell message through its port.
-class LidSignalWatcher final {
+// Ends its watch when destroyed; the watcher list may already be gone with the sensor.
+class UPowerLidSensor::Subscription final : public platform::LidSubscription {
   public:
-    LidSignalWatcher(std::weak_ptr<PortState> port, platform::InterestCallback callback)
-        : port_(std::move(port)),
-          callback_(std::make_shared<platform::InterestCallback>(std::move(callback))) {}
-
-    // Through the port's queue; nothing arrives once the port or this registration is gone.
-    void deliver() {
-        auto port = port_.lock();
-        if (!port || !port->queue) {
-            return;
+    Subscription(std::weak_ptr<Watchers> watchers, std::uint64_t id)
+        : watchers_(std::move(watchers)), id_(id) {}
+    ~Subscription() override {
+        if (auto watchers = watchers_.lock()) {
+            watchers->erase(id_);
         }
-        port->queue->async([port = port_, callback = std::weak_ptr(callback_)] {
-            auto liveCallback = callback.lock();
-            if (!port.lock() || !liveCallback || !*liveCallback) {
-                return;
-            }
-            // Keep the callback alive while it runs, even if it releases its registration.
-            (*liveCallback)(platform::kMessageClamshellStateChange, 0);
-        });
     }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
 
   private:
-    std::weak_ptr<PortState> port_;
-    std::shared_ptr<platform::InterestCallback> callback_;
+    std::weak_ptr<Watchers> watchers_;
+    std::uint64_t id_;
 };
 
-UPowerRegistry::UPowerRegistry(QDBusConnection systemBus)
+UPowerLidSensor::UPowerLidSensor(QDBusConnection systemBus)
     : bus_(std::move(systemBus)), lid_(std::make_unique<LidCache>(bus_)) {
-    lid_->onChange = [this] {
-        for (auto& [handle, registration] : registrations_) {
-            registration->deliver();
+    lid_->onChange = [this] { notifyWatchers(); };
+}
+
+UPowerLidSensor::~UPowerLidSensor() = default;
+
+std::optional<bool> UPowerLidSensor::isClosed() const {
+    return lid_->lidClosed();
+}
+
+std::unique_ptr<platform::LidSubscription> UPowerLidSensor::subscribe(
+    std::function<void()> onChange) {
+    if (!onChange || !lid_->isConnected()) {
+        return nullptr;
+    }
+    const auto id = nextWatcher_++;
+    watchers_->emplace(id, std::make_shared<const std::function<void()>>(std::move(onChange)));
+    return std::make_unique<Subscription>(watchers_, id);
+}
+
+void UPowerLidSensor::notifyWatchers() {
+    // A watcher may end its own subscription or another's while it runs; each one ended before
+    // its turn is skipped, and the running one stays alive until it returns.
+    const auto current = *watchers_;
+    for (const auto& [id, callback] : current) {
+        if (watchers_->contains(id)) {
+            (*callback)();
         }
-    };
-}
-
-UPowerRegistry::~UPowerRegistry() = default;
-
-platform::RegistryHandle UPowerRegistry::newHandle() {
-    while (nextHandle_ == 0 || services_.contains(nextHandle_) ||
-           registrations_.contains(nextHandle_)) {
-        ++nextHandle_;
     }
-    return nextHandle_++;
-}
-
-platform::RegistryHandle UPowerRegistry::copyMatchingService(std::string_view className) {
-    if (className != platform::kRootDomainClass || !bus_.isConnected()) {
-        return 0;
-    }
-    const auto handle = newHandle();
-    services_.insert(handle);
-    return handle;
-}
-
-std::optional<platform::RegistryValue> UPowerRegistry::createProperty(
-    platform::RegistryHandle service, std::string_view key) {
-    if (!services_.contains(service) || key != platform::kClamshellStateKey) {
-        return std::nullopt;
-    }
-    if (const auto closed = lid_->lidClosed()) {
-        return platform::RegistryValue(*closed);
-    }
-    return std::nullopt;
-}
-
-void UPowerRegistry::releaseObject(platform::RegistryHandle object) {
-    services_.erase(object);
-    registrations_.erase(object);
-}
-
-std::unique_ptr<platform::NotificationPort> UPowerRegistry::createNotificationPort() {
-    return std::make_unique<Port>();
-}
-
-platform::RegistryReturn UPowerRegistry::addInterestNotification(
-    platform::NotificationPort& port, platform::RegistryHandle service,
-    std::string_view interestType, platform::InterestCallback callback,
-    platform::RegistryHandle& notification) {
-    auto* ourPort = dynamic_cast<Port*>(&port);
-    if (!ourPort || !services_.contains(service) || interestType != platform::kGeneralInterest ||
-        !callback) {
-        return platform::kRegistryError;
-    }
-    if (!lid_->isConnected()) {
-        return platform::kRegistryError;
-    }
-    auto watcher = std::make_unique<LidSignalWatcher>(ourPort->state(), std::move(callback));
-    notification = newHandle();
-    registrations_.emplace(notification, std::move(watcher));
-    return platform::kRegistrySuccess;
 }
 
 }  // namespace wakecup::linux_backend
 
-#include "UPowerRegistry.moc"
+#include "UPowerLidSensor.moc"

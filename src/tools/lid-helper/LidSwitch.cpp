@@ -114,16 +114,17 @@ bool reloadAndWait(const System& system, const LidSettings& expected,
 }  // namespace
 
 std::optional<Command> parseArguments(std::span<const std::string_view> arguments) {
-    if (arguments.size() == 1 && arguments[0] == "displaysleepnow") {
-        return Command::displaySleepNow;
+    if (arguments.size() != 1) {
+        return std::nullopt;
     }
-    if (arguments.size() == 3 && arguments[0] == "-a" && arguments[1] == "disablesleep") {
-        if (arguments[2] == "1") {
-            return Command::disableSleep;
-        }
-        if (arguments[2] == "0") {
-            return Command::restoreSleep;
-        }
+    if (arguments[0] == "prevent") {
+        return Command::disableSleep;
+    }
+    if (arguments[0] == "restore") {
+        return Command::restoreSleep;
+    }
+    if (arguments[0] == "sleep-displays") {
+        return Command::displaySleepNow;
     }
     return std::nullopt;
 }
@@ -254,7 +255,7 @@ void liftFileSizeLimit() {
 
 int runDisableSleep(bool disable, const System& system, std::string& error) {
     if (!system.isRoot) {
-        error = "disablesleep must run as root";
+        error = "prevent and restore must run as root";
         return 1;
     }
     const auto start = system.now();
