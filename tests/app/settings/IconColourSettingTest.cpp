@@ -93,7 +93,7 @@ TEST(IconColourSetting, AClosedSettingsWindowIsDestroyedAndMadeAgainWithTheChoic
     auto defaults = std::make_shared<wakecup::testing::FakeDefaults>();
     auto setting =
         std::make_shared<IconColourSetting>(defaults, std::make_shared<IconColourChoice>());
-    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/pmset")));
+    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/wakecup-lid")));
     window.setIconColour(setting);
     window.show();
     const QPointer<SettingsPanel> first = window.panel();
