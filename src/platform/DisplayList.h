@@ -1,29 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace wakecup::platform {
 
-using DisplayID = std::uint32_t;
-// 0 is success.
-using DisplayError = std::int32_t;
-inline constexpr DisplayError kDisplaySuccess = 0;
-inline constexpr DisplayError kDisplayFailure = 1000;
-
-// The most displays the system asks the list for.
-inline constexpr std::uint32_t kMaxOnlineDisplays = 16;
+// A display that is connected and switched on.
+struct OnlineDisplay {
+    // The system's name for it, for logs (a connector such as "card0-HDMI-A-1").
+    std::string name;
+    // The computer's own panel.
+    bool builtIn = false;
+};
 
 // The displays that are connected and switched on.
 class DisplayList {
   public:
     virtual ~DisplayList() = default;
-    // Writes the identifiers of online displays into `displays` (at most its size) and their
-    // number to `count`. Callers treat `count` as at most `displays.size()`.
-    virtual DisplayError onlineDisplayList(std::span<DisplayID> displays, std::uint32_t& count) = 0;
-    // True for the computer's own (built-in) panel.
-    virtual bool isBuiltin(DisplayID display) = 0;
+    // In a stable order; absent when the system cannot tell.
+    virtual std::optional<std::vector<OnlineDisplay>> onlineDisplays() = 0;
 };
 
 }  // namespace wakecup::platform

@@ -3,8 +3,6 @@
 
 namespace wakecup::platform {
 
-struct MenuItem;
-
 // The software-update framework's standard updater, with its own user interface.
 class Updater {
   public:
@@ -14,7 +12,7 @@ class Updater {
     // Whether a user-requested check may be started now.
     virtual bool canCheckForUpdates() const = 0;
     // Runs a user-requested check; the updater reports the outcome to the user itself.
-    virtual void checkForUpdates(const MenuItem* sender) = 0;
+    virtual void checkForUpdates() = 0;
 };
 
 }  // namespace wakecup::platform

@@ -156,7 +156,7 @@ void SleepToggleController::performActionNow(std::string_view action,
     } else if (action == selectors::kQuit) {
         quit();
     } else if (action == selectors::kCheckForUpdates) {
-        checkForUpdates(&sender);
+        checkForUpdates();
     } else if (action == selectors::kCycleMode) {
         cycleMode();
     }

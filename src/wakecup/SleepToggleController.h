@@ -99,7 +99,7 @@ class SleepToggleController final : public platform::ActionTarget,
     void keepAwakeFor(platform::Seconds duration);
     void keepAwakeIndefinitely();
     void quit();
-    void checkForUpdates(const platform::MenuItem* sender);
+    void checkForUpdates();
     void screenParametersChanged();
     SleepState::Mode clickMode() const;
     void refresh();

@@ -136,8 +136,8 @@ void SleepToggleController::quit() {
     platform_.application->terminate();
 }
 
-void SleepToggleController::checkForUpdates(const platform::MenuItem* sender) {
-    softwareUpdates_->checkForUpdates(sender);
+void SleepToggleController::checkForUpdates() {
+    softwareUpdates_->checkForUpdates();
 }
 
 }  // namespace wakecup

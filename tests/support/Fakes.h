@@ -379,9 +379,9 @@ class FakeDisplaySleep final : public DisplaySleeping {
 class FakeSoftwareUpdates final : public SoftwareUpdateChecking {
   public:
     bool canCheckForUpdates() const override { return canCheck; }
-    void checkForUpdates(const platform::MenuItem* sender) override { senders.push_back(sender); }
+    void checkForUpdates() override { ++checks; }
     bool canCheck = false;
-    std::vector<const platform::MenuItem*> senders;
+    int checks = 0;
 };
 
 }  // namespace wakecup::testing

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "wakecup/lid/DisplaySleeper.h"
 
+#include <algorithm>
+
 #include "platform/Process.h"
 
 namespace wakecup {
@@ -20,18 +22,13 @@ DisplaySleeper::~DisplaySleeper() {
 }
 
 bool DisplaySleeper::hasExternalDisplay() const {
-    std::array<platform::DisplayID, platform::kMaxOnlineDisplays> online{};
-    std::uint32_t count = 0;
-    if (displays_->onlineDisplayList(online, count) != platform::kDisplaySuccess) {
+    const auto online = displays_->onlineDisplays();
+    if (!online) {
         return false;
     }
-    const auto examined = std::min<std::uint32_t>(count, platform::kMaxOnlineDisplays);
-    for (std::uint32_t i = 0; i < examined; ++i) {
-        if (!displays_->isBuiltin(online[i])) {
-            return true;
-        }
-    }
-    return false;
+    const auto examined = std::min(online->size(), kMaxOnlineDisplays);
+    return std::any_of(online->begin(), online->begin() + static_cast<std::ptrdiff_t>(examined),
+                       [](const platform::OnlineDisplay& display) { return !display.builtIn; });
 }
 
 void DisplaySleeper::sleepDisplays() {

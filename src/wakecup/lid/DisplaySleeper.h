@@ -34,6 +34,8 @@ class DisplaySleeper final : public DisplaySleeping {
     static constexpr std::string_view kUserActivityName = "wakecup lid opened";
     // A display-sleep command still running after this long is ended.
     static constexpr platform::Seconds kCommandTimeout{30.0};
+    // The most online displays looked at.
+    static constexpr std::size_t kMaxOnlineDisplays = 16;
 
     DisplaySleeper(std::string lidHelper, std::shared_ptr<platform::DisplayList> displays,
                    std::shared_ptr<platform::UserActivity> userActivity,

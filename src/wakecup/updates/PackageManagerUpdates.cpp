@@ -16,9 +16,9 @@ bool PackageManagerUpdates::canCheckForUpdates() const {
     return updater_ && updater_->canCheckForUpdates();
 }
 
-void PackageManagerUpdates::checkForUpdates(const platform::MenuItem* sender) {
+void PackageManagerUpdates::checkForUpdates() {
     if (canCheckForUpdates()) {
-        updater_->checkForUpdates(sender);
+        updater_->checkForUpdates();
     }
 }
 

@@ -19,7 +19,7 @@ class PackageManagerUpdates final : public SoftwareUpdateChecking {
     PackageManagerUpdates& operator=(const PackageManagerUpdates&) = delete;
 
     bool canCheckForUpdates() const override;
-    void checkForUpdates(const platform::MenuItem* sender) override;
+    void checkForUpdates() override;
 
   private:
     const std::unique_ptr<platform::Updater> updater_;

@@ -27,9 +27,9 @@ bool SparkleUpdateController::canCheckForUpdates() const {
     return updaterController && updaterController->canCheckForUpdates();
 }
 
-void SparkleUpdateController::checkForUpdates(const platform::MenuItem* sender) {
+void SparkleUpdateController::checkForUpdates() {
     if (updaterController) {
-        updaterController->checkForUpdates(sender);
+        updaterController->checkForUpdates();
     }
 }
 

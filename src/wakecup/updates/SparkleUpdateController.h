@@ -18,7 +18,7 @@ class SoftwareUpdateChecking {
     // Whether the update command can run now.
     virtual bool canCheckForUpdates() const = 0;
     // Starts a user-initiated update check.
-    virtual void checkForUpdates(const platform::MenuItem* sender) = 0;
+    virtual void checkForUpdates() = 0;
 };
 
 // Drives the update framework's standard updater when the program is set up for updates.
@@ -38,7 +38,7 @@ class SparkleUpdateController final : public SoftwareUpdateChecking {
     SparkleUpdateController& operator=(const SparkleUpdateController&) = delete;
 
     bool canCheckForUpdates() const override;
-    void checkForUpdates(const platform::MenuItem* sender) override;
+    void checkForUpdates() override;
 
   private:
     static std::unique_ptr<platform::Updater> startedUpdater(const platform::Bundle& bundle,

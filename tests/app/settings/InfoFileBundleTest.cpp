@@ -171,7 +171,7 @@ TEST(SoftwareUpdates, AProgramNotFromAPackageOffersNoUpdateCheck) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     EXPECT_FALSE(updates->canCheckForUpdates());
-    updates->checkForUpdates(nullptr);
+    updates->checkForUpdates();
     EXPECT_FALSE(updates->canCheckForUpdates());
     EXPECT_EQ(restarts, 0);
 }

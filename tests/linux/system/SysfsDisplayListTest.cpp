@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
 #include "platform/linux/system/SysfsDisplayList.h"
@@ -19,13 +18,12 @@ class SysfsDisplayListTest : public ::testing::Test {
         root.write("sys/class/drm/" + name + "/status", status + "\n");
         root.write("sys/class/drm/" + name + "/enabled", enabled + "\n");
     }
-    std::vector<std::string> onlineTypes(SysfsDisplayList& list) {
-        std::array<platform::DisplayID, platform::kMaxOnlineDisplays> ids{};
-        std::uint32_t count = 99;
-        EXPECT_EQ(list.onlineDisplayList(ids, count), platform::kDisplaySuccess);
+    static std::vector<std::string> online(SysfsDisplayList& list) {
+        const auto displays = list.onlineDisplays();
+        EXPECT_TRUE(displays.has_value());
         std::vector<std::string> result;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            result.push_back(std::to_string(ids[i]) + (list.isBuiltin(ids[i]) ? ":builtin" : ""));
+        for (const auto& display : displays.value_or(std::vector<platform::OnlineDisplay>{})) {
+            result.push_back(display.name + (display.builtIn ? ":builtin" : ""));
         }
         return result;
     }
@@ -70,51 +68,25 @@ TEST_F(SysfsDisplayListTest, ListsConnectedAndUnknownEnabledConnectorsOnly) {
     root.write("sys/class/drm/renderD128/dev", "226:128\n");
     SysfsDisplayList list(root.string());
 
-    std::array<platform::DisplayID, platform::kMaxOnlineDisplays> ids{};
-    std::uint32_t count = 0;
-    ASSERT_EQ(list.onlineDisplayList(ids, count), platform::kDisplaySuccess);
-    ASSERT_EQ(count, 3u);
-    std::vector<bool> builtin;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        builtin.push_back(list.isBuiltin(ids[i]));
-    }
-    // Sorted by name: card0-DP-2, card0-HDMI-A-1, card0-eDP-1.
-    EXPECT_EQ(builtin, (std::vector<bool>{false, false, true}));
-    EXPECT_NE(ids[0], ids[1]);
-    EXPECT_NE(ids[1], ids[2]);
-    EXPECT_FALSE(list.isBuiltin(0));
-    EXPECT_FALSE(list.isBuiltin(999));
+    // Sorted by name.
+    EXPECT_EQ(online(list),
+              (std::vector<std::string>{"card0-DP-2", "card0-HDMI-A-1", "card0-eDP-1:builtin"}));
 }
 
-TEST_F(SysfsDisplayListTest, IdentifiersStayStableAcrossListings) {
+TEST_F(SysfsDisplayListTest, FollowsConnectorsAsTheyChange) {
     connector("card0-eDP-1", "connected", "enabled");
     connector("card0-HDMI-A-1", "connected", "enabled");
     SysfsDisplayList list(root.string());
-    const auto first = onlineTypes(list);
+    const auto first = online(list);
     connector("card0-HDMI-A-1", "disconnected", "disabled");
-    const auto unplugged = onlineTypes(list);
+    EXPECT_EQ(online(list), std::vector<std::string>{"card0-eDP-1:builtin"});
     connector("card0-HDMI-A-1", "connected", "enabled");
-    EXPECT_EQ(onlineTypes(list), first);
-    EXPECT_EQ(unplugged.size(), 1u);
-}
-
-TEST_F(SysfsDisplayListTest, ShortBufferGetsTheFirstDisplaysOnly) {
-    connector("card0-DP-1", "connected", "enabled");
-    connector("card0-DP-2", "connected", "enabled");
-    connector("card0-DP-3", "connected", "enabled");
-    SysfsDisplayList list(root.string());
-    std::array<platform::DisplayID, 2> ids{};
-    std::uint32_t count = 0;
-    ASSERT_EQ(list.onlineDisplayList(ids, count), platform::kDisplaySuccess);
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(online(list), first);
 }
 
 TEST_F(SysfsDisplayListTest, MissingDrmDirectoryIsAFailureAndNoExternalDisplay) {
     SysfsDisplayList list(root.string());
-    std::array<platform::DisplayID, 4> ids{};
-    std::uint32_t count = 7;
-    EXPECT_EQ(list.onlineDisplayList(ids, count), platform::kDisplayFailure);
-    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(list.onlineDisplays().has_value());
 }
 
 TEST_F(SysfsDisplayListTest, ExternalDisplayAsTheDisplaySleeperSeesIt) {

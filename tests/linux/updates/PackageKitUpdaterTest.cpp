@@ -156,7 +156,7 @@ class PackageKitUpdaterTest : public ::testing::Test {
 
     // Checks and waits until the updater can check again (the flow has ended).
     void checkAndSettle(PackageKitUpdater& updater) {
-        updater.checkForUpdates(nullptr);
+        updater.checkForUpdates();
         EXPECT_FALSE(updater.canCheckForUpdates()) << "a second check while one runs";
         EXPECT_TRUE(runUntil([&] { return updater.canCheckForUpdates(); }));
     }
@@ -274,7 +274,7 @@ TEST_F(PackageKitUpdaterTest, ReportsPackageKitErrorsInItsOwnWords) {
 TEST_F(PackageKitUpdaterTest, PackageKitStoppingMidTransactionEndsTheCheck) {
     startPackageKit({.refresh = QString()});  // never finishes
     auto updater = makeUpdater(kOwnedProgram);
-    updater->checkForUpdates(nullptr);
+    updater->checkForUpdates();
     ASSERT_TRUE(runUntil([&] {
         return !bus.methodCalls(kPackageKit, QStringLiteral("/t1"), QStringLiteral("RefreshCache"))
                     .empty();
@@ -288,7 +288,7 @@ TEST_F(PackageKitUpdaterTest, PackageKitStoppingMidTransactionEndsTheCheck) {
 TEST_F(PackageKitUpdaterTest, CancellingTheCheckShowsNoError) {
     startPackageKit({.refresh = QString()});
     auto updater = makeUpdater(kOwnedProgram);
-    updater->checkForUpdates(nullptr);
+    updater->checkForUpdates();
     ASSERT_TRUE(runUntil([&] {
         return !bus.methodCalls(kPackageKit, QStringLiteral("/t1"), QStringLiteral("RefreshCache"))
                     .empty();

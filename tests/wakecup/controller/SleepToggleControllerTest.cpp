@@ -339,7 +339,7 @@ TEST(SleepToggleControllerTest, MenuActionsAreMappedToTheirCommands) {
 
     const platform::MenuItem updates;
     h.controller->performAction(selectors::kCheckForUpdates, updates);
-    EXPECT_EQ(h.updates->senders, std::vector<const platform::MenuItem*>{&updates});
+    EXPECT_EQ(h.updates->checks, 1);
 
     h.send(selectors::kQuit, {});
     EXPECT_EQ(h.application->terminateCount, 1);

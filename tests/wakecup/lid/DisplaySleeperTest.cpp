@@ -13,12 +13,16 @@ namespace {
 
 using ::testing::ElementsAre;
 
+platform::OnlineDisplay builtIn() {
+    return {"card0-eDP-1", true};
+}
+platform::OnlineDisplay external() {
+    return {"card0-HDMI-A-1", false};
+}
+
 struct DisplayCase {
     const char* name;
-    std::vector<platform::DisplayID> online;
-    std::set<platform::DisplayID> builtIn;
-    platform::DisplayError status;
-    std::optional<std::uint32_t> reportedCount;
+    std::optional<std::vector<platform::OnlineDisplay>> online;
     bool external;
 };
 
@@ -27,44 +31,28 @@ class DisplaySleeperDisplaysTest : public ::testing::TestWithParam<DisplayCase> 
 TEST_P(DisplaySleeperDisplaysTest, HasExternalDisplayLooksAtTheFirstSixteenOnlineDisplays) {
     auto displays = std::make_shared<FakeDisplayList>();
     displays->online = GetParam().online;
-    displays->builtIn = GetParam().builtIn;
-    displays->status = GetParam().status;
-    displays->reportedCount = GetParam().reportedCount;
     DisplaySleeper sleeper("/nonexistent/wakecup-lid", displays,
                            std::make_shared<FakeUserActivity>());
     EXPECT_EQ(sleeper.hasExternalDisplay(), GetParam().external);
-    EXPECT_LE(displays->builtinQueries.size(), 16u);
+    EXPECT_EQ(displays->listRequests, 1);
 }
 
-std::vector<platform::DisplayID> builtInThenExternalAt(std::size_t position) {
-    std::vector<platform::DisplayID> ids(position, 1);
-    ids.push_back(2);
-    return ids;
+std::vector<platform::OnlineDisplay> builtInThenExternalAt(std::size_t position) {
+    std::vector<platform::OnlineDisplay> displays(position, builtIn());
+    displays.push_back(external());
+    return displays;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplaySleeperDisplaysTest,
-    ::testing::Values(
-        DisplayCase{"built_in_only", {1}, {1}, platform::kDisplaySuccess, std::nullopt, false},
-        DisplayCase{
-            "built_in_and_external", {1, 2}, {1}, platform::kDisplaySuccess, std::nullopt, true},
-        DisplayCase{
-            "external_only_lid_closed", {2}, {1}, platform::kDisplaySuccess, std::nullopt, true},
-        DisplayCase{"none", {}, {1}, platform::kDisplaySuccess, std::nullopt, false},
-        DisplayCase{"list_fails", {1, 2}, {1}, platform::kDisplayFailure, std::nullopt, false},
-        DisplayCase{"external_sixteenth",
-                    builtInThenExternalAt(15),
-                    {1},
-                    platform::kDisplaySuccess,
-                    std::nullopt,
-                    true},
-        DisplayCase{"external_seventeenth_unseen",
-                    builtInThenExternalAt(16),
-                    {1},
-                    platform::kDisplaySuccess,
-                    17u,
-                    false},
-        DisplayCase{"count_below_list", {1, 2}, {1}, platform::kDisplaySuccess, 1u, false}),
+    ::testing::Values(DisplayCase{"built_in_only", std::vector{builtIn()}, false},
+                      DisplayCase{"built_in_and_external", std::vector{builtIn(), external()},
+                                  true},
+                      DisplayCase{"external_only_lid_closed", std::vector{external()}, true},
+                      DisplayCase{"none", std::vector<platform::OnlineDisplay>{}, false},
+                      DisplayCase{"list_fails", std::nullopt, false},
+                      DisplayCase{"external_sixteenth", builtInThenExternalAt(15), true},
+                      DisplayCase{"external_seventeenth_unseen", builtInThenExternalAt(16), false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DisplaySleeperWake, DeclaresOneUserActivity) {

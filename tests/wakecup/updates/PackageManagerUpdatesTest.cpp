@@ -18,22 +18,20 @@ TEST(PackageManagerUpdates, StartsTheUpdaterOnceAndFollowsItsAnswer) {
     PackageManagerUpdates updates(std::move(updater));
     EXPECT_EQ(record.starts, 1);
 
-    const platform::MenuItem sender{.title = "Check for Updates..."};
     for (const bool canCheck : {false, true}) {
         fake->canCheck = canCheck;
         EXPECT_EQ(updates.canCheckForUpdates(), canCheck);
-        updates.checkForUpdates(&sender);
+        updates.checkForUpdates();
     }
     // The check that came while the updater said no was not passed on.
-    ASSERT_EQ(record.checks.size(), 1U);
-    EXPECT_EQ(record.checks.front(), &sender);
+    EXPECT_EQ(record.checks, 1);
     EXPECT_EQ(record.starts, 1);
 }
 
 TEST(PackageManagerUpdates, NoUpdaterNeverChecks) {
     PackageManagerUpdates updates(nullptr);
     EXPECT_FALSE(updates.canCheckForUpdates());
-    updates.checkForUpdates(nullptr);  // nothing to reach; must not crash
+    updates.checkForUpdates();  // nothing to reach; must not crash
 }
 
 }  // namespace

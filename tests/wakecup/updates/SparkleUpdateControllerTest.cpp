@@ -43,7 +43,7 @@ TEST_F(SparkleUpdateControllerTest, UsableSettingsCreateAndStartTheUpdaterOnce) 
     const auto controller = makeController();
     EXPECT_EQ(factoryCalls, 1);
     EXPECT_EQ(record.starts, 1);
-    EXPECT_TRUE(record.checks.empty());
+    EXPECT_EQ(record.checks, 0);
 }
 
 TEST_F(SparkleUpdateControllerTest, AsksTheUpdaterAtTheMomentOfEachCall) {
@@ -56,16 +56,12 @@ TEST_F(SparkleUpdateControllerTest, AsksTheUpdaterAtTheMomentOfEachCall) {
     EXPECT_EQ(record.canCheckQueries, 2);
 }
 
-TEST_F(SparkleUpdateControllerTest, ForwardsTheSenderOfTheCommand) {
+TEST_F(SparkleUpdateControllerTest, ForwardsEachCommand) {
     configure("https://updates.example.com/appcast.xml");
     const auto controller = makeController();
-    platform::MenuItem item;
-    item.title = "Check for Updates...";
-    controller->checkForUpdates(&item);
-    controller->checkForUpdates(nullptr);
-    ASSERT_EQ(record.checks.size(), 2U);
-    EXPECT_EQ(record.checks[0], &item);
-    EXPECT_EQ(record.checks[1], nullptr);
+    controller->checkForUpdates();
+    controller->checkForUpdates();
+    EXPECT_EQ(record.checks, 2);
 }
 
 TEST_F(SparkleUpdateControllerTest, UnusableSettingsCreateNoUpdaterAndTheCommandDoesNothing) {
@@ -73,9 +69,9 @@ TEST_F(SparkleUpdateControllerTest, UnusableSettingsCreateNoUpdaterAndTheCommand
     const auto controller = makeController();
     EXPECT_EQ(factoryCalls, 0);
     EXPECT_FALSE(controller->canCheckForUpdates());
-    controller->checkForUpdates(nullptr);
+    controller->checkForUpdates();
     EXPECT_EQ(record.starts, 0);
-    EXPECT_TRUE(record.checks.empty());
+    EXPECT_EQ(record.checks, 0);
 }
 
 TEST_F(SparkleUpdateControllerTest, DecidesOnceAtConstruction) {
@@ -90,7 +86,7 @@ TEST_F(SparkleUpdateControllerTest, AFactoryThatMakesNothingLeavesTheCommandDisa
     configure("https://updates.example.com/appcast.xml");
     SparkleUpdateController controller(bundle, parser, [] { return nullptr; });
     EXPECT_FALSE(controller.canCheckForUpdates());
-    controller.checkForUpdates(nullptr);
+    controller.checkForUpdates();
 }
 
 TEST_F(SparkleUpdateControllerTest, TheLinuxUpdaterNeverOffersACheck) {
@@ -98,7 +94,7 @@ TEST_F(SparkleUpdateControllerTest, TheLinuxUpdaterNeverOffersACheck) {
     SparkleUpdateController controller(
         bundle, parser, [] { return std::make_unique<linux_backend::UnavailableUpdater>(); });
     EXPECT_FALSE(controller.canCheckForUpdates());
-    controller.checkForUpdates(nullptr);
+    controller.checkForUpdates();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class FakeUpdater final : public platform::Updater {
     struct Record {
         int starts = 0;
         int canCheckQueries = 0;
-        std::vector<const platform::MenuItem*> checks;
+        int checks = 0;
     };
     explicit FakeUpdater(Record& record) : record_(record) {}
 
@@ -38,9 +38,7 @@ class FakeUpdater final : public platform::Updater {
         ++record_.canCheckQueries;
         return canCheck;
     }
-    void checkForUpdates(const platform::MenuItem* sender) override {
-        record_.checks.push_back(sender);
-    }
+    void checkForUpdates() override { ++record_.checks; }
 
     bool canCheck = true;
 

@@ -11,7 +11,7 @@ class UnavailableUpdater final : public platform::Updater {
   public:
     void start() override {}
     bool canCheckForUpdates() const override { return false; }
-    void checkForUpdates(const platform::MenuItem*) override {}
+    void checkForUpdates() override {}
 };
 
 }  // namespace wakecup::linux_backend

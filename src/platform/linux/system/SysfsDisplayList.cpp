@@ -56,24 +56,13 @@ bool SysfsDisplayList::isBuiltinType(const std::string& type) {
     return type == "eDP" || type == "LVDS" || type == "DSI" || type == "DPI";
 }
 
-platform::DisplayID SysfsDisplayList::identifierOf(const std::string& entryName) {
-    auto [it, inserted] = identifiers_.try_emplace(
-        entryName, static_cast<platform::DisplayID>(identifiers_.size() + 1));
-    if (inserted) {
-        names_.emplace(it->second, entryName);
-    }
-    return it->second;
-}
-
-platform::DisplayError SysfsDisplayList::onlineDisplayList(std::span<platform::DisplayID> displays,
-                                                           std::uint32_t& count) {
-    count = 0;
+std::optional<std::vector<platform::OnlineDisplay>> SysfsDisplayList::onlineDisplays() {
     std::error_code error;
     std::filesystem::directory_iterator entries(drmDirectory_, error);
     if (error) {
-        return platform::kDisplayFailure;
+        return std::nullopt;
     }
-    std::vector<std::string> online;
+    std::vector<platform::OnlineDisplay> online;
     for (const auto& entry : entries) {
         const auto name = entry.path().filename().string();
         const auto type = connectorType(name);
@@ -85,21 +74,11 @@ platform::DisplayError SysfsDisplayList::onlineDisplayList(std::span<platform::D
         if (!status || *status == "disconnected" || enabled != "enabled") {
             continue;
         }
-        online.push_back(name);
+        online.push_back({name, isBuiltinType(type)});
     }
-    std::sort(online.begin(), online.end());
-    for (const auto& name : online) {
-        if (count == displays.size()) {
-            break;
-        }
-        displays[count++] = identifierOf(name);
-    }
-    return platform::kDisplaySuccess;
-}
-
-bool SysfsDisplayList::isBuiltin(platform::DisplayID display) {
-    const auto it = names_.find(display);
-    return it != names_.end() && isBuiltinType(connectorType(it->second));
+    std::sort(online.begin(), online.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    return online;
 }
 
 }  // namespace wakecup::linux_backend

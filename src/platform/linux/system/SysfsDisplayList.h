@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +16,8 @@ class SysfsDisplayList final : public platform::DisplayList {
   public:
     explicit SysfsDisplayList(const std::string& root = "/");
 
-    // Fails when the DRM directory cannot be read. Main thread.
-    platform::DisplayError onlineDisplayList(std::span<platform::DisplayID> displays,
-                                             std::uint32_t& count) override;
-    // True for a built-in connector listed by this object; false for an unknown identifier.
-    bool isBuiltin(platform::DisplayID display) override;
+    // Sorted by connector name; absent when the DRM directory cannot be read. Main thread.
+    std::optional<std::vector<platform::OnlineDisplay>> onlineDisplays() override;
 
     // The connector type of a sysfs entry name such as "card0-HDMI-A-1" ("HDMI-A"); empty when
     // the name is not a connector's.
@@ -28,12 +25,7 @@ class SysfsDisplayList final : public platform::DisplayList {
     static bool isBuiltinType(const std::string& type);
 
   private:
-    // The identifier of a connector; stable for the object's lifetime.
-    platform::DisplayID identifierOf(const std::string& entryName);
-
     std::string drmDirectory_;
-    std::map<std::string, platform::DisplayID> identifiers_;
-    std::map<platform::DisplayID, std::string> names_;
 };
 
 }  // namespace wakecup::linux_backend

@@ -142,7 +142,7 @@ bool PackageKitUpdater::canCheckForUpdates() const {
     return !busy_ && owner_ && !owner_->isEmpty() && packageKitPresent_.value_or(false);
 }
 
-void PackageKitUpdater::checkForUpdates(const platform::MenuItem*) {
+void PackageKitUpdater::checkForUpdates() {
     if (!canCheckForUpdates()) {
         return;
     }

@@ -31,7 +31,7 @@ class PackageKitUpdater final : public QObject, public platform::Updater {
 
     void start() override;
     bool canCheckForUpdates() const override;
-    void checkForUpdates(const platform::MenuItem* sender) override;
+    void checkForUpdates() override;
 
     // The package that owns `programPath` in `dpkg-query -S` output; empty when none does.
     static QString ownerInDpkgQueryOutput(const QString& output, const QString& programPath);
