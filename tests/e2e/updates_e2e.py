@@ -516,8 +516,8 @@ def main():
         message = "\n".join(lines[lines.index(failed):]) if failed in lines else failed
         if not re.search(r"NO_PUBKEY|not signed|signature", message):
             raise Failure(f"the failure does not say what is wrong: {message[:400]}")
-        if not desktop.window("Software Update"):
-            raise Failure("no dialog reports the failure")
+        # The line is logged as the dialog is made; the window maps a moment later.
+        wait_for(lambda: desktop.window("Software Update"), 30, "a dialog reporting the failure")
         if installed_version() != new:
             raise Failure(f"dpkg says {installed_version()} after the failed check")
         ok(f"a foreign-signed repository fails the check clearly, nothing installed: "
