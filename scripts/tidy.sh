@@ -9,8 +9,9 @@ if [ ! -f "$build/compile_commands.json" ]; then
     echo "no $build/compile_commands.json: configure first (cmake --preset ci)" >&2
     exit 2
 fi
-# Qt's moc output must exist for the files that include it.
-cmake --build "$build" --target wakecup_linux_autogen wakecup_app_autogen >/dev/null
+# Qt's moc output and the generated headers must exist for the files that include them; after
+# the test command's build this has nothing left to do.
+cmake --build "$build" >/dev/null
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "$PWD/src/" > "$build/clang-tidy.log" 2>&1 || {
     grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u
     echo "clang-tidy: findings above (full output in $build/clang-tidy.log)" >&2
