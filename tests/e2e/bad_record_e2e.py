@@ -160,11 +160,7 @@ def own_record_scenario(session):
 
 
 def scenario(session):
-    session.start_display()
-    session.start_bus()
-    session.start_inhibitor()
-    session.start_tray()
-    time.sleep(0.5)
+    session.start_tray_session()
     own_record_scenario(session)
 
     session.place(lambda path: None)

@@ -524,11 +524,7 @@ def not_running_scenario(session):
 
 
 def scenario(session):
-    session.start_display()
-    session.start_bus()
-    session.start_inhibitor()
-    session.start_tray()
-    time.sleep(0.5)
+    session.start_tray_session()
     wakecup, control = start(session, [session.wakecup])
     wait_for(session.icon, 15, "the icon to dock in the tray")
     command_line_scenario(session, control)

@@ -172,6 +172,15 @@ class Session:
             raise Failure(f"{method} on {name} failed: {result.stderr}")
         return result.stdout
 
+    def start_tray_session(self):
+        """Xvfb, a private session bus with a mock idle inhibitor, and trayer, given a moment to
+        take the tray selection."""
+        self.start_display()
+        self.start_bus()
+        self.start_inhibitor()
+        self.start_tray()
+        time.sleep(0.5)
+
     def start_tray(self):
         self.tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
                                 "request", "--height", "26"],
@@ -298,11 +307,7 @@ def wait_exit(process, timeout, what):
 
 
 def scenario(session):
-    session.start_display()
-    session.start_bus()
-    session.start_inhibitor()
-    session.start_tray()
-    time.sleep(0.5)
+    session.start_tray_session()
 
     wakecup = session.start_wakecup()
     icon = wait_for(session.icon, 15, "the icon to dock in the tray")
