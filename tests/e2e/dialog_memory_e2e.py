@@ -138,26 +138,7 @@ def check_no_qt_warning(path, platform):
 # -- X11 ---------------------------------------------------------------------------------------
 
 class X11Session(tray_e2e.Session):
-    """Xvfb on the first free display of :50-:59, a private bus and trayer."""
-
-    def start_display(self):
-        for number in range(50, 60):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-                continue
-            process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", "640x480x24", "-noreset", "-nolisten", "tcp"],
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.processes.append(process)
-            self.display = process
-            self.env["DISPLAY"] = f":{number}"
-            try:
-                wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or process.poll() is not None,
-                         15, "Xvfb")
-            except Failure:
-                continue
-            if process.poll() is None:
-                return
-        raise Failure("no free X display in :50-:59")
+    """The tray session, plus closing a window the way a window manager does."""
 
     def close_window(self, window):
         """What a window manager's close button does: WM_DELETE_WINDOW to the client."""

@@ -203,13 +203,18 @@ class Session:
         return self.spawn([self.wakecup], "wakecup.out")
 
     def close(self):
+        # SIGTERM first: Xvfb killed outright leaves its lock and socket behind in /tmp.
         for process in reversed(self.processes):
             if process.poll() is None:
-                process.kill()
+                process.terminate()
                 try:
-                    process.wait(timeout=10)
+                    process.wait(timeout=5)
                 except subprocess.TimeoutExpired:
-                    pass
+                    process.kill()
+                    try:
+                        process.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        pass
         if self.bus_pid:
             try:
                 os.kill(self.bus_pid, signal.SIGTERM)
