@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace wakecup::platform {
@@ -12,15 +11,13 @@ struct NotificationRequest {
     std::string body;
 };
 
-enum class AuthorizationOption : unsigned { alert = 1u << 2 };
-
 // The desktop's user-notification service.
 class UserNotifications {
   public:
     virtual ~UserNotifications() = default;
-    // `completion` may run on any thread.
-    virtual void requestAuthorization(AuthorizationOption options,
-                                      std::function<void(bool granted)> completion) = 0;
+    // Asks once, at start, to be allowed to show notifications (banners only: no sound, no
+    // badge). The answer changes nothing, so there is none to wait for.
+    virtual void requestPermission() = 0;
     // Delivers at once; failures are not reported.
     virtual void add(const NotificationRequest& request) = 0;
 };

@@ -36,8 +36,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (isRunningTests()) {
         return;
     }
-    platform_.userNotifications->requestAuthorization(platform::AuthorizationOption::alert,
-                                                      [](bool) {});
+    platform_.userNotifications->requestPermission();
     sleepToggle_->start();
     didStartSleepToggle_ = true;
 }

@@ -131,15 +131,9 @@ class FakeAlertPresenter final : public platform::AlertPresenter, private CallRe
 
 class FakeUserNotifications final : public platform::UserNotifications {
   public:
-    void requestAuthorization(platform::AuthorizationOption options,
-                              std::function<void(bool)> completion) override {
-        authorizationRequests.push_back(static_cast<unsigned>(options));
-        if (completion) {
-            completion(false);
-        }
-    }
+    void requestPermission() override { ++permissionRequests; }
     void add(const platform::NotificationRequest& request) override { requests.push_back(request); }
-    std::vector<unsigned> authorizationRequests;
+    int permissionRequests = 0;
     std::vector<platform::NotificationRequest> requests;
 };
 

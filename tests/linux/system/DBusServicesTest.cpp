@@ -591,8 +591,8 @@ TEST_F(BusTest, NotificationReachesTheServerWithTitleBodyAndTheAppsIcon) {
     ASSERT_TRUE(session.startMock(server, {"--template", "notification_daemon"}));
     DesktopNotifications notifications(session.connection());
     notifications.add({"id-1", "wakecup turned off",
-                       "Your Mac was getting hot. Keep Awake was disabled for safety. You can "
-                       "re-enable it when ready."});
+                       "Your computer was getting hot. Keep Awake was disabled for safety. You "
+                       "can re-enable it when ready."});
     std::vector<QVariantList> calls;
     ASSERT_TRUE(runUntil([&] {
         calls = session.methodCalls(server, path, "Notify");
@@ -608,17 +608,14 @@ TEST_F(BusTest, NotificationReachesTheServerWithTitleBodyAndTheAppsIcon) {
     const auto hints = qdbus_cast<QVariantMap>(calls[0][6]);
     EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), "io.github.wakecup");
     EXPECT_EQ(calls[0][4].toString(),
-              "Your Mac was getting hot. Keep Awake was disabled for safety. You can re-enable it "
-              "when ready.");
+              "Your computer was getting hot. Keep Awake was disabled for safety. You can re-enable "
+              "it when ready.");
     EXPECT_EQ(calls[0][7].toInt(), -1);
 }
 
 TEST_F(BusTest, NoNotificationServerIsNotAnError) {
     DesktopNotifications notifications(session.connection());
-    bool granted = false;
-    notifications.requestAuthorization(platform::AuthorizationOption::alert,
-                                       [&](bool answer) { granted = answer; });
-    EXPECT_TRUE(granted);
+    notifications.requestPermission();
     notifications.add({"id", "title", "body"});
     DesktopNotifications offline(QDBusConnection(QStringLiteral("no-such-connection")));
     offline.add({"id", "title", "body"});

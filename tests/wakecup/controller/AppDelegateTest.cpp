@@ -70,8 +70,7 @@ TEST(AppDelegateTest, ANormalLaunchAsksForNotificationsAndStarts) {
     AppFixture f;
     AppDelegate delegate(f.platform());
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(f.notifications->authorizationRequests,
-              std::vector<unsigned>{static_cast<unsigned>(platform::AuthorizationOption::alert)});
+    EXPECT_EQ(f.notifications->permissionRequests, 1);
     ASSERT_NE(f.statusBar->last, nullptr);
     EXPECT_TRUE(delegate.didStartSleepToggle());
 
@@ -115,7 +114,7 @@ TEST(AppDelegateTest, InsideATestHostNothingStarts) {
     f.environment["XCTestConfigurationFilePath"] = "";  // present, whatever its value
     AppDelegate delegate(f.platform());
     delegate.applicationDidFinishLaunching();
-    EXPECT_TRUE(f.notifications->authorizationRequests.empty());
+    EXPECT_EQ(f.notifications->permissionRequests, 0);
     EXPECT_EQ(f.statusBar->last, nullptr);
     EXPECT_FALSE(delegate.didStartSleepToggle());
     delegate.applicationWillTerminate();  // harmless: the controller was never started

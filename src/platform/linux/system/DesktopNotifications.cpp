@@ -12,13 +12,6 @@ namespace wakecup::linux_backend {
 DesktopNotifications::DesktopNotifications(QDBusConnection sessionBus)
     : bus_(std::move(sessionBus)) {}
 
-void DesktopNotifications::requestAuthorization(platform::AuthorizationOption,
-                                                std::function<void(bool granted)> completion) {
-    if (completion) {
-        completion(true);
-    }
-}
-
 void DesktopNotifications::add(const platform::NotificationRequest& request) {
     if (!bus_.isConnected()) {
         return;

@@ -13,9 +13,8 @@ class DesktopNotifications final : public platform::UserNotifications {
   public:
     explicit DesktopNotifications(QDBusConnection sessionBus);
 
-    // The desktop has no per-application permission to ask for: always granted, at once.
-    void requestAuthorization(platform::AuthorizationOption options,
-                              std::function<void(bool granted)> completion) override;
+    // The notification server has no per-application permission to ask for.
+    void requestPermission() override {}
     // Sends the title and body without waiting for an answer. Main thread.
     void add(const platform::NotificationRequest& request) override;
 
