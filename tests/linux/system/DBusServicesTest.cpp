@@ -607,9 +607,10 @@ TEST_F(BusTest, NotificationReachesTheServerWithTitleBodyAndTheAppsIcon) {
     EXPECT_EQ(calls[0][3].toString(), "wakecup turned off");
     const auto hints = qdbus_cast<QVariantMap>(calls[0][6]);
     EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), "io.github.wakecup");
-    EXPECT_EQ(calls[0][4].toString(),
-              "Your computer was getting hot. Keep Awake was disabled for safety. You can re-enable "
-              "it when ready.");
+    EXPECT_EQ(
+        calls[0][4].toString(),
+        "Your computer was getting hot. Keep Awake was disabled for safety. You can re-enable "
+        "it when ready.");
     EXPECT_EQ(calls[0][7].toInt(), -1);
 }
 
