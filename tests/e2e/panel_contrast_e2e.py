@@ -175,13 +175,27 @@ class PanelSession(panels_e2e.Desktop):
         panel = max(set(ring), key=ring.count)
         return panel, sum(1 for level in inside if abs(level - panel) >= STANDS_OUT)
 
-    def check_contrast(self, box, name, expect_panel):
+    def settled_screenshot(self, path):
+        """A screenshot of the whole screen and where the icon is in it. A panel may still move
+        the tray while its other applets load (mate-panel's clock comes in beside it), so the
+        icon is looked up before and after the shot, and the shot taken again until it stayed."""
+        deadline = time.monotonic() + 10
+        while True:
+            box = self.docked_icon()
+            result = self.run(["import", "-window", "root", path])
+            if result.returncode != 0:
+                raise Failure("screenshot failed: " + result.stderr)
+            if box is not None and self.docked_icon() == box:
+                return box
+            if time.monotonic() > deadline:
+                raise Failure(f"the icon did not stay in one place in the tray: {box}")
+            time.sleep(0.2)
+
+    def check_contrast(self, name, expect_panel):
         # The icon may still fade in its first frame; a person looks a moment later.
         time.sleep(0.5)
         path = os.path.join(self.workdir, name + "-screen.png")
-        result = self.run(["import", "-window", "root", path])
-        if result.returncode != 0:
-            raise Failure("screenshot failed: " + result.stderr)
+        box = self.settled_screenshot(path)
         panel, standing_out = self.cup_contrast(path, box, name)
         if expect_panel == "dark" and panel >= 96 or expect_panel == "light" and panel < 160:
             raise Failure(f"{name}: the panel around the icon is grey {panel}, not {expect_panel}")
@@ -221,9 +235,9 @@ def tint2_dark(session):
     session.start_panel_process(["tint2", "-c", path], "tint2.out")
     owner = session.tray_owner()
     visual = session.run(["xprop", "-id", str(owner), "_NET_SYSTEM_TRAY_VISUAL"]).stdout
-    process, box, elapsed = session.start_wakecup_and_time("tint2")
+    process, _, elapsed = session.start_wakecup_and_time("tint2")
     check_visible_in_time(elapsed, "tint2")
-    panel, count = session.check_contrast(box, "tint2-dark", "dark")
+    panel, count = session.check_contrast("tint2-dark", "dark")
     ok(f"tint2 (dark, tray visual {visual.split('#')[-1].strip() or 'none'}): visible after "
        f"{figure(elapsed)}; {count} cup pixels stand out from the panel (grey {panel})")
     session.stop_wakecup(process)
@@ -241,9 +255,9 @@ def polybar_bar(session, colour):
 def polybar(session, colour, shade):
     argv = polybar_bar(session, colour)
     session.start_panel_process(argv, f"polybar-{shade}.out")
-    process, box, elapsed = session.start_wakecup_and_time("polybar")
+    process, _, elapsed = session.start_wakecup_and_time("polybar")
     check_visible_in_time(elapsed, "polybar")
-    panel, count = session.check_contrast(box, f"polybar-{shade}", shade)
+    panel, count = session.check_contrast(f"polybar-{shade}", shade)
     ok(f"polybar ({shade}), first start: visible after {figure(elapsed)}; {count} cup pixels "
        f"stand out (panel grey {panel})")
     for restart in range(1, 4):
@@ -252,11 +266,11 @@ def polybar(session, colour, shade):
         started = time.monotonic()
         session.start_panel_process(argv, f"polybar-{shade}.out")
         tray_up = time.monotonic()
-        box = wait_for(session.docked_icon, 20, f"the icon back in polybar (restart {restart})")
+        wait_for(session.docked_icon, 20, f"the icon back in polybar (restart {restart})")
         docked = time.monotonic()
         elapsed = docked - tray_up
         check_visible_in_time(elapsed, f"polybar's tray after restart {restart}")
-        panel, count = session.check_contrast(box, f"polybar-{shade}-restart{restart}", shade)
+        panel, count = session.check_contrast(f"polybar-{shade}-restart{restart}", shade)
         ok(f"polybar ({shade}), bar restart {restart}: visible {figure(elapsed)} after the tray "
            f"came up ({figure(docked - started)} after the bar started); {count} cup pixels "
            f"stand out (panel grey {panel})")
@@ -273,9 +287,9 @@ def mate_panel_dark(session):
         keyfile.write(MATE_PANEL_SETTINGS)
     session.start_panel_process(["mate-panel"], "mate-panel.out",
                                 env={"GSETTINGS_BACKEND": "keyfile", "GTK_THEME": "Adwaita:dark"})
-    process, box, elapsed = session.start_wakecup_and_time("mate-panel")
+    process, _, elapsed = session.start_wakecup_and_time("mate-panel")
     check_visible_in_time(elapsed, "mate-panel")
-    panel, count = session.check_contrast(box, "mate-panel-dark", "dark")
+    panel, count = session.check_contrast("mate-panel-dark", "dark")
     ok(f"mate-panel (dark): visible after {figure(elapsed)}; {count} cup pixels stand out from "
        f"the panel (grey {panel})")
     session.stop_wakecup(process)
@@ -287,8 +301,8 @@ def icon_colour_wins(session):
     light, kept in the settings file; "automatic" brings the panel's choice back."""
     argv = polybar_bar(session, LIGHT)
     session.start_panel_process(argv, "polybar-choice.out")
-    process, box, _ = session.start_wakecup_and_time("polybar")
-    session.check_contrast(box, "choice-automatic", "light")
+    process, _, _ = session.start_wakecup_and_time("polybar")
+    session.check_contrast("choice-automatic", "light")
     result = session.run([session.wakecup, "icon-colour", "light"])
     if result.returncode != 0 or result.stdout.strip() != "light":
         raise Failure(f"wakecup icon-colour light: {result.returncode} {result.stdout!r} "
@@ -299,7 +313,7 @@ def icon_colour_wins(session):
             raise Failure("the choice is not in " + settings)
     time.sleep(0.5)
     path = os.path.join(session.workdir, "choice-light-screen.png")
-    session.run(["import", "-window", "root", path])
+    box = session.settled_screenshot(path)
     panel, standing_out = session.cup_contrast(path, box, "choice-light")
     if standing_out >= ENOUGH_PIXELS:
         raise Failure(f"with the light choice {standing_out} cup pixels still stand out from the "
@@ -307,7 +321,7 @@ def icon_colour_wins(session):
     ok(f"`wakecup icon-colour light` wins over the light panel (now {standing_out} pixels stand "
        f"out) and is kept in the settings file")
     session.run([session.wakecup, "icon-colour", "automatic"])
-    session.check_contrast(box, "choice-back", "light")
+    session.check_contrast("choice-back", "light")
     ok("`wakecup icon-colour automatic` gives the panel's choice back")
     session.stop_wakecup(process)
     session.stop_panel()
