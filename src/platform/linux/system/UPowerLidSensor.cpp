@@ -50,8 +50,8 @@ class LidCache final : public QObject {
                 [this] { fetch(true); });
         connect(&serviceWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
             ++generation_;  // a read still on its way describes the UPower that left
-            present_.reset();
-            closed_.reset();
+            present_.value.reset();
+            closed_.value.reset();
             changed();
         });
         // Until the first answer the lid is unknown; a closed one is reported when known.
@@ -70,10 +70,10 @@ class LidCache final : public QObject {
     LidCache& operator=(const LidCache&) = delete;
     bool isConnected() const { return connected_; }
     std::optional<bool> lidClosed() const {
-        if (present_ != true || !closed_) {
+        if (present_.value != true || !closed_.value) {
             return std::nullopt;
         }
-        return closed_;
+        return closed_.value;
     }
     std::function<void()> onChange;
 
@@ -88,11 +88,11 @@ class LidCache final : public QObject {
             return;
         }
         bool relevant = false;
-        for (const auto& [key, value] :
-             {std::pair{&kLidIsPresent, &present_}, std::pair{&kLidIsClosed, &closed_}}) {
-            if (changed.contains(*key)) {
+        for (auto* property : {&present_, &closed_}) {
+            if (changed.contains(property->name)) {
                 relevant = true;
-                *value = boolOf(changed.value(*key));
+                property->value = boolOf(changed.value(property->name));
+                property->heardAt = ++signalsHeard_;
             }
         }
         if (relevant) {
@@ -106,6 +106,12 @@ class LidCache final : public QObject {
     }
 
   private:
+    struct Property {
+        QString name;
+        std::optional<bool> value;
+        std::uint64_t heardAt = 0;  // the signal that last set it; 0 if none
+    };
+
     static std::optional<bool> boolOf(const QVariant& value) {
         if (value.metaType().id() != QMetaType::Bool) {
             return std::nullopt;
@@ -113,7 +119,8 @@ class LidCache final : public QObject {
         return value.toBool();
     }
     // Reads every lid property anew; reports afterwards, or with `always` false only when the
-    // lid turned out closed.
+    // lid turned out closed. A property signalled after the read was sent keeps the signal's
+    // value: Qt may hand over the signal before a reply that UPower sent earlier.
     void fetch(bool always) {
         auto message = QDBusMessage::createMethodCall(kUPowerService, kUPowerPath, kProperties,
                                                       QStringLiteral("GetAll"));
@@ -123,7 +130,8 @@ class LidCache final : public QObject {
             bus_.asyncCall(message, UPowerLidSensor::kCallTimeoutMs), this);
         connect(
             watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, message, always, generation = generation_](QDBusPendingCallWatcher* finished) {
+            [this, message, always, generation = generation_,
+             sentAt = signalsHeard_](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const auto reply = finished->reply();
                 logDBusFailure(message, reply);
@@ -131,12 +139,14 @@ class LidCache final : public QObject {
                     return;
                 }
                 const bool wasClosed = lidClosed().value_or(false);
-                present_.reset();
-                closed_.reset();
+                QVariantMap properties;
                 if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
-                    const auto properties = qdbus_cast<QVariantMap>(reply.arguments().front());
-                    present_ = boolOf(properties.value(kLidIsPresent));
-                    closed_ = boolOf(properties.value(kLidIsClosed));
+                    properties = qdbus_cast<QVariantMap>(reply.arguments().front());
+                }
+                for (auto* property : {&present_, &closed_}) {
+                    if (property->heardAt <= sentAt) {
+                        property->value = boolOf(properties.value(property->name));
+                    }
                 }
                 if (always || lidClosed().value_or(false) != wasClosed) {
                     changed();
@@ -151,8 +161,9 @@ class LidCache final : public QObject {
 
     QDBusConnection bus_;
     QDBusServiceWatcher serviceWatcher_;
-    std::optional<bool> present_;
-    std::optional<bool> closed_;
+    Property present_{kLidIsPresent, std::nullopt};
+    Property closed_{kLidIsClosed, std::nullopt};
+    std::uint64_t signalsHeard_ = 0;
     std::uint64_t generation_ = 0;
     bool connected_ = false;
 };
