@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QTimer>
 
 #include <chrono>
@@ -581,6 +582,54 @@ TEST_F(LidTest, ClamshellMonitorReportsEachRealChangeOnce) {
     EXPECT_FALSE(monitor->isLidClosed());
     monitor->stop();
     EXPECT_EQ(sensor->watcherCount(), 0u);
+}
+
+// A UPower that holds its answer to a read back until told, so that a signal can overtake it.
+class LateReplyingUPower final : public QDBusVirtualObject {
+  public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() != QStringLiteral("GetAll")) {
+            return false;
+        }
+        message.setDelayedReply(true);
+        heldRead = message;
+        return true;
+    }
+    QDBusMessage heldRead;
+};
+
+// UPower answers a read with what it knew then. A PropertiesChanged handed over before that
+// answer is newer than it, and must not be overwritten by it.
+TEST_F(LidTest, ALidSignalOvertakingAnOlderReadKeepsItsValue) {
+    const QString name = QStringLiteral("late-upower");
+    auto upower = QDBusConnection::connectToBus(system.address(), name);
+    LateReplyingUPower object;
+    ASSERT_TRUE(upower.registerVirtualObject(kUPowerPath, &object));
+    ASSERT_TRUE(upower.registerService(kUPower));
+
+    UPowerLidSensor sensor(system.connection());
+    std::vector<std::optional<bool>> seen;
+    auto subscription = sensor.subscribe([&] { seen.push_back(sensor.isClosed()); });
+    ASSERT_TRUE(
+        runUntil([&] { return object.heldRead.type() == QDBusMessage::MethodCallMessage; }));
+
+    auto overtaking =
+        QDBusMessage::createSignal(kUPowerPath, kProperties, QStringLiteral("PropertiesChanged"));
+    overtaking << kUPower << QVariantMap{{QStringLiteral("LidIsClosed"), true}} << QStringList();
+    ASSERT_TRUE(upower.send(overtaking));
+    const QVariantMap before{{QStringLiteral("LidIsPresent"), true},
+                             {QStringLiteral("LidIsClosed"), false}};
+    ASSERT_TRUE(upower.send(object.heldRead.createReply(QVariant::fromValue(before))));
+
+    EXPECT_TRUE(runUntil([&] { return sensor.isClosed() == true; }))
+        << "the older answer overwrote the lid's close";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), true);
+
+    subscription.reset();
+    upower.unregisterService(kUPower);
+    QDBusConnection::disconnectFromBus(name);
 }
 
 // ---- notifications --------------------------------------------------------------------------
