@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -209,6 +210,58 @@ TEST(DesktopAppearance, FollowsThePortalsColourSchemeAndItsChanges) {
     ASSERT_TRUE(portal.emitColorScheme(2));
     ASSERT_TRUE(runUntil([&] { return changes > before; }));
     EXPECT_EQ(appearance.current().scheme, platform::ColorScheme::light);
+}
+
+// A settings portal that holds its answer to a read back until told, so that a change can
+// overtake it.
+class LateReplyingPortal final : public QDBusVirtualObject {
+  public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() != QStringLiteral("Read")) {
+            return false;
+        }
+        message.setDelayedReply(true);
+        heldRead = message;
+        return true;
+    }
+    QDBusMessage heldRead;
+};
+
+// The portal answers a read with what it knew then. A SettingChanged handed over before that
+// answer is newer than it, and must not be overwritten by it.
+TEST(DesktopAppearance, APortalChangeOvertakingAnOlderReadKeepsItsValue) {
+    const QString name = QStringLiteral("late-portal");
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+    auto portal = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    ASSERT_TRUE(portal.isConnected());
+    LateReplyingPortal object;
+    ASSERT_TRUE(portal.registerVirtualObject(path, &object));
+    ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    linux_backend::DesktopAppearance appearance([] {});
+    ASSERT_TRUE(
+        runUntil([&] { return object.heldRead.type() == QDBusMessage::MethodCallMessage; }));
+    auto change = QDBusMessage::createSignal(
+        path, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+    change << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+           << QVariant::fromValue(QDBusVariant(2u));  // light
+    ASSERT_TRUE(portal.send(change));
+    const auto dark = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))));
+    ASSERT_TRUE(portal.send(object.heldRead.createReply(dark)));
+
+    EXPECT_TRUE(
+        runUntil([&] { return appearance.current().scheme == platform::ColorScheme::light; }));
+    QElapsedTimer settle;  // the answer is in by then
+    settle.start();
+    while (settle.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(appearance.current().scheme, platform::ColorScheme::light)
+        << "the older answer overwrote the change";
+
+    portal.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(name);
 }
 
 }  // namespace

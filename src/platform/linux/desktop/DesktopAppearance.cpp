@@ -86,10 +86,14 @@ void DesktopAppearance::readPortal() {
     // nothing at start.
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, 2000), this);
+    // A SettingChanged handed over before the answer is newer than it, and wins.
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
+            [this, sentAt = portalChangesHeard_](QDBusPendingCallWatcher* call) {
                 QDBusPendingReply<QVariant> reply = *call;
                 call->deleteLater();
+                if (portalChangesHeard_ != sentAt) {
+                    return;
+                }
                 if (reply.isError()) {
                     // No portal running is no failure.
                     if (reply.error().type() != QDBusError::ServiceUnknown &&
@@ -115,6 +119,7 @@ void DesktopAppearance::settingChanged(const QString& group, const QString& key,
         return;
     }
     portalColorScheme_ = colorSchemeFrom(value.variant());
+    ++portalChangesHeard_;
     if (changed_) {
         changed_();
     }

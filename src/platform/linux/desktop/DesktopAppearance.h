@@ -89,6 +89,7 @@ class DesktopAppearance final : public QObject {
 
     std::function<void()> changed_;
     std::optional<unsigned> portalColorScheme_;
+    std::uint64_t portalChangesHeard_ = 0;
     std::string currentDesktop_;
     QString kdeglobals_;
     std::optional<QColor> kdeWindowBackground_;
