@@ -536,6 +536,10 @@ def main():
             run(["apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=600", "wakecup"],
                 env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), check=False)
         remove_lists(release.repo)
+        # gpg starts an agent per key home that outlives the run.
+        for home in (release.gnupg, release.foreign):
+            if os.path.isdir(home):
+                run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False)
         if os.path.exists("/etc/apt/sources.list.d/wakecup.sources"):
             print("updates_e2e: the source entry was left after purge", file=sys.stderr)
 
