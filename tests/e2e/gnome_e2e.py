@@ -123,21 +123,48 @@ def find_indicator(session, pointer, shell):
     number as the delta; the extension passes a scroll over the indicator on to the item's
     Scroll, so the deltas wakecup is sent name the steps that were over it. A scroll does nothing
     to the other indicators, where a click would open their menus or end the screen sharing that
-    the shell shows for the RemoteDesktop session."""
-    def steps():
-        return [int(arguments.split()[1]) for arguments in menu_calls(session, shell, "Scroll")]
+    the shell shows for the RemoteDesktop session. A scroll at the middle found confirms it,
+    and leaves the pointer there; if the shell lagged behind the pointer, the sweep goes again
+    more slowly."""
+    def scrolled(since):
+        return [int(arguments.split()[1])
+                for arguments in menu_calls(session, shell, "Scroll")[since:]]
 
-    pointer.to_top_right()
-    pointer.move_by(0, TOP_BAR_MIDDLE)
-    for step in range(1, WIDTH // 2 // SWEEP_STEP):
-        pointer.move_by(-SWEEP_STEP, 0)
-        time.sleep(0.04)  # the shell looks up what is under the pointer once a frame
-        pointer.scroll(step)
-        over = steps()
-        if over and step > max(over) + 2:
-            break
-    over = wait_for(steps, 5, "a scroll over wakecup's indicator to reach wakecup")
-    return SWEEP_STEP * (min(over) + max(over)) // 2
+    def reached(since, delta, seconds):
+        deadline = time.monotonic() + seconds
+        while delta not in scrolled(since):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
+    for attempt, pause in enumerate((0.04, 0.15), start=1):
+        since = len(scrolled(0))
+        pointer.to_top_right()
+        pointer.move_by(0, TOP_BAR_MIDDLE)
+        for step in range(1, WIDTH // 2 // SWEEP_STEP):
+            pointer.move_by(-SWEEP_STEP, 0)
+            time.sleep(pause)  # the shell looks up what is under the pointer once a frame
+            pointer.scroll(step)
+            over = scrolled(since)
+            if over and step > max(over) + 2:
+                break
+        time.sleep(0.5)  # the last scrolls on their way
+        over = scrolled(since)
+        if not over:
+            print(f"# sweep {attempt}: no scroll reached wakecup", flush=True)
+            continue
+        from_right = SWEEP_STEP * (min(over) + max(over)) // 2
+        pointer.to_top_right()
+        pointer.move_by(-from_right, TOP_BAR_MIDDLE)
+        time.sleep(pause)
+        marker = WIDTH + attempt  # more than any step
+        pointer.scroll(marker)
+        if reached(since, marker, 2):
+            return from_right
+        print(f"# sweep {attempt}: a scroll {from_right} px left of the right edge missed the "
+              f"indicator (steps {sorted(over)})", flush=True)
+    raise Failure("the pointer does not find wakecup's indicator on the top bar")
 
 
 def mode(session, wakecup, env):
@@ -161,10 +188,7 @@ def click_first_entry(session, wakecup, env, first_id):
         print(f"# the pointer finds the indicator {from_right} px left of the right edge in "
               f"{(time.monotonic() - started) * 1000:.0f} ms", flush=True)
         opened = menu_calls(session, shell, "Event").count(OPENED)
-        pointer.to_top_right()
-        pointer.move_by(-from_right, TOP_BAR_MIDDLE)
-        time.sleep(0.05)
-        pointer.click()
+        pointer.click()  # where the confirming scroll was
         wait_for(lambda: menu_calls(session, shell, "Event").count(OPENED) > opened, 5,
                  "GNOME Shell to open wakecup's menu on the click")
         if mode(session, wakecup, env) != "off" or inhibited(session):
