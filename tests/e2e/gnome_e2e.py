@@ -5,9 +5,12 @@
 gnome-session (builtin, a session of its own) starts `gnome-shell --headless --wayland
 --virtual-monitor` with the AppIndicator extension (Debian's ubuntu-appindicators@ubuntu.com)
 enabled; logind is python3-dbusmock on a private system bus. wakecup runs as a Wayland client
-of that shell. The checks read and drive the item's menu over com.canonical.dbusmenu, the same
-calls the extension makes when a user opens the menu and picks an entry (pointer input is not
-used). The lock is gnome-session's own inhibitor (IsInhibited with flag 4, suspend).
+of that shell. From Off a pointer driven through mutter's RemoteDesktop API clicks the indicator
+on the top bar, which opens the menu the shell draws from the item's com.canonical.dbusmenu
+layout, and then clicks its first entry; dbus-monitor shows the shell's calls to wakecup. The
+later checks read and drive the menu over com.canonical.dbusmenu directly, the same calls the
+extension makes when an entry is picked. The lock is gnome-session's own inhibitor
+(IsInhibited with flag 4, suspend).
 
     gnome_e2e.py PATH/TO/wakecup
 
@@ -15,28 +18,38 @@ Exit status 0 when every check passed, 1 on the first failure, 77 when a tool is
 Set WAKECUP_E2E_KEEP=1 to keep the logs.
 """
 
+import json
 import os
+import re
 import sys
 import time
 
-from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
-                             wait_for)
+from desktop_session import (DBUSMENU, Failure, WATCHER, ok, qt_warnings, run_desktop,
+                             wait_exit, wait_for)
 
 EXTENSION = "ubuntu-appindicators@ubuntu.com"
-TOOLS = ["gnome-shell", "gnome-session", "dbus-daemon", "dbus-send", "gsettings", "fusermount3"]
+TOOLS = ["gnome-shell", "gnome-session", "dbus-daemon", "dbus-send", "dbus-monitor", "gsettings",
+         "fusermount3"]
+WIDTH, HEIGHT = 1280, 800
 SESSION = """[GNOME Session]
 Name=wakecup end to end
 RequiredComponents=wakecup-e2e-shell;
 """
-SHELL_ENTRY = """[Desktop Entry]
+SHELL_ENTRY = f"""[Desktop Entry]
 Type=Application
 Name=GNOME Shell (headless)
-Exec=gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800
+Exec=gnome-shell --headless --wayland --no-x11 --virtual-monitor {WIDTH}x{HEIGHT}
 NoDisplay=true
 X-GNOME-Autostart-Phase=DisplayServer
 X-GNOME-Autostart-Notify=true
 X-GNOME-AutoRestart=false
 """
+# GNOME Shell 43's theme at scale 1: a 32 px top bar; an indicator's menu hangs from it with
+# its first 36 px entry 13 px below the bar, across the indicator's middle column.
+TOP_BAR_MIDDLE = 16
+FIRST_ENTRY_MIDDLE = 32 + 13 + 36 // 2
+SWEEP_STEP = 8  # px; an indicator is 40 px wide
+OPENED = 'int32 0 string "opened" variant int32 0 uint32 0'  # the root menu's Event
 
 
 def inhibited(session):
@@ -75,6 +88,132 @@ def start_gnome(session):
     ok("gnome-session runs gnome-shell headless with the AppIndicator extension's watcher")
 
 
+def watch_menu_calls(session):
+    """dbus-monitor logs every dbusmenu and item method call on the session bus from here on."""
+    session.spawn(["dbus-monitor", "--session", "type='method_call',interface='" + DBUSMENU + "'",
+                   "type='method_call',interface='org.kde.StatusNotifierItem'"], "menu-calls.log")
+
+    def seen():
+        # A call the shell turns down, which the monitor sees on its way.
+        session.run(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                     "/MenuBar", DBUSMENU + ".Ready"])
+        return "member=Ready" in session.log("menu-calls.log")
+    wait_for(seen, 10, "dbus-monitor")
+
+
+def menu_calls(session, sender, member):
+    """The arguments, as dbus-monitor prints them, of each `member` call `sender` made."""
+    calls = []
+    for record in re.split(r"\n(?=\S)", session.log("menu-calls.log")):
+        head, _, arguments = record.partition("\n")
+        if re.match(rf"method call .* sender={re.escape(sender)} .*; member={member}$", head):
+            calls.append(" ".join(arguments.split()))
+    return calls
+
+
+def name_owner(session, name):
+    reply = session.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.GetNameOwner", "string:" + name)
+    return re.search(r'string "([^"]+)"', reply).group(1)
+
+
+def find_indicator(session, pointer, shell):
+    """How far left of the screen's right edge wakecup's indicator is. The pointer sweeps the
+    top bar leftwards from the top-right corner and scrolls once at each step, with the step's
+    number as the delta; the extension passes a scroll over the indicator on to the item's
+    Scroll, so the deltas wakecup is sent name the steps that were over it. A scroll does nothing
+    to the other indicators, where a click would open their menus or end the screen sharing that
+    the shell shows for the RemoteDesktop session. A scroll at the middle found confirms it,
+    and leaves the pointer there; if the shell lagged behind the pointer, the sweep goes again
+    more slowly."""
+    def scrolled(since):
+        return [int(arguments.split()[1])
+                for arguments in menu_calls(session, shell, "Scroll")[since:]]
+
+    def reached(since, delta, seconds):
+        deadline = time.monotonic() + seconds
+        while delta not in scrolled(since):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
+    for attempt, pause in enumerate((0.04, 0.15), start=1):
+        since = len(scrolled(0))
+        pointer.to_top_right()
+        pointer.move_by(0, TOP_BAR_MIDDLE)
+        for step in range(1, WIDTH // 2 // SWEEP_STEP):
+            pointer.move_by(-SWEEP_STEP, 0)
+            time.sleep(pause)  # the shell looks up what is under the pointer once a frame
+            pointer.scroll(step)
+            over = scrolled(since)
+            if over and step > max(over) + 2:
+                break
+        time.sleep(0.5)  # the last scrolls on their way
+        over = scrolled(since)
+        if not over:
+            print(f"# sweep {attempt}: no scroll reached wakecup", flush=True)
+            continue
+        from_right = SWEEP_STEP * (min(over) + max(over)) // 2
+        pointer.to_top_right()
+        pointer.move_by(-from_right, TOP_BAR_MIDDLE)
+        time.sleep(pause)
+        marker = WIDTH + attempt  # more than any step
+        pointer.scroll(marker)
+        if reached(since, marker, 2):
+            return from_right
+        print(f"# sweep {attempt}: a scroll {from_right} px left of the right edge missed the "
+              f"indicator (steps {sorted(over)})", flush=True)
+    raise Failure("the pointer does not find wakecup's indicator on the top bar")
+
+
+def mode(session, wakecup, env):
+    result = session.run([wakecup, "status", "--json"], env=env)
+    if result.returncode != 0:
+        raise Failure(f"status --json exited {result.returncode}: {result.stderr}")
+    return json.loads(result.stdout)["mode"]
+
+
+def click_first_entry(session, wakecup, env, first_id):
+    """From Off, a pointer click on the indicator opens wakecup's menu and a click on its
+    first entry turns Keep Awake on."""
+    # Imported here so that a machine without dbus-python gets the skip, not a traceback.
+    from mutter_pointer import MutterPointer
+
+    shell = name_owner(session, "org.gnome.Shell")
+    pointer = MutterPointer(session.env["DBUS_SESSION_BUS_ADDRESS"])
+    try:
+        started = time.monotonic()
+        from_right = find_indicator(session, pointer, shell)
+        print(f"# the pointer finds the indicator {from_right} px left of the right edge in "
+              f"{(time.monotonic() - started) * 1000:.0f} ms", flush=True)
+        opened = menu_calls(session, shell, "Event").count(OPENED)
+        pointer.click()  # where the confirming scroll was
+        wait_for(lambda: menu_calls(session, shell, "Event").count(OPENED) > opened, 5,
+                 "GNOME Shell to open wakecup's menu on the click")
+        if mode(session, wakecup, env) != "off" or inhibited(session):
+            raise Failure("the click on the indicator changed the mode")
+        ok(f"a pointer click on the indicator ({from_right} px left of the top bar's right end) "
+           "opens wakecup's menu in GNOME Shell, and changes nothing")
+
+        time.sleep(0.3)  # the menu slides in for 150 ms
+        pointer.move_by(0, FIRST_ENTRY_MIDDLE - TOP_BAR_MIDDLE)
+        time.sleep(0.05)
+        pointer.click()
+        clicked = f'int32 {first_id} string "clicked"'
+        wait_for(lambda: any(call.startswith(clicked)
+                             for call in menu_calls(session, shell, "Event")), 5,
+                 "GNOME Shell to pass the click on the first entry on to wakecup")
+    finally:
+        pointer.close()
+    wait_for(lambda: inhibited(session), 10, "gnome-session's inhibitor (flag 4)")
+    after = mode(session, wakecup, env)
+    if after != "keepAwake":
+        raise Failure(f"after a click on the first entry the mode is {after}")
+    ok("a pointer click on the first entry turns Keep Awake on: the mode is keepAwake and "
+       "gnome-session is inhibited (flag 4)")
+
+
 def agree_on_time_left(session, service, wakecup, env, left):
     tooltip = wait_for(lambda: session.item_tooltip(service), 5, "the tooltip")
     status = session.run([wakecup, "status"], env=env).stdout
@@ -92,6 +231,7 @@ def labels(entries):
 def scenario(session, wakecup):
     session.start_buses()
     start_gnome(session)
+    watch_menu_calls(session)
     env = dict(session.env, WAYLAND_DISPLAY="wayland-0", QT_QPA_PLATFORM="wayland")
     started = time.monotonic()
     process = session.spawn([wakecup], "wakecup.log", env=env)
@@ -117,9 +257,7 @@ def scenario(session, wakecup):
             raise Failure(f"two separators side by side: {labels(entries)}")
     ok(f"from Off the menu starts with {first!r} and shows \"Cycle through\" as a heading")
 
-    session.choose(service, first_id)
-    wait_for(lambda: inhibited(session), 10, "gnome-session's inhibitor (flag 4)")
-    ok("choosing the first entry turns Keep Awake on: gnome-session is inhibited (flag 4)")
+    click_first_entry(session, wakecup, env, first_id)
     tooltip = wait_for(lambda: session.item_tooltip(service), 5, "the tooltip")
     status = session.run([wakecup, "status"], env=env).stdout
     if tooltip not in status:
@@ -174,7 +312,7 @@ def scenario(session, wakecup):
 def main():
     extension = f"/usr/share/gnome-shell/extensions/{EXTENSION}"
     return run_desktop(__doc__, TOOLS, "wakecup-gnome-", scenario,
-                       ("gnome-session.log", "wakecup.log"),
+                       ("gnome-session.log", "wakecup.log", "menu-calls.log"),
                        [] if os.path.isdir(extension) else [EXTENSION])
 
 
