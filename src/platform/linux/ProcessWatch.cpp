@@ -47,6 +47,7 @@ ProcessWatch::ProcessWatch(const std::string& executable, const std::vector<std:
         connect(&deadline_, &QTimer::timeout, this, [this] {
             quiet();
             child_.stop();
+            child_.readOutput();
             Outcome outcome;
             outcome.result.launched = true;
             outcome.result.timedOut = true;
