@@ -48,9 +48,8 @@ using Bus = std::unique_ptr<sd_bus, BusCloser>;
 // program still running after `timeout` is killed and counts as failed.
 bool runFixed(const char* program, const std::vector<std::string>& arguments,
               std::chrono::milliseconds timeout) {
-    return wakecup::platform::runProcess(
-               program, arguments, std::chrono::duration<double>(timeout),
-               std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"})
+    return wakecup::platform::runProcess(program, arguments, std::chrono::duration<double>(timeout),
+                                         wakecup::platform::fixedEnvironment())
         .succeeded();
 }
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/GtkSettings.h"
@@ -140,6 +141,77 @@ TEST(DesktopAppearance, FollowsGtksSettingsFileAsItChanges) {
         EXPECT_GE(changes, 1);
     }
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+// GNOME's interface keys come from `gsettings get`, one run per key with an argument vector;
+// here a stand-in first on the path answers from the environment it inherited.
+TEST(DesktopAppearance, ReadsGnomesInterfaceKeysThroughGsettings) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString log = scratch.filePath(QStringLiteral("calls"));
+    QFile fake(scratch.filePath(QStringLiteral("gsettings")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(
+        "#!/bin/sh\n"
+        // One write per call: the two runs go on at the same time.
+        "line=$(printf '%s|' \"$@\"); printf '%s\\n' \"$line\" >> \"$FAKE_GSETTINGS_LOG\"\n"
+        "[ \"$1|$2\" = 'get|org.gnome.desktop.interface' ] || exit 2\n"
+        "[ -n \"$FAKE_SCHEME$FAKE_THEME\" ] || exit 1  # the schema is not installed\n"
+        "case \"$3\" in color-scheme) echo \"$FAKE_SCHEME\" ;; gtk-theme) echo \"$FAKE_THEME\" ;; "
+        "*) exit 2 ;; esac\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("PATH", scratch.path().toUtf8() + ':' + savedPath);
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("FAKE_GSETTINGS_LOG", log.toUtf8());
+
+    struct Case {
+        const char* scheme;
+        const char* theme;
+        std::optional<platform::ColorScheme> expected;
+    };
+    const Case cases[] = {
+        {"'prefer-dark'", "'Adwaita'", platform::ColorScheme::dark},
+        {"'prefer-light'", "'Adwaita'", platform::ColorScheme::light},
+        {"'default'", "'Yaru-dark'", platform::ColorScheme::dark},
+        {"'default'", "'Adwaita'", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(log);
+        qputenv("FAKE_SCHEME", c.scheme);
+        qputenv("FAKE_THEME", c.theme);
+        GtkSettings gtk(nullptr);
+        const auto calls = [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        EXPECT_TRUE(runUntil([&] { return calls().count(QLatin1Char('\n')) == 2; })) << c.scheme;
+        if (c.expected) {
+            EXPECT_TRUE(runUntil([&] { return gtk.preference() == c.expected; })) << c.scheme;
+        } else {
+            // Both answers are in; give them time to be read, then nothing may be decided.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 300) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+            EXPECT_EQ(gtk.preference(), std::nullopt) << c.scheme;
+        }
+        const QStringList lines = calls().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("get|org.gnome.desktop.interface|color-scheme|")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("get|org.gnome.desktop.interface|gtk-theme|")));
+    }
+    qputenv("PATH", savedPath);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    qunsetenv("FAKE_GSETTINGS_LOG");
+    qunsetenv("FAKE_SCHEME");
+    qunsetenv("FAKE_THEME");
 }
 
 // A settings portal on the test's private bus, played by python3-dbusmock.

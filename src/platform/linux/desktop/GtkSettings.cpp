@@ -3,11 +3,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <memory>
 #include <utility>
+
+#include "platform/linux/ProcessWatch.h"
 
 namespace wakecup::linux_backend {
 
@@ -21,6 +22,10 @@ std::optional<ColorScheme> darkest(std::optional<ColorScheme> a, std::optional<C
     }
     return a ? a : b;
 }
+
+// gsettings answers from dconf or a keyfile at once; a session bus that hangs must not keep the
+// next read from starting.
+constexpr platform::Seconds kGsettingsLimit{10};
 
 QString unquoted(QString value) {
     value = value.trimmed();
@@ -120,41 +125,34 @@ void GtkSettings::readGnomeInterface() {
     if (gsettings.isEmpty() || gnomeReadPending_) {
         return;
     }
-    // One short process, in the background: `gsettings` knows where the values are kept
-    // (dconf or a keyfile), and prints nothing for a schema that is not installed.
+    // Two short processes, in the background: `gsettings` knows where the values are kept
+    // (dconf or a keyfile), and prints nothing for a schema that is not installed. It gets our
+    // environment, which is how it finds this user's settings.
     gnomeReadPending_ = true;
-    auto* process = new QProcess(this);
-    process->setProgram(QStringLiteral("/bin/sh"));
-    process->setArguments(
-        {QStringLiteral("-c"),
-         QStringLiteral("echo \"scheme=$(\"$0\" get org.gnome.desktop.interface color-scheme)\"; "
-                        "echo \"theme=$(\"$0\" get org.gnome.desktop.interface gtk-theme)\""),
-         gsettings});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    connect(process, &QProcess::finished, this, [this, process] {
-        gnomeReadPending_ = false;
+    struct Read {
         QString scheme;
         QString theme;
-        for (const QString& line : QString::fromUtf8(process->readAllStandardOutput())
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("scheme="))) {
-                scheme = line.mid(7);
-            } else if (line.startsWith(QStringLiteral("theme="))) {
-                theme = line.mid(6);
-            }
-        }
-        process->deleteLater();
-        fromGnome_ = fromGnomeInterface(scheme, theme);
-        update();
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError) {
-        if (process->state() == QProcess::NotRunning) {
-            gnomeReadPending_ = false;
-            process->deleteLater();
-        }
-    });
-    process->start();
+        int left = 2;
+    };
+    auto read = std::make_shared<Read>();
+    const auto get = [&](const char* key, QString Read::*value) {
+        ProcessWatch::run(
+            gsettings.toStdString(), {"get", "org.gnome.desktop.interface", key},
+            platform::SpawnOptions{std::nullopt, true}, kGsettingsLimit,
+            [this, read, value](const ProcessWatch::Outcome& outcome) {
+                if (outcome.result.succeeded()) {
+                    (*read).*value = QString::fromStdString(outcome.output).trimmed();
+                }
+                if (--read->left == 0) {
+                    gnomeReadPending_ = false;
+                    fromGnome_ = fromGnomeInterface(read->scheme, read->theme);
+                    update();
+                }
+            },
+            this);
+    };
+    get("color-scheme", &Read::scheme);
+    get("gtk-theme", &Read::theme);
 }
 
 void GtkSettings::update() {

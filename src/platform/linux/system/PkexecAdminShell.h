@@ -15,7 +15,7 @@ namespace wakecup::linux_backend {
 // The wait runs the event loop, as a modal dialog does, so the tray keeps painting and answering
 // meanwhile. When the application is asked to quit during the wait (a signal at logout), the
 // prompt is cancelled: pkexec and everything it started in its process group are ended, and the
-// command counts as not run.
+// command counts as not run. pkexec gets platform::fixedEnvironment() and nothing else of ours.
 class PkexecAdminShell final : public platform::AdminShell {
   public:
     static constexpr const char* kDefaultPkexec = "/usr/bin/pkexec";
@@ -25,9 +25,6 @@ class PkexecAdminShell final : public platform::AdminShell {
     explicit PkexecAdminShell(std::string pkexec = kDefaultPkexec);
 
     bool run(const std::vector<std::string>& command) override;
-
-    // The whole environment pkexec gets; nothing of ours leaks into the root program.
-    static const std::vector<std::string>& environment();
 
   private:
     std::string pkexec_;

@@ -5,11 +5,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QProcess>
 #include <QStandardPaths>
 #include <utility>
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/ProcessWatch.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -18,6 +18,10 @@ namespace {
 constexpr quint64 kFilterNone = quint64{1} << 1;
 constexpr quint64 kFilterInstalled = quint64{1} << 2;
 constexpr quint64 kOnlyTrusted = quint64{1} << 1;
+
+// dpkg-query reads the package lists of the whole system; a wedged database must not leave the
+// update items undecided for ever.
+constexpr platform::Seconds kOwnerLookUpLimit{30};
 
 }  // namespace
 
@@ -63,27 +67,23 @@ void PackageKitUpdater::lookUpOwner() {
         settle();
         return;
     }
-    auto* process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    connect(process, &QProcess::finished, this, [this, process](int status, QProcess::ExitStatus) {
-        process->deleteLater();
-        const QString output = QString::fromUtf8(process->readAllStandardOutput());
-        owner_ = status == 0 ? ownerInDpkgQueryOutput(output, programPath_) : QString();
-        if (owner_->isEmpty()) {
-            qCDebug(lcUpdates).noquote()
-                << "updates unavailable:" << programPath_ << "was not installed by a package";
-        }
-        settle();
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError) {
-        if (process->state() == QProcess::NotRunning && !owner_) {
-            process->deleteLater();
-            owner_ = QString();
+    // An argument, never shell text: the path may hold any character. The fixed environment
+    // keeps the output untranslated, so a diversion line reads as one.
+    ProcessWatch::run(
+        dpkgQuery.toStdString(), {"-S", programPath_.toStdString()},
+        platform::SpawnOptions{platform::fixedEnvironment(), true}, kOwnerLookUpLimit,
+        [this](const ProcessWatch::Outcome& outcome) {
+            owner_ =
+                outcome.result.succeeded()
+                    ? ownerInDpkgQueryOutput(QString::fromStdString(outcome.output), programPath_)
+                    : QString();
+            if (owner_->isEmpty()) {
+                qCDebug(lcUpdates).noquote()
+                    << "updates unavailable:" << programPath_ << "was not installed by a package";
+            }
             settle();
-        }
-    });
-    // An argument, never shell text: the path may hold any character.
-    process->start(dpkgQuery, {QStringLiteral("-S"), programPath_});
+        },
+        this);
 }
 
 void PackageKitUpdater::lookUpPackageKit() {
