@@ -89,9 +89,14 @@ class FakeLever final : public platform::LidSwitchLever {
         ++releases;
         return true;
     }
+    std::optional<bool> holds() override {
+        return engaged_ ? std::optional(!overridden.load()) : std::nullopt;
+    }
     std::string desktop() const override { return who_ + "'s settings"; }
 
     std::atomic<int> releases = 0;
+    // The person changed the lid setting the lever wrote.
+    std::atomic<bool> overridden = false;
 
   private:
     std::string who_;
@@ -195,6 +200,13 @@ TEST_F(LidSleepControllerLidSwitchTest, APreventHoldsOnlyWhenEveryLidHolderIsTak
          0,
          false,
          {"helper 1", "helper 0"}},
+        {"xfce4-power-manager takes the lid meanwhile: its lever after",
+         {},
+         {kXfce},
+         true,
+         0,
+         true,
+         {"helper 1", "engage xfce4-power-manager"}},
     };
     for (const auto& c : cases) {
         clearLog();
@@ -294,6 +306,7 @@ TEST_F(LidSleepControllerLidSwitchTest, AFailureNamesTheDesktopThatStoppedIt) {
         bool leverEngages;
         int helperStatus;
         std::string desktop;
+        bool cameWhileTheHelperRan = false;
     };
     const Case cases[] = {
         {"a program no lever speaks for",
@@ -309,10 +322,20 @@ TEST_F(LidSleepControllerLidSwitchTest, AFailureNamesTheDesktopThatStoppedIt) {
         {"the lever fails", mine, false, 0, "xfce4-power-manager's settings"},
         {"the helper fails", mine, true, 1, ""},
         {"it works", mine, true, 0, ""},
+        {"a program no lever speaks for took the lid while the helper ran",
+         {"someone", "", me, 2, "some-daemon"},
+         true,
+         0,
+         "\u201csome-daemon\u201d",
+         true},
     };
     for (const auto& c : cases) {
         lidSwitch_.levers = {std::make_shared<FakeLever>(kXfce.who, log_, c.leverEngages)};
-        state_->setHolders({c.holder}, {c.holder});
+        if (c.cameWhileTheHelperRan) {
+            state_->setHolders({}, {c.holder});
+        } else {
+            state_->setHolders({c.holder}, {c.holder});
+        }
         setHelper("1", c.helperStatus);
         auto service = makeService();
         run(*service, true);

@@ -82,6 +82,26 @@ bool RecordedLidLever::release() {
     return ok;
 }
 
+std::optional<bool> RecordedLidLever::holds() {
+    const auto contents = record_.load();
+    const bool engaged = contents.status == LidLeverRecord::Status::read &&
+                         std::none_of(contents.settings.begin(), contents.settings.end(),
+                                      [](const LeverSetting& s) { return s.givenBack; });
+    if (!engaged) {
+        return std::nullopt;
+    }
+    if (!begin()) {
+        return false;
+    }
+    const bool held =
+        std::all_of(contents.settings.begin(), contents.settings.end(), [this](const auto& s) {
+            const auto current = read(s.location);
+            return current.ok && current.value == s.written;
+        });
+    end();
+    return held;
+}
+
 bool RecordedLidLever::giveBack(std::vector<LeverSetting> settings) {
     std::vector<LeverSetting> left;
     std::vector<LeverSetting> written;

@@ -20,6 +20,7 @@ class RecordedLidLever : public platform::LidSwitchLever {
   public:
     bool engage() override;
     bool release() override;
+    std::optional<bool> holds() override;
 
     const LidLeverRecord& record() const { return record_; }
 
