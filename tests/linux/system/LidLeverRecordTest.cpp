@@ -280,6 +280,22 @@ TEST_F(RecordedLidLeverTest, AWriteThatDoesNotReadBackIsNeitherInForceNorForgott
     EXPECT_EQ(store, original);
 }
 
+TEST_F(RecordedLidLeverTest, HoldsTellsWhetherWhatWasWrittenIsStillInForce) {
+    MemoryLever lever(record(), store);
+    EXPECT_EQ(lever.holds(), std::nullopt);
+    ASSERT_TRUE(lever.engage());
+    EXPECT_EQ(lever.holds(), true);
+    store["battery"] = "1";  // the person chose suspend on battery
+    EXPECT_EQ(lever.holds(), false);
+    store["battery"] = "0";
+    lever.applyWorks = false;
+    EXPECT_FALSE(lever.release());
+    EXPECT_EQ(lever.holds(), std::nullopt);  // a give-back pending is not engaged
+    lever.applyWorks = true;
+    EXPECT_TRUE(lever.release());
+    EXPECT_EQ(lever.holds(), std::nullopt);
+}
+
 TEST_F(RecordedLidLeverTest, AnUnreadableRecordGivesNothingBackAndDoesNotBlock) {
     ASSERT_EQ(::mkfifo(record().c_str(), 0600), 0);
     MemoryLever lever(record(), store);
