@@ -217,6 +217,47 @@ class LidSession(tray_e2e.Session):
         checks["person_change_kept"]()
         ok(f"{what}: a setting the person changed during the mode is kept, the rest given back")
 
+    def expect_person_takes_the_lid_back(self, what, desktop, set_ac, values, ac, battery):
+        """With hibernate as their choice on AC, during the mode the person sets it to suspend:
+        the service's check reports the prevention lost, naming the desktop, and Off keeps their
+        new choice and gives back the rest."""
+        set_ac("'hibernate'")
+        log = open(os.path.join(self.workdir, "probe-watch.out"), "w+")
+        process = subprocess.Popen([self.probe, "watch", self.sudo], env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+        def lines():
+            log.seek(0)
+            return log.read().split("\n")
+        try:
+            wait_for(lambda: "held" in lines() or "failed" in lines(), 90,
+                     f"{what}: the watching probe to switch the mode on")
+            if lines()[0] != "ok" or "held" not in lines():
+                raise Failure(f"{what}: the mode did not switch on and hold: {lines()}")
+            if self.lid_close_suspends():
+                raise Failure(f"{what}: closing the lid suspended with the mode on")
+            set_ac("'suspend'")
+            started = time.monotonic()
+            wait_for(lambda: any(line.startswith("off ") for line in lines()), 30,
+                     f"{what}: the check to notice the person's lid action")
+            noticed = time.monotonic() - started
+            expected = ["ok", "held", f"lost: {desktop}", "off ok"]
+            if [line for line in lines() if line] != expected:
+                raise Failure(f"{what}: expected {expected}, got {lines()}")
+            process.wait(timeout=10)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=10)
+        now = values()
+        if now[ac] != "'suspend'" or now[battery] != "'suspend'":
+            raise Failure(f"{what}: expected the person's AC choice kept and battery given back: "
+                          f"{now[ac]}, {now[battery]}")
+        if not self.lid_close_suspends():
+            raise Failure(f"{what}: closing the lid does not suspend after the person's change")
+        ok(f"{what}: a lid action the person sets during the mode is noticed within "
+           f"{noticed:.1f} s, naming {desktop}; Off keeps it and the lid suspends again")
+
     def start_daemon(self, argv, log_name, holder_program):
         process = self.spawn(argv, log_name)
 
@@ -292,7 +333,7 @@ else:
 """
 
 
-def gsettings_scenario(session, what, schema, keys, argv, program, extra=()):
+def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extra=()):
     """A power manager that reads the lid from two GSettings keys (on AC, on battery)."""
     ac, battery = keys
 
@@ -320,19 +361,24 @@ def gsettings_scenario(session, what, schema, keys, argv, program, extra=()):
 
     session.expect_mode(what, {"snapshot": gsettings, "person_changes": person_changes,
                                "person_change_kept": person_change_kept})
+    session.expect_person_takes_the_lid_back(what, desktop, lambda value: gsettings(ac, value),
+                                             lambda: __import__("json").loads(gsettings()),
+                                             ac, battery)
     session.stop(daemon)
 
 
 def mate_scenario(session):
     # No screen locker runs here, and locking first would wait for one.
-    gsettings_scenario(session, "mate-power-manager", "org.mate.power-manager",
+    gsettings_scenario(session, "mate-power-manager", "MATE's power manager",
+                       "org.mate.power-manager",
                        ("button-lid-ac", "button-lid-battery"), [MATE], "mate-power-manager",
                        extra=(("lock-suspend", "false"),))
 
 
 def cinnamon_scenario(session):
     # Xvfb's one screen counts as an external monitor for csd-power.
-    gsettings_scenario(session, "csd-power", "org.cinnamon.settings-daemon.plugins.power",
+    gsettings_scenario(session, "csd-power", "Cinnamon's power settings",
+                       "org.cinnamon.settings-daemon.plugins.power",
                        ("lid-close-ac-action", "lid-close-battery-action"), [CSD], "csd-power",
                        extra=(("lid-close-suspend-with-external-monitor", "true"),))
 
