@@ -8,8 +8,16 @@ Closing the lid is the UPower mock's LidIsClosed; a suspend is the power manager
 Suspend. For each: with the mode off, closing the lid suspends (so the checks can fail); with the
 mode on it does not; after Off the person's settings are back byte for byte and closing the lid
 suspends again; after a SIGKILL with the mode on the next start gives them back; a setting the
-person changed meanwhile is kept. The mode is driven by wakecup_lid_lever_probe, which runs the
-app's lid service with every lever, and a stand-in for the helper that sets the logind mock.
+person changed meanwhile is kept; a lid action the person sets during the mode is reported by the
+service's check as no longer prevented, naming the desktop. The mode is driven by
+wakecup_lid_lever_probe, which runs the app's lid service with every lever, and a stand-in for the
+helper that sets the logind mock.
+
+With MATE, and WAKECUP_PROGRAM naming the program (root only), the real program runs too, in a
+private mount namespace where sudo is that stand-in, the password-free rule is in place and the
+helper is where the package puts it: after a SIGKILL of the program with the mode on its next
+start gives the settings back, and a lid action the person sets during the mode ends the
+closed-lid mode (plain Keep Awake stays) within the program's check interval.
 
 GNOME's gsd-power runs docked: stand-ins for gnome-session and Mutter's display configuration
 report an active session and an external monitor beside the built-in panel. gsd-power then holds
@@ -364,7 +372,94 @@ def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extr
     session.expect_person_takes_the_lid_back(what, desktop, lambda value: gsettings(ac, value),
                                              lambda: __import__("json").loads(gsettings()),
                                              ac, battery)
+    if what == "mate-power-manager":
+        whole_program_scenario(session, what, lambda value: gsettings(ac, value),
+                               lambda: __import__("json").loads(gsettings()), ac)
     session.stop(daemon)
+
+
+# The real program in a private mount namespace where sudo is the helper's stand-in, the
+# password-free rule is in place and the helper sits where the package puts it (all only there).
+WHOLE_PROGRAM = """set -e
+mount -t tmpfs tmpfs /etc/sudoers.d
+install -m 0440 /dev/null /etc/sudoers.d/wakecup-lid-$(id -u)
+mount --bind "$1" /usr/bin/sudo
+mkdir -p "$2/upper/wakecup" "$2/work"
+install -m 0755 "$1" "$2/upper/wakecup/wakecup-lid"
+mount -t overlay overlay -o "lowerdir=/usr/libexec,upperdir=$2/upper,workdir=$2/work" /usr/libexec
+exec "$3"
+"""
+
+
+def whole_program_scenario(session, what, set_ac, values, ac):
+    """The same with the real program: after a SIGKILL with the mode on, its next start gives the
+    settings back; and a lid action the person sets during the mode ends the closed-lid mode
+    within the app's check interval."""
+    wakecup = os.environ.get("WAKECUP_PROGRAM")
+    if not wakecup or os.getuid() != 0:
+        print(f"skipped: {what} with the whole program (needs WAKECUP_PROGRAM and root)")
+        return
+    if session.tray is None:
+        if not session.name_has_owner("org.freedesktop.PowerManagement"):
+            session.start_inhibitor()
+        session.start_tray()
+    overlay = os.path.join(session.workdir, "libexec")
+
+    def start():
+        process = session.spawn(["unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                 WHOLE_PROGRAM, "sh", session.sudo, overlay, wakecup],
+                                "wakecup.out")
+
+        def taking_commands():
+            if process.poll() is not None:
+                raise Failure(f"{what}: wakecup exited with {process.returncode}; see wakecup.out")
+            return session.run([wakecup, "status"], timeout=20).returncode == 0
+        wait_for(taking_commands, 30, f"{what}: wakecup to take commands")
+        return process
+
+    def status():
+        import json
+        return json.loads(session.run([wakecup, "status", "--json"], timeout=20).stdout)
+
+    def switch_on():
+        result = session.run([wakecup, "on", "--closed-lid"], timeout=90)
+        if result.returncode != 0 or not status()["lidSleepPrevented"]:
+            raise Failure(f"{what}: wakecup did not switch the closed-lid mode on: "
+                          f"{result.stdout}{result.stderr} {status()}")
+
+    set_ac("'suspend'")
+    original = values()
+    process = start()
+    switch_on()
+    if session.lid_close_suspends():
+        raise Failure(f"{what}: closing the lid suspended with wakecup's closed-lid mode on")
+    process.send_signal(signal.SIGKILL)
+    process.wait(timeout=10)
+    if values() == original:
+        raise Failure(f"{what}: wakecup's mode changed nothing before the kill")
+    process = start()
+    wait_for(lambda: values() == original, 20, f"{what}: wakecup's next start to give back")
+    if not session.lid_close_suspends():
+        raise Failure(f"{what}: closing the lid does not suspend after wakecup's next start")
+    ok(f"{what}: after a SIGKILL of wakecup itself with the mode on, its next start gives the "
+       "settings back and the lid suspends again")
+
+    switch_on()
+    set_ac("'hibernate'")
+    started = time.monotonic()
+    wait_for(lambda: not status()["lidSleepPrevented"], 45,
+             f"{what}: wakecup to notice the person's lid action")
+    noticed = time.monotonic() - started
+    now = status()
+    if now["mode"] != "keepAwake" or values()[ac] != "'hibernate'":
+        raise Failure(f"{what}: expected plain Keep Awake and the person's choice kept: {now}, "
+                      f"{values()[ac]}")
+    wait_for(lambda: values() == dict(original, **{ac: "'hibernate'"}), 20,
+             f"{what}: the rest to be given back")
+    process.terminate()
+    process.wait(timeout=15)
+    ok(f"{what}: a lid action the person sets while wakecup's closed-lid mode is on ends that mode "
+       f"after {noticed:.1f} s (plain Keep Awake stays), keeps the choice and gives back the rest")
 
 
 def mate_scenario(session):
