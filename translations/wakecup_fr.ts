@@ -573,6 +573,14 @@ ne peut pas être exécutée, 127 si elle est introuvable.
         <source>Closing the lid is now handled by %1, so it may put this computer to sleep. Keep Awake is still on. The lid action is in the desktop&apos;s power settings.</source>
         <translation>La fermeture du capot est désormais gérée par %1&#xa0;: elle peut donc mettre cet ordinateur en veille. «&#xa0;Garder éveillé&#xa0;» reste activé. L&apos;action à la fermeture du capot se trouve dans les réglages d&apos;énergie du bureau.</translation>
     </message>
+    <message>
+        <source>MATE&apos;s power manager</source>
+        <translation>le gestionnaire d&apos;énergie de MATE</translation>
+    </message>
+    <message>
+        <source>Cinnamon&apos;s power settings</source>
+        <translation>les réglages d&apos;énergie de Cinnamon</translation>
+    </message>
 </context>
 <context>
     <name>wakecup::linux_backend::PackageKitTransaction</name>

@@ -76,6 +76,8 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup", "GNOME's power settings"),
         QT_TRANSLATE_NOOP("wakecup", "KDE's power management"),
         QT_TRANSLATE_NOOP("wakecup", "Xfce's power manager"),
+        QT_TRANSLATE_NOOP("wakecup", "MATE's power manager"),
+        QT_TRANSLATE_NOOP("wakecup", "Cinnamon's power settings"),
         QT_TRANSLATE_NOOP("wakecup", "Closed-lid Keep Awake needs the wakecup package"),
         QT_TRANSLATE_NOOP("wakecup",
                           "wakecup's lid helper is not installed, so a click goes from Keep Awake "
