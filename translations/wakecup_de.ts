@@ -562,6 +562,26 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
         <source>&quot;%1&quot; is not an icon colour (automatic, light or dark)</source>
         <translation>„%1“ ist keine Symbolfarbe (automatic, light oder dark)</translation>
     </message>
+    <message>
+        <source>Closed-lid Keep Awake ended</source>
+        <translation>„Wach halten“ (zugeklappt) beendet</translation>
+    </message>
+    <message>
+        <source>The system&apos;s lid settings changed, so closing the lid may put this computer to sleep. Keep Awake is still on.</source>
+        <translation>Die Deckeleinstellungen des Systems haben sich geändert, daher kann dieser Computer beim Zuklappen in den Ruhezustand gehen. „Wach halten“ ist weiterhin an.</translation>
+    </message>
+    <message>
+        <source>Closing the lid is now handled by %1, so it may put this computer to sleep. Keep Awake is still on. The lid action is in the desktop&apos;s power settings.</source>
+        <translation>Das Zuklappen wird jetzt durch %1 gesteuert, daher kann dieser Computer dabei in den Ruhezustand gehen. „Wach halten“ ist weiterhin an. Die Aktion beim Zuklappen finden Sie in den Energieeinstellungen der Arbeitsumgebung.</translation>
+    </message>
+    <message>
+        <source>MATE&apos;s power manager</source>
+        <translation>die Energieverwaltung von MATE</translation>
+    </message>
+    <message>
+        <source>Cinnamon&apos;s power settings</source>
+        <translation>die Energieeinstellungen von Cinnamon</translation>
+    </message>
 </context>
 <context>
     <name>wakecup::linux_backend::PackageKitTransaction</name>

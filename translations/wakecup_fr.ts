@@ -561,6 +561,26 @@ ne peut pas être exécutée, 127 si elle est introuvable.
         <source>&quot;%1&quot; is not an icon colour (automatic, light or dark)</source>
         <translation>« %1 » n&apos;est pas une couleur d&apos;icône (automatic, light ou dark)</translation>
     </message>
+    <message>
+        <source>Closed-lid Keep Awake ended</source>
+        <translation>«&#xa0;Garder éveillé&#xa0;» capot fermé a pris fin</translation>
+    </message>
+    <message>
+        <source>The system&apos;s lid settings changed, so closing the lid may put this computer to sleep. Keep Awake is still on.</source>
+        <translation>Les réglages du capot du système ont changé&#xa0;: fermer le capot peut donc mettre cet ordinateur en veille. «&#xa0;Garder éveillé&#xa0;» reste activé.</translation>
+    </message>
+    <message>
+        <source>Closing the lid is now handled by %1, so it may put this computer to sleep. Keep Awake is still on. The lid action is in the desktop&apos;s power settings.</source>
+        <translation>La fermeture du capot est désormais gérée par %1&#xa0;: elle peut donc mettre cet ordinateur en veille. «&#xa0;Garder éveillé&#xa0;» reste activé. L&apos;action à la fermeture du capot se trouve dans les réglages d&apos;énergie du bureau.</translation>
+    </message>
+    <message>
+        <source>MATE&apos;s power manager</source>
+        <translation>le gestionnaire d&apos;énergie de MATE</translation>
+    </message>
+    <message>
+        <source>Cinnamon&apos;s power settings</source>
+        <translation>les réglages d&apos;énergie de Cinnamon</translation>
+    </message>
 </context>
 <context>
     <name>wakecup::linux_backend::PackageKitTransaction</name>

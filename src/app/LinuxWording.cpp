@@ -31,6 +31,13 @@ Wording linuxWording(const std::string& helperPath) {
             "wakecup could not run its lid helper successfully. To restore normal lid behavior, "
             "run: sudo " +
             platform::shellWord(helperPath) + " restore",
+        .lidSleepLostTitle = "Closed-lid Keep Awake ended",
+        .lidSleepLostText =
+            "Closing the lid is now handled by %1, so it may put this computer to sleep. Keep "
+            "Awake is still on. The lid action is in the desktop's power settings.",
+        .lidSleepLostSettingsText =
+            "The system's lid settings changed, so closing the lid may put this computer to "
+            "sleep. Keep Awake is still on.",
         .overheatNotificationBody =
             "Your computer was getting hot. Keep Awake was disabled for "
             "safety. You can re-enable it when ready.",

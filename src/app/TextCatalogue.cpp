@@ -66,11 +66,18 @@ const std::vector<const char*>& cataloguedTexts() {
                           "wakecup could not run its lid helper successfully. Keep Awake is still "
                           "on, but closing the lid may put this computer to sleep."),
         QT_TRANSLATE_NOOP("wakecup", "Could not restore lid-close sleep"),
+        // Told when the closed-lid mode ends because closing the lid may suspend again.
+        QT_TRANSLATE_NOOP("wakecup", "Closed-lid Keep Awake ended"),
+        QT_TRANSLATE_NOOP("wakecup",
+                          "The system's lid settings changed, so closing the lid may put this "
+                          "computer to sleep. Keep Awake is still on."),
         // The desktop that handles the lid, as the lid alert names it.
         QT_TRANSLATE_NOOP("wakecup", "the desktop's power manager"),
         QT_TRANSLATE_NOOP("wakecup", "GNOME's power settings"),
         QT_TRANSLATE_NOOP("wakecup", "KDE's power management"),
         QT_TRANSLATE_NOOP("wakecup", "Xfce's power manager"),
+        QT_TRANSLATE_NOOP("wakecup", "MATE's power manager"),
+        QT_TRANSLATE_NOOP("wakecup", "Cinnamon's power settings"),
         QT_TRANSLATE_NOOP("wakecup", "Closed-lid Keep Awake needs the wakecup package"),
         QT_TRANSLATE_NOOP("wakecup",
                           "wakecup's lid helper is not installed, so a click goes from Keep Awake "
@@ -177,6 +184,11 @@ const std::vector<ComposedText>& composedTexts() {
                            "Closing the lid is handled by %1, and wakecup could not set it to do "
                            "nothing. Keep Awake is still on, but closing the lid may put this "
                            "computer to sleep. The lid action is in the desktop's power settings."),
+         "t"},
+        {QT_TRANSLATE_NOOP("wakecup",
+                           "Closing the lid is now handled by %1, so it may put this computer to "
+                           "sleep. Keep Awake is still on. The lid action is in the desktop's "
+                           "power settings."),
          "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1 in another user's session"), "v"},
         {QT_TRANSLATE_NOOP("wakecup",

@@ -55,6 +55,9 @@ class LidSwitchLever {
     // Gives back what engage() (in this run or an earlier one) recorded. True when nothing is
     // left to give back.
     virtual bool release() = 0;
+    // Whether what engage() wrote still holds (false: the person or the desktop changed it, or
+    // it cannot be read); absent when nothing is engaged.
+    virtual std::optional<bool> holds() { return std::nullopt; }
     // The desktop whose lid handling this lever changes, for messages ("KDE's power management").
     virtual std::string desktop() const { return "the desktop's power manager"; }
 };

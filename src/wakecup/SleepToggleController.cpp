@@ -109,6 +109,7 @@ void SleepToggleController::stop() {
     thermalMonitor_->stop();
     clamshell_->stop();
     displaySleepTimer_.reset();
+    lidCheckTimer_.reset();
     timeLeftTimer_.reset();
     longPress_.cancel();
     platform_.notificationCenter->removeObserver(this);

@@ -130,6 +130,10 @@ class SleepToggleController final : public platform::ActionTarget,
     bool didSleepDisplaysForLid() const { return didSleepDisplaysForLid_; }
     bool hasAutoOffTimer() const { return autoOff_.isArmed(); }
     bool hasDisplaySleepTimer() const { return displaySleepTimer_ != nullptr; }
+    bool hasLidCheckTimer() const { return lidCheckTimer_ != nullptr; }
+
+    // While lid-close sleep is prevented, how often the controller asks whether it still is.
+    static constexpr double kLidCheckInterval = 30;
     const std::shared_ptr<StatusIconModel>& iconModel() const { return iconModel_; }
 
   private:
@@ -193,6 +197,11 @@ class SleepToggleController final : public platform::ActionTarget,
     void sleepDisplaysIfStillWanted();
     void handleOverheat();
     void handleAssertionLost();
+    // Another program or a changed desktop setting may take the lid back while the prevention
+    // lasts; it is checked on a timer and on screen changes, and only then.
+    void updateLidCheck();
+    void checkLidSleepInForce();
+    void lidCheckCompleted(bool inForce);
 
     // The status item.
     void setUpStatusItem();
@@ -243,6 +252,8 @@ class SleepToggleController final : public platform::ActionTarget,
     double displaySleepDelay_;
     std::shared_ptr<platform::Defaults> defaults_;
     std::unique_ptr<platform::Timer> displaySleepTimer_;
+    std::unique_ptr<platform::Timer> lidCheckTimer_;
+    bool lidCheckInFlight_ = false;
     // Fires when the time left, as shown, next changes; none while nothing counts down.
     std::unique_ptr<platform::Timer> timeLeftTimer_;
     bool didSleepDisplaysForLid_ = false;

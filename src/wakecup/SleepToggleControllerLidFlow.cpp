@@ -93,6 +93,57 @@ void SleepToggleController::sleepDisplaysIfStillWanted() {
 
 void SleepToggleController::screenParametersChanged() {
     scheduleDisplaySleepIfNeeded();
+    checkLidSleepInForce();  // a monitor change is when desktops take the lid
+}
+
+void SleepToggleController::updateLidCheck() {
+    if (!state_.lidSleepActive()) {
+        lidCheckTimer_.reset();
+        return;
+    }
+    if (lidCheckTimer_ || lidCheckInFlight_) {
+        return;
+    }
+    lidCheckTimer_ = platform_.mainQueue->scheduleTimer(platform::Seconds(kLidCheckInterval),
+                                                        weakly<>([](SleepToggleController& self) {
+                                                            self.lidCheckTimer_.reset();
+                                                            self.checkLidSleepInForce();
+                                                        }));
+}
+
+void SleepToggleController::checkLidSleepInForce() {
+    if (!state_.lidSleepActive() || lidSleepCommandInFlight_ || lidCheckInFlight_) {
+        return;
+    }
+    lidCheckTimer_.reset();
+    lidCheckInFlight_ = true;
+    lidSleep_->checkInForce(weaklyDeferred<bool>(
+        [](SleepToggleController& self, bool inForce) { self.lidCheckCompleted(inForce); }));
+}
+
+void SleepToggleController::lidCheckCompleted(bool inForce) {
+    lidCheckInFlight_ = false;
+    if (!inForce && state_.lidSleepActive() && !lidSleepCommandInFlight_) {
+        // Closing the lid may suspend again: what the person set, or a program that took the lid,
+        // decides now. The computer stays awake; the restore gives back what is still ours.
+        state_.mode = Mode::keepAwake;
+        if (askedMode_ == Mode::keepAwakeClosedLid) {
+            askedMode_ = Mode::keepAwake;
+        }
+        applyState();
+        const auto desktop = lidSleep_->failedDesktop();
+        auto body = desktop.empty() ? platform_.wording.lidSleepLostSettingsText
+                                    : platform_.wording.lidSleepLostText;
+        if (const auto at = body.find("%1"); at != std::string::npos) {
+            body.replace(at, 2, desktop);
+        }
+        if (!body.empty()) {
+            platform_.userNotifications->add(
+                alerts::notification(platform_.wording.lidSleepLostTitle, body));
+        }
+        return;
+    }
+    refresh();
 }
 
 void SleepToggleController::handleOverheat() {

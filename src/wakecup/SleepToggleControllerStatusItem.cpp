@@ -98,6 +98,7 @@ std::string SleepToggleController::clickTitle() const {
 }
 
 void SleepToggleController::refresh() {
+    updateLidCheck();  // every change of the lid state ends here
     updateIcon();
     if (onRefresh_) {
         onRefresh_();

@@ -25,6 +25,10 @@ Wording Wording::macOS() {
         .lidSleepDisableErrorText =
             "wakecup could not run pmset successfully. To restore normal lid behavior, run: sudo "
             "pmset -a disablesleep 0",
+        // pmset's setting is the only one: nothing else can take the lid back.
+        .lidSleepLostTitle = {},
+        .lidSleepLostText = {},
+        .lidSleepLostSettingsText = {},
         .overheatNotificationBody =
             "Your Mac was getting hot. Keep Awake was disabled for safety. "
             "You can re-enable it when ready.",

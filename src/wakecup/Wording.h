@@ -22,6 +22,12 @@ struct Wording {
     std::string lidSleepDesktopErrorText;
     // Ends with the command that restores lid-close sleep by hand.
     std::string lidSleepDisableErrorText;
+    // Told when the closed-lid mode ends because lid-close sleep is no longer prevented: "%1"
+    // names who handles the lid now; the settings text serves when it is the system's own lid
+    // settings. Empty: nothing is told (nothing else can take the lid).
+    std::string lidSleepLostTitle;
+    std::string lidSleepLostText;
+    std::string lidSleepLostSettingsText;
     // The thermal cut-off's notification.
     std::string overheatNotificationBody;
     // The status item's tooltip while a keep-awake mode is on.

@@ -8,8 +8,16 @@ Closing the lid is the UPower mock's LidIsClosed; a suspend is the power manager
 Suspend. For each: with the mode off, closing the lid suspends (so the checks can fail); with the
 mode on it does not; after Off the person's settings are back byte for byte and closing the lid
 suspends again; after a SIGKILL with the mode on the next start gives them back; a setting the
-person changed meanwhile is kept. The mode is driven by wakecup_lid_lever_probe, which runs the
-app's lid service with every lever, and a stand-in for the helper that sets the logind mock.
+person changed meanwhile is kept; a lid action the person sets during the mode is reported by the
+service's check as no longer prevented, naming the desktop. The mode is driven by
+wakecup_lid_lever_probe, which runs the app's lid service with every lever, and a stand-in for the
+helper that sets the logind mock.
+
+With MATE, and WAKECUP_PROGRAM naming the program (root only), the real program runs too, in a
+private mount namespace where sudo is that stand-in, the password-free rule is in place and the
+helper is where the package puts it: after a SIGKILL of the program with the mode on its next
+start gives the settings back, and a lid action the person sets during the mode ends the
+closed-lid mode (plain Keep Awake stays) within the program's check interval.
 
 GNOME's gsd-power runs docked: stand-ins for gnome-session and Mutter's display configuration
 report an active session and an external monitor beside the built-in panel. gsd-power then holds
@@ -217,6 +225,47 @@ class LidSession(tray_e2e.Session):
         checks["person_change_kept"]()
         ok(f"{what}: a setting the person changed during the mode is kept, the rest given back")
 
+    def expect_person_takes_the_lid_back(self, what, desktop, set_ac, values, ac, battery):
+        """With hibernate as their choice on AC, during the mode the person sets it to suspend:
+        the service's check reports the prevention lost, naming the desktop, and Off keeps their
+        new choice and gives back the rest."""
+        set_ac("'hibernate'")
+        log = open(os.path.join(self.workdir, "probe-watch.out"), "w+")
+        process = subprocess.Popen([self.probe, "watch", self.sudo], env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+        def lines():
+            log.seek(0)
+            return log.read().split("\n")
+        try:
+            wait_for(lambda: "held" in lines() or "failed" in lines(), 90,
+                     f"{what}: the watching probe to switch the mode on")
+            if lines()[0] != "ok" or "held" not in lines():
+                raise Failure(f"{what}: the mode did not switch on and hold: {lines()}")
+            if self.lid_close_suspends():
+                raise Failure(f"{what}: closing the lid suspended with the mode on")
+            set_ac("'suspend'")
+            started = time.monotonic()
+            wait_for(lambda: any(line.startswith("off ") for line in lines()), 30,
+                     f"{what}: the check to notice the person's lid action")
+            noticed = time.monotonic() - started
+            expected = ["ok", "held", f"lost: {desktop}", "off ok"]
+            if [line for line in lines() if line] != expected:
+                raise Failure(f"{what}: expected {expected}, got {lines()}")
+            process.wait(timeout=10)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=10)
+        now = values()
+        if now[ac] != "'suspend'" or now[battery] != "'suspend'":
+            raise Failure(f"{what}: expected the person's AC choice kept and battery given back: "
+                          f"{now[ac]}, {now[battery]}")
+        if not self.lid_close_suspends():
+            raise Failure(f"{what}: closing the lid does not suspend after the person's change")
+        ok(f"{what}: a lid action the person sets during the mode is noticed within "
+           f"{noticed:.1f} s, naming {desktop}; Off keeps it and the lid suspends again")
+
     def start_daemon(self, argv, log_name, holder_program):
         process = self.spawn(argv, log_name)
 
@@ -292,7 +341,7 @@ else:
 """
 
 
-def gsettings_scenario(session, what, schema, keys, argv, program, extra=()):
+def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extra=()):
     """A power manager that reads the lid from two GSettings keys (on AC, on battery)."""
     ac, battery = keys
 
@@ -320,19 +369,111 @@ def gsettings_scenario(session, what, schema, keys, argv, program, extra=()):
 
     session.expect_mode(what, {"snapshot": gsettings, "person_changes": person_changes,
                                "person_change_kept": person_change_kept})
+    session.expect_person_takes_the_lid_back(what, desktop, lambda value: gsettings(ac, value),
+                                             lambda: __import__("json").loads(gsettings()),
+                                             ac, battery)
+    if what == "mate-power-manager":
+        whole_program_scenario(session, what, lambda value: gsettings(ac, value),
+                               lambda: __import__("json").loads(gsettings()), ac)
     session.stop(daemon)
+
+
+# The real program in a private mount namespace where sudo is the helper's stand-in, the
+# password-free rule is in place and the helper sits where the package puts it (all only there).
+WHOLE_PROGRAM = """set -e
+mount -t tmpfs tmpfs /etc/sudoers.d
+install -m 0440 /dev/null /etc/sudoers.d/wakecup-lid-$(id -u)
+mount --bind "$1" /usr/bin/sudo
+mkdir -p "$2/upper/wakecup" "$2/work"
+install -m 0755 "$1" "$2/upper/wakecup/wakecup-lid"
+mount -t overlay overlay -o "lowerdir=/usr/libexec,upperdir=$2/upper,workdir=$2/work" /usr/libexec
+exec "$3"
+"""
+
+
+def whole_program_scenario(session, what, set_ac, values, ac):
+    """The same with the real program: after a SIGKILL with the mode on, its next start gives the
+    settings back; and a lid action the person sets during the mode ends the closed-lid mode
+    within the app's check interval."""
+    wakecup = os.environ.get("WAKECUP_PROGRAM")
+    if not wakecup or os.getuid() != 0:
+        print(f"skipped: {what} with the whole program (needs WAKECUP_PROGRAM and root)")
+        return
+    if session.tray is None:
+        if not session.name_has_owner("org.freedesktop.PowerManagement"):
+            session.start_inhibitor()
+        session.start_tray()
+    overlay = os.path.join(session.workdir, "libexec")
+
+    def start():
+        process = session.spawn(["unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                 WHOLE_PROGRAM, "sh", session.sudo, overlay, wakecup],
+                                "wakecup.out")
+
+        def taking_commands():
+            if process.poll() is not None:
+                raise Failure(f"{what}: wakecup exited with {process.returncode}; see wakecup.out")
+            return session.run([wakecup, "status"], timeout=20).returncode == 0
+        wait_for(taking_commands, 30, f"{what}: wakecup to take commands")
+        return process
+
+    def status():
+        import json
+        return json.loads(session.run([wakecup, "status", "--json"], timeout=20).stdout)
+
+    def switch_on():
+        result = session.run([wakecup, "on", "--closed-lid"], timeout=90)
+        if result.returncode != 0 or not status()["lidSleepPrevented"]:
+            raise Failure(f"{what}: wakecup did not switch the closed-lid mode on: "
+                          f"{result.stdout}{result.stderr} {status()}")
+
+    set_ac("'suspend'")
+    original = values()
+    process = start()
+    switch_on()
+    if session.lid_close_suspends():
+        raise Failure(f"{what}: closing the lid suspended with wakecup's closed-lid mode on")
+    process.send_signal(signal.SIGKILL)
+    process.wait(timeout=10)
+    if values() == original:
+        raise Failure(f"{what}: wakecup's mode changed nothing before the kill")
+    process = start()
+    wait_for(lambda: values() == original, 20, f"{what}: wakecup's next start to give back")
+    if not session.lid_close_suspends():
+        raise Failure(f"{what}: closing the lid does not suspend after wakecup's next start")
+    ok(f"{what}: after a SIGKILL of wakecup itself with the mode on, its next start gives the "
+       "settings back and the lid suspends again")
+
+    switch_on()
+    set_ac("'hibernate'")
+    started = time.monotonic()
+    wait_for(lambda: not status()["lidSleepPrevented"], 45,
+             f"{what}: wakecup to notice the person's lid action")
+    noticed = time.monotonic() - started
+    now = status()
+    if now["mode"] != "keepAwake" or values()[ac] != "'hibernate'":
+        raise Failure(f"{what}: expected plain Keep Awake and the person's choice kept: {now}, "
+                      f"{values()[ac]}")
+    wait_for(lambda: values() == dict(original, **{ac: "'hibernate'"}), 20,
+             f"{what}: the rest to be given back")
+    process.terminate()
+    process.wait(timeout=15)
+    ok(f"{what}: a lid action the person sets while wakecup's closed-lid mode is on ends that mode "
+       f"after {noticed:.1f} s (plain Keep Awake stays), keeps the choice and gives back the rest")
 
 
 def mate_scenario(session):
     # No screen locker runs here, and locking first would wait for one.
-    gsettings_scenario(session, "mate-power-manager", "org.mate.power-manager",
+    gsettings_scenario(session, "mate-power-manager", "MATE's power manager",
+                       "org.mate.power-manager",
                        ("button-lid-ac", "button-lid-battery"), [MATE], "mate-power-manager",
                        extra=(("lock-suspend", "false"),))
 
 
 def cinnamon_scenario(session):
     # Xvfb's one screen counts as an external monitor for csd-power.
-    gsettings_scenario(session, "csd-power", "org.cinnamon.settings-daemon.plugins.power",
+    gsettings_scenario(session, "csd-power", "Cinnamon's power settings",
+                       "org.cinnamon.settings-daemon.plugins.power",
                        ("lid-close-ac-action", "lid-close-battery-action"), [CSD], "csd-power",
                        extra=(("lid-close-suspend-with-external-monitor", "true"),))
 

@@ -28,12 +28,14 @@ struct ControllerHarness {
     std::shared_ptr<FakeClamshell> clamshell = std::make_shared<FakeClamshell>(log);
     std::shared_ptr<FakeDisplaySleep> displays = std::make_shared<FakeDisplaySleep>();
     std::shared_ptr<FakeDefaults> defaults = std::make_shared<FakeDefaults>();
+    Wording wording = Wording::macOS();
     std::shared_ptr<SleepToggleController> controller;
 
     SleepToggleController& make() {
         controller = SleepToggleController::create(
             power, lidSleep, thermal, updates, clamshell, displays, 1.5, defaults,
-            ControllerPlatform{queue, center, alerts, notifications, statusBar, application});
+            ControllerPlatform{queue, center, alerts, notifications, statusBar, application,
+                               wording});
         return *controller;
     }
     SleepToggleController& started() {

@@ -270,6 +270,21 @@ class FakeLidSleep final : public LidSleepControl, private CallRecorder {
         record("drain");
         pending.clear();
     }
+    std::string failedDesktop() const override { return desktop; }
+    void checkInForce(Completion completion) override {
+        checks.push_back({true, generation, std::move(completion)});
+    }
+    // Answers the oldest check; a command issued since drops it, like the real one.
+    void completeCheck(bool inForce, std::string decider = {}) {
+        auto check = std::move(checks.front());
+        checks.pop_front();
+        if (check.generation == generation) {
+            if (!inForce) {
+                desktop = std::move(decider);
+            }
+            check.completion(inForce);
+        }
+    }
 
     // Completes the oldest pending command. Overtaken commands complete silently, like the real
     // one.
@@ -297,6 +312,8 @@ class FakeLidSleep final : public LidSleepControl, private CallRecorder {
     mutable int installedChecks = 0;
     long generation = 0;
     std::deque<Command> pending;
+    std::deque<Command> checks;         // checkInForce() calls not yet answered
+    std::string desktop;                // failedDesktop()
     std::vector<std::string> commands;  // "enable" / "disable" in issue order
 
   private:

@@ -134,25 +134,30 @@ std::string holderName(const platform::LidSwitchHolder& holder) {
     return name;
 }
 
-// Whether every program that holds the lid now is one whose lever is engaged.
-bool holdersCovered(const platform::LidSwitchServices& lidSwitch,
-                    const std::vector<const platform::LidSwitchLever*>& engaged) {
+// Makes sure every program that holds the lid now is one whose lever is engaged and still in
+// force, engaging the lever of one that took the lid since. Who decides the lid otherwise, for
+// the message; absent when they all are.
+std::optional<std::string> takeOverHolders(const platform::LidSwitchServices& lidSwitch) {
     if (!lidSwitch.state) {
-        return true;
+        return std::nullopt;
     }
     const auto holders = lidSwitch.state->holders();
     if (!holders) {
-        return true;  // logind not reachable: its settings are all there is
+        return std::nullopt;  // logind not reachable: its settings are all there is
     }
     for (const auto& holder : *holders) {
-        const bool covered = std::any_of(
-            engaged.begin(), engaged.end(),
-            [&holder](const platform::LidSwitchLever* lever) { return lever->handles(holder); });
-        if (!covered) {
-            return false;
+        auto lever =
+            std::find_if(lidSwitch.levers.begin(), lidSwitch.levers.end(),
+                         [&holder](const auto& candidate) { return candidate->handles(holder); });
+        if (lever == lidSwitch.levers.end()) {
+            return holderName(holder);
+        }
+        const auto holds = (*lever)->holds();
+        if (holds ? !*holds : !(*lever)->engage()) {
+            return (*lever)->desktop();
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -182,13 +187,11 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
             }
         }
     }
-    std::vector<const platform::LidSwitchLever*> engaged;
     for (auto* lever : needed) {
         if (!lever->engage()) {
             releaseLevers(lidSwitch);
             return {false, std::nullopt, lever->desktop()};
         }
-        engaged.push_back(lever);
     }
 
     const auto result = runHelper(command.sudo, command.lidHelper, command.timeout, true);
@@ -203,12 +206,49 @@ LidSleepController::Outcome LidSleepController::prevent(const Command& command) 
         releaseLevers(lidSwitch);
         return {false, std::nullopt, {}};
     }
-    if (!holdersCovered(lidSwitch, engaged)) {
-        // Someone took the lid meanwhile: the prevent is not in force, so take it back.
+    if (const auto decider = takeOverHolders(lidSwitch)) {
+        // Someone took the lid meanwhile and cannot be taken over: the prevent is not in force,
+        // so take it back.
         const auto undone = restore(command);
-        return {false, undone.lidSleepDisabled.value_or(true), {}};
+        return {false, undone.lidSleepDisabled.value_or(true), *decider};
     }
     return {true, true, {}};
+}
+
+LidSleepController::Outcome LidSleepController::check(const Command& command) {
+    const auto& lidSwitch = command.lidSwitch;
+    if (lidSwitch.state) {
+        if (const auto actions = lidSwitch.state->actions(); actions && !actions->allIgnored()) {
+            return {false, std::nullopt, {}};  // logind's own settings are back
+        }
+    }
+    if (auto decider = takeOverHolders(lidSwitch)) {
+        return {false, std::nullopt, std::move(*decider)};
+    }
+    return {true, std::nullopt, {}};
+}
+
+void LidSleepController::checkInForce(Completion completion) {
+    if (!command_.lidSwitch.state && command_.lidSwitch.levers.empty()) {
+        completion(true);  // the helper's settings are all there is
+        return;
+    }
+    const auto generation = commandGeneration_;
+    helperQueue_.async([weak = weak_from_this(), mainQueue = mainQueue_, command = command_,
+                        generation, completion = std::move(completion)]() mutable {
+        const Outcome outcome = check(command);
+        mainQueue->async(
+            [weak = std::move(weak), generation, outcome, completion = std::move(completion)] {
+                auto self = weak.lock();
+                if (!self || self->commandGeneration_ != generation) {
+                    return;
+                }
+                if (!outcome.ok) {
+                    self->failedDesktop_ = outcome.failedDesktop;
+                }
+                completion(outcome.ok);
+            });
+    });
 }
 
 LidSleepController::Outcome LidSleepController::restore(const Command& command) {

@@ -49,6 +49,11 @@ class LidSleepControl {
     // When the last command failed on a desktop's lid handling rather than on the helper: that
     // desktop, for the message. Empty otherwise.
     virtual std::string failedDesktop() const { return {}; }
+    // Whether lid-close sleep is still switched off, asked while it should be: another program
+    // may take the lid, or the person may change their desktop's lid setting. A program a lever
+    // speaks for is taken over on the way. On false, failedDesktop() names who now decides.
+    // Dropped when a command overtakes it. Where nothing else can decide, true at once.
+    virtual void checkInForce(Completion completion) { completion(true); }
 };
 
 // Runs `sudo <lid helper> prevent|restore` one command at a time on its own queue and reports each
@@ -86,6 +91,7 @@ class LidSleepController final : public LidSleepControl,
     bool disableAndDrain() override;
     void drain() override;
     std::string failedDesktop() const override { return failedDesktop_; }
+    void checkInForce(Completion completion) override;
 
     std::int64_t commandGeneration() const { return commandGeneration_; }
 
@@ -113,6 +119,7 @@ class LidSleepController final : public LidSleepControl,
     static Outcome runSudoHelper(const Command& command, bool disableSleep);
     static Outcome prevent(const Command& command);
     static Outcome restore(const Command& command);
+    static Outcome check(const Command& command);
     // Gives back every lever's record; true when none is left.
     static bool releaseLevers(const platform::LidSwitchServices& lidSwitch);
 

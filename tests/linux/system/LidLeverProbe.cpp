@@ -5,8 +5,10 @@
 //   wakecup_lid_lever_probe on|off|start|hold SUDO
 //
 // on: switch the mode on; off: switch it off; start: what the app does when it starts (gives
-// back whatever an earlier run left); hold: switch it on and wait to be killed. SUDO stands in for
-// sudo and the helper. Prints "ok" or "failed"; exits 0 on ok.
+// back whatever an earlier run left); hold: switch it on and wait to be killed; watch: switch it
+// on, then ask every half second whether it is still in force, printing "held" once and then
+// "lost: <who decides>" when it is not, and switch it off. SUDO stands in for sudo and the
+// helper. Prints "ok" or "failed" (and for watch, "off ok" or "off failed"); exits 0 on ok.
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
                                    mainQueue, LidSleepController::kCommandTimeout, lidSwitch);
     std::optional<bool> result;
     auto completion = [&](bool ok) { result = ok; };
-    if (command == "on" || command == "hold") {
+    if (command == "on" || command == "hold" || command == "watch") {
         service->enable(completion);
     } else if (command == "off" || command == "start") {
         service->disable(completion);
@@ -58,6 +60,31 @@ int main(int argc, char** argv) {
     if (command == "hold") {
         for (;;) {
             ::pause();
+        }
+    }
+    if (command == "watch" && result == true) {
+        bool toldHeld = false;
+        for (;;) {
+            ::usleep(500'000);
+            std::optional<bool> inForce;
+            service->checkInForce([&](bool held) { inForce = held; });
+            service->drain();
+            mainQueue->runPending();
+            if (inForce != false) {
+                if (!toldHeld) {
+                    std::printf("held\n");
+                    std::fflush(stdout);
+                    toldHeld = true;
+                }
+                continue;
+            }
+            std::printf("lost: %s\n", service->failedDesktop().c_str());
+            result.reset();
+            service->disable(completion);
+            service->drain();
+            mainQueue->runPending();
+            std::printf("off %s\n", result == true ? "ok" : "failed");
+            return result == true ? 0 : 1;
         }
     }
     return result == true ? 0 : 1;

@@ -32,6 +32,7 @@ TEST(LidLeverRecordTest, SavesAndLoadsEverySettingWhateverItHolds) {
         {"button-lid-ac", std::nullopt, "'nothing'"},
         {"odd\tname\\", "line one\nline two", "\\t"},
         {"empty-before", "", "x"},
+        {"given-back", "2", "0", true},
     };
     ASSERT_TRUE(record.save(settings));
     const auto loaded = record.load();
@@ -109,6 +110,7 @@ class MemoryLever final : public RecordedLidLever {
 
     bool applyWorks = true;
     std::vector<std::string> failWrites;
+    std::vector<std::string> lostWrites;
     int applied = 0;
 
   protected:
@@ -122,6 +124,9 @@ class MemoryLever final : public RecordedLidLever {
     bool write(const std::string& location, const std::optional<std::string>& value) override {
         if (std::find(failWrites.begin(), failWrites.end(), location) != failWrites.end()) {
             return false;
+        }
+        if (std::find(lostWrites.begin(), lostWrites.end(), location) != lostWrites.end()) {
+            return true;  // accepted, never stored
         }
         value ? void(store_[location] = *value) : void(store_.erase(location));
         return true;
@@ -174,6 +179,10 @@ TEST_F(RecordedLidLeverTest, AChangeTheDesktopDidNotTakeIsTakenBack) {
     lever.applyWorks = false;
     EXPECT_FALSE(lever.engage());
     EXPECT_EQ(store, (std::map<std::string, std::string>{{"ac", "1"}, {"other", "5"}}));
+    // A desktop that takes nothing did not take the give-back either: it stays recorded.
+    EXPECT_EQ(LidLeverRecord(record()).load().settings.size(), 2u);
+    lever.applyWorks = true;
+    EXPECT_TRUE(lever.release());
     EXPECT_EQ(LidLeverRecord(record()).load().status, LidLeverRecord::Status::none);
 }
 
@@ -189,6 +198,102 @@ TEST_F(RecordedLidLeverTest, WhatCouldNotBeGivenBackStaysRecordedAndAReEngageKee
     ASSERT_TRUE(lever.engage());
     EXPECT_TRUE(lever.release());
     EXPECT_EQ(store, (std::map<std::string, std::string>{{"ac", "1"}, {"other", "5"}}));
+}
+
+// A record left by an earlier run, then engaged again: whatever the person set since that run
+// wrote its value is theirs, and is what a later give-back restores.
+TEST_F(RecordedLidLeverTest, AReEngageRecordsWhatThePersonSetSinceTheLeftoverRecord) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> acNow;  // "ac" when engaged again (absent: unset)
+        std::optional<std::string> restored;
+    };
+    const std::vector<Case> cases{
+        {"still ours", "0", "1"},
+        {"the person chose another", "32", "32"},
+        {"the person reset it", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = {{"ac", "1"}, {"other", "5"}};
+        ASSERT_TRUE(LidLeverRecord(record()).save({{"ac", "1", "0"}}));
+        store["ac"] = "0";  // what the earlier run wrote
+        c.acNow ? void(store["ac"] = *c.acNow) : void(store.erase("ac"));
+        MemoryLever lever(record(), store);
+        ASSERT_TRUE(lever.engage());
+        EXPECT_THAT(LidLeverRecord(record()).load().settings,
+                    ElementsAre(LeverSetting{"ac", c.restored, "0"},
+                                LeverSetting{"battery", std::nullopt, "0"}));
+        EXPECT_TRUE(lever.release());
+        EXPECT_EQ(store.count("ac") ? std::optional(store["ac"]) : std::nullopt, c.restored);
+        EXPECT_EQ(store.count("battery"), 0u);
+    }
+}
+
+TEST_F(RecordedLidLeverTest, AGiveBackTheDesktopDidNotTakeStaysRecordedUntilItDoes) {
+    const std::map<std::string, std::string> original = store;
+    MemoryLever lever(record(), store);
+    ASSERT_TRUE(lever.engage());
+    lever.applyWorks = false;
+    EXPECT_FALSE(lever.release());
+    EXPECT_EQ(store, original);  // written back, but not taken
+    const std::vector<LeverSetting> pending{{"ac", "1", "0", true},
+                                            {"battery", std::nullopt, "0", true}};
+    EXPECT_EQ(LidLeverRecord(record()).load().settings, pending);
+    EXPECT_FALSE(lever.release());  // the next Off, or the next start, tries again
+    EXPECT_EQ(LidLeverRecord(record()).load().settings, pending);
+
+    // Engaged again meanwhile: the person's values are still what comes back.
+    lever.applyWorks = true;
+    ASSERT_TRUE(lever.engage());
+    EXPECT_THAT(
+        LidLeverRecord(record()).load().settings,
+        ElementsAre(LeverSetting{"ac", "1", "0"}, LeverSetting{"battery", std::nullopt, "0"}));
+    lever.applyWorks = false;
+    EXPECT_FALSE(lever.release());
+    store["ac"] = "32";  // the person chose another action before it was taken
+    lever.applyWorks = true;
+    const int appliedBefore = lever.applied;
+    EXPECT_TRUE(lever.release());
+    EXPECT_EQ(lever.applied, appliedBefore + 1);
+    EXPECT_EQ(store, (std::map<std::string, std::string>{{"ac", "32"}, {"other", "5"}}));
+    EXPECT_EQ(LidLeverRecord(record()).load().status, LidLeverRecord::Status::none);
+}
+
+TEST_F(RecordedLidLeverTest, AWriteThatDoesNotReadBackIsNeitherInForceNorForgotten) {
+    const std::map<std::string, std::string> original = store;
+    MemoryLever lever(record(), store);
+    lever.lostWrites = {"battery"};
+    EXPECT_FALSE(lever.engage());
+    EXPECT_EQ(store, original);
+    EXPECT_EQ(LidLeverRecord(record()).load().status, LidLeverRecord::Status::none);
+
+    lever.lostWrites.clear();
+    ASSERT_TRUE(lever.engage());
+    lever.lostWrites = {"ac"};
+    EXPECT_FALSE(lever.release());
+    EXPECT_EQ(store.at("ac"), "0");
+    EXPECT_THAT(LidLeverRecord(record()).load().settings,
+                ElementsAre(LeverSetting{"ac", "1", "0"}));
+    lever.lostWrites.clear();
+    EXPECT_TRUE(lever.release());
+    EXPECT_EQ(store, original);
+}
+
+TEST_F(RecordedLidLeverTest, HoldsTellsWhetherWhatWasWrittenIsStillInForce) {
+    MemoryLever lever(record(), store);
+    EXPECT_EQ(lever.holds(), std::nullopt);
+    ASSERT_TRUE(lever.engage());
+    EXPECT_EQ(lever.holds(), true);
+    store["battery"] = "1";  // the person chose suspend on battery
+    EXPECT_EQ(lever.holds(), false);
+    store["battery"] = "0";
+    lever.applyWorks = false;
+    EXPECT_FALSE(lever.release());
+    EXPECT_EQ(lever.holds(), std::nullopt);  // a give-back pending is not engaged
+    lever.applyWorks = true;
+    EXPECT_TRUE(lever.release());
+    EXPECT_EQ(lever.holds(), std::nullopt);
 }
 
 TEST_F(RecordedLidLeverTest, AnUnreadableRecordGivesNothingBackAndDoesNotBlock) {

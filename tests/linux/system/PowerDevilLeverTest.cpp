@@ -31,13 +31,17 @@ const QString kButtonsPath =
     QStringLiteral("/org/kde/Solid/PowerManagement/Actions/HandleButtonEvents");
 
 // The live action follows the file's [AC] LidAction (1, sleep, when unset) on refreshStatus,
-// unless a file "stubborn" exists.
+// unless a file "stubborn" exists; with a file "broken", refreshStatus fails.
 QString refreshCode(const std::filesystem::path& dir) {
     return QString::fromStdString(
         "import os\n"
         "d = '" +
         dir.string() +
         "'\n"
+        "if os.path.exists(d + '/broken'):\n"
+        "    import dbus\n"
+        "    raise dbus.exceptions.DBusException('no reload', "
+        "name='org.freedesktop.DBus.Error.Failed')\n"
         "if not os.path.exists(d + '/stubborn'):\n"
         "    live = '1'\n"
         "    group = ''\n"
@@ -135,6 +139,30 @@ TEST_F(Plasma6LeverTest, WithoutPowerDevilOnTheBusTheLeverFailsAndChangesNothing
     auto engaged = lever();
     EXPECT_FALSE(engaged.engage());
     EXPECT_EQ(dir.read("config/powerdevilrc"), original);
+}
+
+// PowerDevil running but not reloading keeps "do nothing" in force: the give-back is not done
+// until it reloads. One that has gone reads the file when it starts again.
+TEST_F(Plasma6LeverTest, AGiveBackPowerDevilDidNotReloadStaysRecordedUntilItDoes) {
+    const std::string original = "[AC][SuspendAndShutdown]\nLidAction=1\n";
+    dir.write("config/powerdevilrc", original);
+    ASSERT_TRUE(lever().engage());
+    dir.write("broken", "");
+    EXPECT_FALSE(lever().release());
+    EXPECT_EQ(dir.read("config/powerdevilrc"), original);
+    EXPECT_EQ(live(), 0);
+    EXPECT_EQ(LidLeverRecord(dir / "record").load().status, LidLeverRecord::Status::read);
+    std::filesystem::remove(dir / "broken");
+    EXPECT_TRUE(lever().release());
+    EXPECT_EQ(live(), 1);
+    EXPECT_EQ(dir.read("config/powerdevilrc"), original);
+    EXPECT_EQ(LidLeverRecord(dir / "record").load().status, LidLeverRecord::Status::none);
+
+    ASSERT_TRUE(lever().engage());
+    ASSERT_TRUE(session.killMock(kService));
+    EXPECT_TRUE(lever().release());
+    EXPECT_EQ(dir.read("config/powerdevilrc"), original);
+    EXPECT_EQ(LidLeverRecord(dir / "record").load().status, LidLeverRecord::Status::none);
 }
 
 // Which lever speaks for which lock holder: by the holder's program, by its reason when the

@@ -25,7 +25,8 @@ constexpr const char* kDisableError = "Could not restore lid-close sleep";
 
 // A started controller whose launch restore has completed.
 struct LidFlow {
-    LidFlow() {
+    explicit LidFlow(const Wording& wording = Wording::macOS()) {
+        h.wording = wording;
         h.started();
         h.lidSleep->complete(true);  // the launch restore
         h.lidSleep->commands.clear();
@@ -284,6 +285,98 @@ TEST(LidFlowTest, LeavingTheModeLeavesSleptDisplaysForTheNextLidOpening) {
 
     h.clamshell->setLid(false);
     EXPECT_EQ(h.displays->wakes, 1);
+}
+
+// Only while lid-close sleep is prevented is anything asked, and never while a command runs.
+TEST(LidFlowTest, WhilePreventedTheLidIsCheckedOnATimerAndOnScreenChangesOnly) {
+    LidFlow f;
+    auto& h = f.h;
+    const double interval = SleepToggleController::kLidCheckInterval;
+    h.queue->advance(interval * 3);
+    h.click();  // keepAwake
+    h.queue->advance(interval * 3);
+    f.postScreenChange();
+    h.click();  // keepAwakeClosedLid: the prevent is pending
+    h.queue->advance(interval * 3);
+    f.postScreenChange();
+    EXPECT_THAT(h.lidSleep->checks, IsEmpty());
+
+    h.lidSleep->complete(true);
+    h.queue->advance(interval - 0.1);
+    EXPECT_THAT(h.lidSleep->checks, IsEmpty());
+    h.queue->advance(0.2);
+    ASSERT_EQ(h.lidSleep->checks.size(), 1u);
+    h.queue->advance(interval * 3);
+    f.postScreenChange();
+    EXPECT_EQ(h.lidSleep->checks.size(), 1u);  // one at a time
+    h.lidSleep->completeCheck(true);
+    EXPECT_TRUE(h.state().lidSleepActive());
+    EXPECT_EQ(f.toolTip(), kPrevented);
+
+    f.postScreenChange();  // a monitor change asks at once
+    ASSERT_EQ(h.lidSleep->checks.size(), 1u);
+    h.lidSleep->completeCheck(true);
+    h.queue->advance(interval - 0.1);
+    EXPECT_THAT(h.lidSleep->checks, IsEmpty());  // and the timer starts afresh
+    h.queue->advance(0.2);
+    ASSERT_EQ(h.lidSleep->checks.size(), 1u);
+    h.lidSleep->completeCheck(true);
+
+    h.click();  // off
+    h.lidSleep->complete(true);
+    EXPECT_FALSE(h.controller->hasLidCheckTimer());
+    h.queue->advance(interval * 3);
+    f.postScreenChange();
+    EXPECT_THAT(h.lidSleep->checks, IsEmpty());
+}
+
+// A lid setting the person changed, or a program that took the lid, ends the prevention: the
+// cup and the tooltip stop showing it, the computer stays awake, and the person is told once.
+TEST(LidFlowTest, APreventionThatNoLongerHoldsFallsBackToKeepAwakeWithANotification) {
+    struct Case {
+        const char* name;
+        std::string decider;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"a desktop decides", "MATE's power manager", "Handled by MATE's power manager."},
+        {"logind's settings changed", "", "The lid settings changed."},
+    };
+    for (const auto& c : cases) {
+        Wording wording = Wording::macOS();
+        wording.lidSleepLostTitle = "Closed-lid Keep Awake ended";
+        wording.lidSleepLostText = "Handled by %1.";
+        wording.lidSleepLostSettingsText = "The lid settings changed.";
+        LidFlow f(wording);
+        auto& h = f.h;
+        f.enterPrevented();
+        h.send(selectors::kKeepAwakeForPreset, 600.0);
+        const auto deadline = h.controller->keepAwakeUntil();
+        h.clamshell->setLid(true);
+        f.postScreenChange();
+        ASSERT_EQ(h.lidSleep->checks.size(), 1u) << c.name;
+
+        h.lidSleep->completeCheck(false, c.decider);
+
+        EXPECT_EQ(h.mode(), Mode::keepAwake) << c.name;
+        EXPECT_FALSE(h.state().lidSleepActive()) << c.name;
+        EXPECT_FALSE(h.controller->iconModel()->isLidSleepActive()) << c.name;
+        EXPECT_EQ(f.toolTip(), "Keeping Mac awake for 10m") << c.name;
+        EXPECT_TRUE(h.power->held) << c.name;
+        EXPECT_EQ(h.controller->keepAwakeUntil(), deadline) << c.name;
+        EXPECT_THAT(h.lidSleep->commands, ElementsAre("enable", "disable")) << c.name;
+        EXPECT_THAT(h.alerts->titles(), IsEmpty()) << c.name;
+        ASSERT_EQ(h.notifications->requests.size(), 1u) << c.name;
+        EXPECT_EQ(h.notifications->requests[0].title, "Closed-lid Keep Awake ended");
+        EXPECT_EQ(h.notifications->requests[0].body, c.body);
+        h.queue->advance(1.5);
+        EXPECT_EQ(h.displays->sleeps, 0) << c.name;  // the lid no longer keeps it awake
+
+        h.lidSleep->complete(true);  // the restore
+        h.queue->advance(SleepToggleController::kLidCheckInterval * 3);
+        EXPECT_THAT(h.lidSleep->checks, IsEmpty()) << c.name;
+        EXPECT_EQ(h.notifications->requests.size(), 1u) << c.name;
+    }
 }
 
 TEST(LidFlowTest, OverheatEndsAnyKeepAwakeModeWithANotification) {

@@ -89,9 +89,14 @@ class FakeLever final : public platform::LidSwitchLever {
         ++releases;
         return true;
     }
+    std::optional<bool> holds() override {
+        return engaged_ ? std::optional(!overridden.load()) : std::nullopt;
+    }
     std::string desktop() const override { return who_ + "'s settings"; }
 
     std::atomic<int> releases = 0;
+    // The person changed the lid setting the lever wrote.
+    std::atomic<bool> overridden = false;
 
   private:
     std::string who_;
@@ -195,6 +200,13 @@ TEST_F(LidSleepControllerLidSwitchTest, APreventHoldsOnlyWhenEveryLidHolderIsTak
          0,
          false,
          {"helper 1", "helper 0"}},
+        {"xfce4-power-manager takes the lid meanwhile: its lever after",
+         {},
+         {kXfce},
+         true,
+         0,
+         true,
+         {"helper 1", "engage xfce4-power-manager"}},
     };
     for (const auto& c : cases) {
         clearLog();
@@ -207,6 +219,94 @@ TEST_F(LidSleepControllerLidSwitchTest, APreventHoldsOnlyWhenEveryLidHolderIsTak
         EXPECT_EQ(service->isEnabled(), c.prevented) << c.name;
         EXPECT_EQ(log(), c.log) << c.name;
     }
+}
+
+// While prevented: whether it still is, and who decides the lid when it is not.
+TEST_F(LidSleepControllerLidSwitchTest, ACheckTakesOverNewHoldersAndNamesWhoDecidesOtherwise) {
+    const platform::LidSwitchHolder stranger{"someone", "", platform::currentUserId(), 9,
+                                             "some-daemon"};
+    struct Case {
+        const char* name;
+        std::vector<platform::LidSwitchHolder> holders;
+        platform::LidSwitchActions logind;
+        bool leverEngages;
+        bool overridden;
+        bool inForce;
+        std::string desktop;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"nobody holds the lid", {}, kIgnored, true, false, true, "", {}},
+        {"logind's settings are back", {}, kSuspends, true, false, false, "", {}},
+        {"the engaged lever still holds", {kXfce}, kIgnored, true, false, true, "", {}},
+        {"the person changed the lever's setting",
+         {kXfce},
+         kIgnored,
+         true,
+         true,
+         false,
+         "xfce4-power-manager's settings",
+         {}},
+        {"a desktop with a lever took the lid: engaged",
+         {kXfce},
+         kIgnored,
+         true,
+         false,
+         true,
+         "",
+         {"engage xfce4-power-manager"}},
+        {"a desktop took the lid and its lever fails",
+         {kXfce},
+         kIgnored,
+         false,
+         false,
+         false,
+         "xfce4-power-manager's settings",
+         {"engage xfce4-power-manager"}},
+        {"a program no lever speaks for took the lid",
+         {stranger},
+         kIgnored,
+         true,
+         false,
+         false,
+         "\u201csome-daemon\u201d",
+         {}},
+    };
+    for (const auto& c : cases) {
+        const bool engagedBefore = std::string(c.name).find("took the lid") == std::string::npos;
+        auto lever = std::make_shared<FakeLever>(kXfce.who, log_, c.leverEngages);
+        lidSwitch_.levers = {lever};
+        state_->setActions(kIgnored);
+        state_->setHolders(engagedBefore ? c.holders : std::vector<platform::LidSwitchHolder>{},
+                           engagedBefore ? c.holders : std::vector<platform::LidSwitchHolder>{});
+        auto service = makeService();
+        ASSERT_EQ(run(*service, true), true) << c.name;
+        state_->setHolders(c.holders, c.holders);
+        state_->setActions(c.logind);
+        lever->overridden = c.overridden;
+        clearLog();
+
+        std::optional<bool> result;
+        service->checkInForce([&](bool ok) { result = ok; });
+        service->drain();
+        mainQueue_->runPending();
+        EXPECT_EQ(result, c.inForce) << c.name;
+        EXPECT_EQ(service->failedDesktop(), c.desktop) << c.name;
+        EXPECT_EQ(log(), c.log) << c.name;
+        EXPECT_TRUE(service->isEnabled()) << c.name;  // the controller decides what follows
+    }
+
+    // A command issued meanwhile overtakes the check.
+    state_->setHolders({}, {});
+    state_->setActions(kIgnored);
+    auto service = makeService();
+    ASSERT_EQ(run(*service, true), true);
+    bool called = false;
+    service->checkInForce([&](bool) { called = true; });
+    service->disable(nullptr);
+    service->drain();
+    mainQueue_->runPending();
+    EXPECT_FALSE(called);
 }
 
 TEST_F(LidSleepControllerLidSwitchTest, RestoreGivesTheLeverBackAfterTheHelper) {
@@ -294,6 +394,7 @@ TEST_F(LidSleepControllerLidSwitchTest, AFailureNamesTheDesktopThatStoppedIt) {
         bool leverEngages;
         int helperStatus;
         std::string desktop;
+        bool cameWhileTheHelperRan = false;
     };
     const Case cases[] = {
         {"a program no lever speaks for",
@@ -309,10 +410,20 @@ TEST_F(LidSleepControllerLidSwitchTest, AFailureNamesTheDesktopThatStoppedIt) {
         {"the lever fails", mine, false, 0, "xfce4-power-manager's settings"},
         {"the helper fails", mine, true, 1, ""},
         {"it works", mine, true, 0, ""},
+        {"a program no lever speaks for took the lid while the helper ran",
+         {"someone", "", me, 2, "some-daemon"},
+         true,
+         0,
+         "\u201csome-daemon\u201d",
+         true},
     };
     for (const auto& c : cases) {
         lidSwitch_.levers = {std::make_shared<FakeLever>(kXfce.who, log_, c.leverEngages)};
-        state_->setHolders({c.holder}, {c.holder});
+        if (c.cameWhileTheHelperRan) {
+            state_->setHolders({}, {c.holder});
+        } else {
+            state_->setHolders({c.holder}, {c.holder});
+        }
         setHelper("1", c.helperStatus);
         auto service = makeService();
         run(*service, true);

@@ -123,17 +123,10 @@ bool GSettingsLidLever::write(const std::string& location,
     return g_settings_set_value(settings_, location.c_str(), parsed.get()) != FALSE;
 }
 
-bool GSettingsLidLever::apply(bool engaging) {
-    // The power manager reads the keys when the lid closes; they only have to reach dconf.
+bool GSettingsLidLever::apply(bool /*engaging*/) {
+    // The power manager reads the keys when the lid closes; they only have to reach dconf, and
+    // what dconf refused reads back as it was.
     g_settings_sync();
-    if (!engaging) {
-        return true;
-    }
-    for (const auto& key : desktop_.keys) {
-        if (read(key).value != std::optional<std::string>(kNothing)) {
-            return false;
-        }
-    }
     return true;
 }
 

@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t kRecordLimit = std::size_t{64} * 1024;
 constexpr char kSet = '=';
 constexpr char kUnset = '!';
+constexpr const char* kGivenBack = "given";
 
 std::string escape(const std::string& text) {
     std::string out;
@@ -81,16 +82,19 @@ std::vector<std::string> split(const std::string& line, char separator) {
     }
 }
 
-// "location TAB before TAB written"; `before` is "=value" or "!" for a setting that was unset.
+// "location TAB before TAB written", then "TAB given" once given back but not seen taken;
+// `before` is "=value" or "!" for a setting that was unset.
 std::optional<LeverSetting> parseLine(const std::string& line) {
     const auto fields = split(line, '\t');
-    if (fields.size() == 3 && !fields[1].empty() && !fields[2].empty() && fields[2][0] == kSet) {
+    const bool givenBack = fields.size() == 4 && fields[3] == kGivenBack;
+    if ((fields.size() == 3 || givenBack) && !fields[1].empty() && !fields[2].empty() &&
+        fields[2][0] == kSet) {
         auto location = unescape(fields[0]);
         auto written = unescape(fields[2].substr(1));
         if (!location || location->empty() || !written) {
             return std::nullopt;
         }
-        LeverSetting setting{std::move(*location), std::nullopt, std::move(*written)};
+        LeverSetting setting{std::move(*location), std::nullopt, std::move(*written), givenBack};
         if (fields[1][0] == kSet) {
             setting.before = unescape(fields[1].substr(1));
             if (!setting.before) {
@@ -161,6 +165,10 @@ bool LidLeverRecord::save(const std::vector<LeverSetting>& settings) const {
         text += setting.before ? kSet + escape(*setting.before) : std::string(1, kUnset);
         text += '\t';
         text += kSet + escape(setting.written);
+        if (setting.givenBack) {
+            text += '\t';
+            text += kGivenBack;
+        }
         text += '\n';
     }
     const auto directory = file_.parent_path();

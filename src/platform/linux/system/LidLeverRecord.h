@@ -9,11 +9,13 @@
 namespace wakecup::linux_backend {
 
 // One desktop setting a lid lever changed: where it lives, what it held before (absent: it was
-// not set, so giving back unsets it) and what the lever wrote.
+// not set, so giving back unsets it) and what the lever wrote. `givenBack`: `before` has been
+// written back, but the desktop was not seen to take it, so a later give-back tries again.
 struct LeverSetting {
     std::string location;
     std::optional<std::string> before;
     std::string written;
+    bool givenBack = false;
 
     bool operator==(const LeverSetting&) const = default;
 };

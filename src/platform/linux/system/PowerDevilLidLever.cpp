@@ -30,14 +30,21 @@ std::pair<std::string, std::string> splitLocation(const std::string& location) {
     return {location.substr(0, bracket + 1), location.substr(bracket + 1)};
 }
 
-bool refreshStatus(sd_bus* bus) {
+enum class Refresh { done, notRunning, failed };
+
+Refresh refreshStatus(sd_bus* bus) {
     SdBusError error;
     const int result = sd_bus_call_method(bus, kService, kPath, kService, "refreshStatus",
                                           error.get(), nullptr, "");
-    if (result < 0) {
-        logDBusFailure("PowerDevil refreshStatus", result, error.get()->name, error.get()->message);
+    if (result >= 0) {
+        return Refresh::done;
     }
-    return result >= 0;
+    if (sd_bus_error_has_name(error.get(), SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+        sd_bus_error_has_name(error.get(), SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+        return Refresh::notRunning;
+    }
+    logDBusFailure("PowerDevil refreshStatus", result, error.get()->name, error.get()->message);
+    return Refresh::failed;
 }
 
 std::optional<int> liveLidAction(sd_bus* bus) {
@@ -185,12 +192,13 @@ bool PowerDevilLidLever::apply(bool engaging) {
         return false;
     }
     auto bus = openSessionBus();
-    const bool refreshed = bus && refreshStatus(bus.get());
+    const auto refreshed = bus ? refreshStatus(bus.get()) : Refresh::failed;
     if (!engaging) {
-        // The file is what counts: a PowerDevil that is not running reads it when it starts.
-        return true;
+        // A PowerDevil that is not running reads the file when it starts; one that is running
+        // keeps the lever's action until it has reloaded.
+        return refreshed != Refresh::failed;
     }
-    if (!refreshed) {
+    if (refreshed != Refresh::done) {
         return false;
     }
     const auto live = liveLidAction(bus.get());

@@ -19,27 +19,31 @@ bool RecordedLidLever::engage() {
         end();
         return false;
     }
-    // A record an earlier run could not give back still holds the person's own values: keep
-    // them, and write over what that run wrote.
+    // A record an earlier run could not give back holds the person's own values; what they set
+    // since that run wrote its value is theirs, and becomes what is given back.
     auto earlier = record_.load();
     std::vector<LeverSetting> settings;
     if (earlier.status == LidLeverRecord::Status::read) {
         settings = std::move(earlier.settings);
     }
     for (const auto& target : *targets) {
-        auto known = std::find_if(settings.begin(), settings.end(), [&](const LeverSetting& s) {
-            return s.location == target.location;
-        });
-        if (known != settings.end()) {
-            known->written = target.value;
-            continue;
-        }
         const auto current = read(target.location);
         if (!current.ok) {
             end();
             return false;
         }
-        settings.push_back({target.location, current.value, target.value});
+        auto known = std::find_if(settings.begin(), settings.end(), [&](const LeverSetting& s) {
+            return s.location == target.location;
+        });
+        if (known == settings.end()) {
+            settings.push_back({target.location, current.value, target.value});
+            continue;
+        }
+        if (current.value != known->written) {
+            known->before = current.value;
+        }
+        known->written = target.value;
+        known->givenBack = false;
     }
     if (!record_.save(settings)) {
         end();
@@ -50,6 +54,9 @@ bool RecordedLidLever::engage() {
         ok = ok && write(target.location, target.value);
     }
     ok = ok && apply(true);
+    for (const auto& target : *targets) {
+        ok = ok && read(target.location).value == target.value;
+    }
     end();
     if (!ok) {
         qCDebug(lcLid) << "lid lever not in force; giving back" << record_.file().c_str();
@@ -75,31 +82,64 @@ bool RecordedLidLever::release() {
     return ok;
 }
 
+std::optional<bool> RecordedLidLever::holds() {
+    const auto contents = record_.load();
+    const bool engaged = contents.status == LidLeverRecord::Status::read &&
+                         std::none_of(contents.settings.begin(), contents.settings.end(),
+                                      [](const LeverSetting& s) { return s.givenBack; });
+    if (!engaged) {
+        return std::nullopt;
+    }
+    if (!begin()) {
+        return false;
+    }
+    const bool held =
+        std::all_of(contents.settings.begin(), contents.settings.end(), [this](const auto& s) {
+            const auto current = read(s.location);
+            return current.ok && current.value == s.written;
+        });
+    end();
+    return held;
+}
+
 bool RecordedLidLever::giveBack(std::vector<LeverSetting> settings) {
     std::vector<LeverSetting> left;
-    bool wrote = false;
+    std::vector<LeverSetting> written;
     for (auto& setting : settings) {
         const auto current = read(setting.location);
         if (!current.ok) {
             left.push_back(std::move(setting));
-            continue;
-        }
-        if (current.value != setting.written) {
-            qCDebug(lcLid) << "kept a lid setting changed meanwhile:" << setting.location.c_str();
-            continue;
-        }
-        if (setting.before == setting.written) {
-            continue;
-        }
-        if (write(setting.location, setting.before)) {
-            wrote = true;
+        } else if (current.value == setting.written) {
+            if (setting.before == setting.written) {
+                continue;
+            }
+            if (write(setting.location, setting.before)) {
+                written.push_back(std::move(setting));
+            } else {
+                left.push_back(std::move(setting));
+            }
+        } else if (setting.givenBack && current.value == setting.before) {
+            written.push_back(std::move(setting));  // written earlier; the desktop must take it
         } else {
+            qCDebug(lcLid) << "kept a lid setting changed meanwhile:" << setting.location.c_str();
+        }
+    }
+    if (!written.empty()) {
+        // Given back only once the desktop took it and it reads back: otherwise it stays in the
+        // record, so the next give-back tries again.
+        const bool applied = apply(false);
+        for (auto& setting : written) {
+            const auto now = applied ? read(setting.location) : Value{};
+            if (now.ok && now.value == setting.before) {
+                continue;
+            }
+            setting.givenBack = !(now.ok && now.value == setting.written);
+            qCDebug(lcLid) << "lid setting not given back yet:" << setting.location.c_str();
             left.push_back(std::move(setting));
         }
     }
-    const bool applied = !wrote || apply(false);
     if (left.empty()) {
-        return record_.clear() && applied;
+        return record_.clear();
     }
     record_.save(left);
     return false;

@@ -12,13 +12,15 @@
 namespace wakecup::linux_backend {
 
 // A lever over a few desktop settings, each read and written as text. It records first, then
-// changes, then checks that the desktop took the change, and gives back only what it changed:
-// a setting is given back only while it still holds the value written, so a change the person
-// made meanwhile wins. The record outlives a crash; release() at the next start gives it back.
+// changes, then checks that the desktop took the change and that it reads back, and gives back
+// only what it changed: a setting is given back only while it still holds the value written, so
+// a change the person made meanwhile wins. A give-back is forgotten only once the desktop took
+// it. The record outlives a crash; release() at the next start gives it back.
 class RecordedLidLever : public platform::LidSwitchLever {
   public:
     bool engage() override;
     bool release() override;
+    std::optional<bool> holds() override;
 
     const LidLeverRecord& record() const { return record_; }
 
@@ -41,7 +43,8 @@ class RecordedLidLever : public platform::LidSwitchLever {
     virtual Value read(const std::string& location) = 0;
     // Writes `value` to `location`, or unsets it when absent.
     virtual bool write(const std::string& location, const std::optional<std::string>& value) = 0;
-    // Makes the desktop take what was written; after engaging also whether it did.
+    // Makes the desktop take what was written, and tells whether it did where the desktop can
+    // say; read() is asked afterwards as well.
     virtual bool apply(bool engaging) {
         (void)engaging;
         return true;
