@@ -3,14 +3,17 @@
 """wakecup's memory after a dialog: once an alert or the about panel has closed, the resident set
 is back within 2 MB of what it was before the dialog opened.
 
-Runs the real program twice: under Xvfb (Qt's xcb platform) with trayer as the tray, and in sway
-(headless backend, as an unprivileged user) with waybar as the tray (Qt's Wayland platform). In
-each, an alert is opened by asking for the closed-lid mode and answered; then the about panel is
-opened the way a second start opens it and closed the way a window manager closes a window. Each
-dialog is opened twice: the first time may read library code and fonts into memory (clean file
-pages), but must keep no private memory (RssAnon + RssShmem); the second time must keep nothing. VmRSS
-is read from /proc before, while open and after. On Wayland the process must not have mapped
-Mesa's GL driver either.
+Runs the real program three times: under Xvfb (Qt's xcb platform) with trayer as the tray; in
+sway (headless backend, as an unprivileged user) with waybar as the tray (Qt's Wayland platform,
+frames drawn by sway); and in GNOME Shell 43 headless under gnome-session with the AppIndicator
+extension (mutter offers no xdg-decoration: Qt would draw the frames with its EGL integration,
+so wakecup shows its dialogs from a child process there). In each, an alert is opened by asking
+for the closed-lid mode and answered; then the about panel is opened the way a second start opens
+it and closed the way a window manager closes a window. Each dialog is opened twice: the first
+time may read library code and fonts into memory (clean file pages), but must keep no private
+memory (RssAnon + RssShmem); the second time must keep nothing. VmRSS is read from /proc before,
+while open and after. On Wayland the tray process must not have mapped Mesa's GL driver either;
+on GNOME every dialog must come from a child process that has ended once the dialog closed.
 
     dialog_memory_e2e.py PATH/TO/wakecup
 
@@ -390,11 +393,11 @@ def gnome_dialogs(wakecup_path):
         wait_for(lambda: run(["status"]).returncode == 0, 20, "wakecup on GNOME to take commands")
         wait_for(session.registered_items, 20, "the item in the extension's watcher")
         pid = wakecup.pid
-        shown_by = set()
+        shown_by = {}
 
         def wait_window(title, what):
-            pids = wait_for(lambda: gnome_windows(session, title), 15, what)
-            shown_by.update(pids)
+            for shower in wait_for(lambda: gnome_windows(session, title), 15, what):
+                shown_by.setdefault(shower, settled_kb(shower)[0] if shower != pid else 0)
 
         def open_panel():
             second = run([])
@@ -422,8 +425,13 @@ def gnome_dialogs(wakecup_path):
 
         check_dialog("alert", "GNOME", pid, open_alert, answer_alert)
         check_dialog("about panel", "GNOME", pid, open_panel, close_panel)
-        ok("on GNOME the dialogs were shown by process " +
-           ", ".join(str(p) for p in sorted(shown_by)) + f" (the tray's is {pid})")
+        if pid in shown_by:
+            raise Failure("on GNOME the tray process showed a dialog itself")
+        for child in shown_by:
+            wait_for(lambda: not os.path.exists(f"/proc/{child}"), 10,
+                     f"the dialog process {child} to end")
+        ok(f"on GNOME {len(shown_by)} child processes showed the dialogs (VmRSS " +
+           ", ".join(mb(kb) for kb in shown_by.values()) + " once shown) and each has ended")
 
         mapped = gl_mapped(pid)
         if mapped:
