@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings/DialogProcess.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -166,6 +168,19 @@ int runDialogHost(std::function<VerticalStack(bool menuHost)> settingsContent) {
     return QApplication::exec();
 }
 
+QString runningProgram() {
+    QString self = QStringLiteral("/proc/self/exe");
+    QString named = QFile::symLinkTarget(self);
+    struct stat running {};
+    struct stat file {};
+    if (named.isEmpty() || ::stat("/proc/self/exe", &running) != 0 ||
+        ::stat(QFile::encodeName(named).constData(), &file) != 0 || running.st_dev != file.st_dev ||
+        running.st_ino != file.st_ino) {
+        return self;
+    }
+    return named;
+}
+
 DialogProcess::DialogProcess(QString program) : program_(std::move(program)) {}
 
 DialogProcess::~DialogProcess() {
@@ -192,7 +207,8 @@ bool DialogProcess::ensureChild() {
         return true;
     }
     auto child = std::make_unique<QProcess>();
-    child->setProgram(program_);
+    // Named as the program is, for process lists.
+    child->setProgram(program_.isEmpty() ? runningProgram() : program_);
     child->setArguments({QString::fromLatin1(kDialogHostArgument)});
     // What the toolkit says there belongs with what this program says.
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -33,8 +33,9 @@ int runDialogHost(std::function<VerticalStack(bool menuHost)> settingsContent);
 // it is told to end once none is open. Requests and answers are JSON, one object a line.
 class DialogProcess {
   public:
-    // `program`: this program's own file; /proc/self/exe stays the running one across updates.
-    explicit DialogProcess(QString program = QStringLiteral("/proc/self/exe"));
+    // `program`: the dialog host to start; by default this program's own file (see
+    // runningProgram()).
+    explicit DialogProcess(QString program = {});
     ~DialogProcess();
     DialogProcess(const DialogProcess&) = delete;
     DialogProcess& operator=(const DialogProcess&) = delete;
@@ -80,6 +81,10 @@ class DialogProcess {
     // The number of the latest request to show the settings panel.
     int settingsRequest_ = 0;
 };
+
+// The file of the running program under its own name; /proc/self/exe once that name has been
+// replaced (an update), which still starts the running one.
+QString runningProgram();
 
 // Alerts through a DialogProcess; in this process where no child can be started.
 class ChildProcessAlertPresenter final : public platform::AlertPresenter {
