@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/settings/SettingsPanel.h"
 #include "platform/linux/desktop/IconColour.h"
@@ -186,10 +187,16 @@ DialogProcess::DialogProcess(QString program) : program_(std::move(program)) {}
 DialogProcess::~DialogProcess() {
     if (child_) {
         QObject::disconnect(child_.get(), nullptr, nullptr, nullptr);
-        child_->closeWriteChannel();
-        if (!child_->waitForFinished(2000)) {
-            child_->kill();
-            child_->waitForFinished(2000);
+        ending_.push_back(std::move(child_));
+    }
+    for (const auto& ending : ending_) {
+        if (ending->state() == QProcess::NotRunning) {
+            continue;
+        }
+        ending->closeWriteChannel();
+        if (!ending->waitForFinished(2000)) {
+            ending->kill();
+            ending->waitForFinished(2000);
         }
     }
 }
@@ -206,6 +213,8 @@ bool DialogProcess::ensureChild() {
     if (child_) {
         return true;
     }
+    std::erase_if(ending_,
+                  [](const auto& ending) { return ending->state() == QProcess::NotRunning; });
     auto child = std::make_unique<QProcess>();
     // Named as the program is, for process lists.
     child->setProgram(program_.isEmpty() ? runningProgram() : program_);
@@ -311,8 +320,9 @@ void DialogProcess::childEnded() {
     // What the child did not answer was dismissed with it.
     dismissWaitingAlerts();
     if (child_) {
+        // Not deleted from inside its own signal.
         QObject::disconnect(child_.get(), nullptr, nullptr, nullptr);
-        child_.release()->deleteLater();
+        ending_.push_back(std::move(child_));
     }
 }
 
@@ -322,10 +332,9 @@ void DialogProcess::endChild() {
         return;
     }
     // Told by the end of its input; it goes once it has read everything before.
-    QProcess* ending = child_.release();
-    QObject::disconnect(ending, nullptr, nullptr, nullptr);
-    QObject::connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
-    ending->closeWriteChannel();
+    QObject::disconnect(child_.get(), nullptr, nullptr, nullptr);
+    child_->closeWriteChannel();
+    ending_.push_back(std::move(child_));
 }
 
 void DialogProcess::endChildWhenIdle() {

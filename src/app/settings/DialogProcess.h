@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/settings/IconColourSetting.h"
 #include "platform/AlertPresenter.h"
@@ -72,6 +73,8 @@ class DialogProcess {
 
     QString program_;
     std::unique_ptr<QProcess> child_;
+    // Children told to end, or ended, until they are found ended.
+    std::vector<std::unique_ptr<QProcess>> ending_;
     QByteArray pending_;
     std::shared_ptr<IconColourSetting> iconColour_;
     // Alerts waiting for their answer, by number.
