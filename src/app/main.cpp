@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "app/control/ControlInterface.h"
 #include "app/control/IconColourInterface.h"
 #include "app/settings/ApplicationIcon.h"
+#include "app/settings/DialogProcess.h"
 #include "app/settings/IconColourSetting.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SoftwareUpdates.h"
@@ -126,21 +128,26 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started by the running instance to show its dialogs (see DialogProcess).
+    const bool dialogHost = argc == 2 && std::strcmp(argv[1], lb::kDialogHostArgument) == 0;
     // "wakecup on", "wakecup status"...: a command for the running instance, not a second one.
-    if (const auto status = wakecup::cli::runCommandLine(argc, argv)) {
-        return *status;
+    if (!dialogHost) {
+        if (const auto status = wakecup::cli::runCommandLine(argc, argv)) {
+            return *status;
+        }
     }
     if (const auto problem = lb::graphicalSessionProblem()) {
         std::fprintf(stderr, "wakecup: %s\n", lb::localized(*problem).c_str());
         return 1;
     }
     lb::choosePlatformPlugin();
-    const bool framesLeftToCompositor = lb::leaveWindowFramesToCompositor();
+    const auto frames =
+        dialogHost ? lb::WindowFrames::undecided : lb::leaveWindowFramesToCompositor();
 
     toolkitMessages = qInstallMessageHandler(reportUnreachableDisplay);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(toolkitMessages);
-    if (framesLeftToCompositor) {
+    if (frames == lb::WindowFrames::compositor) {
         lb::settleWindowFrameChoice();
     }
     // Every text is shown in the session's language from here on; the core's stay English.
@@ -155,15 +162,33 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const auto wording = lb::linuxWording(lb::installedHelperPath());
-    lb::SettingsWindow settingsWindow(wakecup::ContentView::body(wording));
-    std::shared_ptr<lb::TrayStatusBar> trayBar;
     // The help line tells how to use the icon where it is shown now.
-    auto showSettings = [&settingsWindow, &trayBar, &wording] {
+    auto settingsContent = [&wording](bool menuHost) {
         auto shown = wording;
-        if (trayBar && trayBar->currentHost() == lb::TrayHost::statusNotifier) {
+        if (menuHost) {
             shown.helpText = shown.menuHostHelpText;
         }
-        settingsWindow.setContent(wakecup::ContentView::body(shown));
+        return wakecup::ContentView::body(shown);
+    };
+    if (dialogHost) {
+        return lb::runDialogHost(settingsContent);
+    }
+    // Where the toolkit draws window frames on Wayland, Qt 6.4 maps the GL stack at the first
+    // window and keeps it for the rest of the run (GNOME: 28 MB to 84 MB for one alert); the
+    // dialogs are shown by a child process there, which takes it along when it ends.
+    std::shared_ptr<lb::DialogProcess> dialogs;
+    if (frames == lb::WindowFrames::toolkit &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        dialogs = std::make_shared<lb::DialogProcess>();
+    }
+    lb::SettingsWindow settingsWindow(settingsContent(false));
+    std::shared_ptr<lb::TrayStatusBar> trayBar;
+    auto showSettings = [&settingsWindow, &trayBar, &settingsContent, &dialogs] {
+        const bool menuHost = trayBar && trayBar->currentHost() == lb::TrayHost::statusNotifier;
+        if (dialogs && dialogs->showSettings(menuHost)) {
+            return;
+        }
+        settingsWindow.setContent(settingsContent(menuHost));
         settingsWindow.show();
     };
     auto claim = lb::SingleInstance::claim(showSettings);
@@ -212,7 +237,11 @@ int main(int argc, char** argv) {
     auto defaults =
         std::make_shared<lb::JsonFileDefaults>(lb::JsonFileDefaults::standardLocation());
     platform.defaults = defaults;
-    platform.alerts = std::make_shared<lb::QtAlertPresenter>();
+    if (dialogs) {
+        platform.alerts = std::make_shared<lb::ChildProcessAlertPresenter>(dialogs);
+    } else {
+        platform.alerts = std::make_shared<lb::QtAlertPresenter>();
+    }
     platform.userNotifications = system.userNotifications;
     // No tray some seconds after start: say so once, and keep waiting for one.
     lb::NoTrayNotice noTrayNotice;
@@ -230,6 +259,9 @@ int main(int argc, char** argv) {
     platform.statusBar = trayBar;
     auto iconColour = std::make_shared<lb::IconColourSetting>(defaults, trayBar->iconColour());
     settingsWindow.setIconColour(iconColour);
+    if (dialogs) {
+        dialogs->setIconColour(iconColour);
+    }
     platform.application = application;
     platform.wording = wording;
     platform.environment = [](const std::string& name) -> std::optional<std::string> {

@@ -3,14 +3,17 @@
 """wakecup's memory after a dialog: once an alert or the about panel has closed, the resident set
 is back within 2 MB of what it was before the dialog opened.
 
-Runs the real program twice: under Xvfb (Qt's xcb platform) with trayer as the tray, and in sway
-(headless backend, as an unprivileged user) with waybar as the tray (Qt's Wayland platform). In
-each, an alert is opened by asking for the closed-lid mode and answered; then the about panel is
-opened the way a second start opens it and closed the way a window manager closes a window. Each
-dialog is opened twice: the first time may read library code and fonts into memory (clean file
-pages), but must keep no private memory (RssAnon + RssShmem); the second time must keep nothing. VmRSS
-is read from /proc before, while open and after. On Wayland the process must not have mapped
-Mesa's GL driver either.
+Runs the real program three times: under Xvfb (Qt's xcb platform) with trayer as the tray; in
+sway (headless backend, as an unprivileged user) with waybar as the tray (Qt's Wayland platform,
+frames drawn by sway); and in GNOME Shell 43 headless under gnome-session with the AppIndicator
+extension (mutter offers no xdg-decoration: Qt would draw the frames with its EGL integration,
+so wakecup shows its dialogs from a child process there). In each, an alert is opened by asking
+for the closed-lid mode and answered; then the about panel is opened the way a second start opens
+it and closed the way a window manager closes a window. Each dialog is opened twice: the first
+time may read library code and fonts into memory (clean file pages), but must keep no private
+memory (RssAnon + RssShmem); the second time must keep nothing. VmRSS is read from /proc before,
+while open and after. On Wayland the tray process must not have mapped Mesa's GL driver either;
+on GNOME every dialog must come from a child process that has ended once the dialog closed.
 
     dialog_memory_e2e.py PATH/TO/wakecup
 
@@ -28,12 +31,14 @@ import sys
 import threading
 import time
 
+import desktop_session
+import gnome_e2e
 import panel_contrast_e2e
 import tray_e2e
 from tray_e2e import Failure, ok, wait_exit, wait_for
 
 TOOLS = ["Xvfb", "xdotool", "trayer", "dbus-daemon", "dbus-send", "sway", "swaymsg", "waybar",
-         "setpriv"]
+         "setpriv", *gnome_e2e.TOOLS]
 # The bound the program has to meet, and what reading a resident set a moment apart can differ
 # by without anything being kept (lazily touched pages of the libraries, the allocator's top).
 BOUND_KB = 2048
@@ -126,10 +131,12 @@ def finish_asking(thread, box, platform):
         raise Failure(f"{platform}: on --closed-lid after the alert was answered: {result}")
 
 
-def check_no_qt_warning(path, platform):
-    with open(path, encoding="utf-8", errors="replace") as log:
-        warnings = [line for line in log.read().splitlines()
-                    if panel_contrast_e2e.QT_WARNING.search(line) or line.startswith("qt.")]
+def check_no_qt_warning(log, platform, is_path=True):
+    if is_path:
+        with open(log, encoding="utf-8", errors="replace") as file:
+            log = file.read()
+    warnings = [line for line in log.splitlines()
+                if panel_contrast_e2e.QT_WARNING.search(line) or line.startswith("qt.")]
     if warnings:
         raise Failure(f"Qt warnings on {platform}: " + " | ".join(warnings[:5]))
     ok(f"no Qt warning on {platform}")
@@ -302,6 +309,150 @@ def wayland_dialogs(session):
     check_no_qt_warning(os.path.join(session.workdir, "wakecup-wayland.out"), "Wayland")
 
 
+# -- GNOME -------------------------------------------------------------------------------------
+
+# A shell extension of this run's own: lists the shell's windows (pid and title) and closes one
+# the way its title bar's close button does (meta_window_delete: xdg_toplevel.close).
+WINDOWS_EXTENSION = "wakecup-e2e-windows@wakecup.github.io"
+WINDOWS_SERVICE = "io.github.wakecup.E2EWindows"
+WINDOWS_JS = """
+const { Gio } = imports.gi;
+const IFACE = `<node><interface name="io.github.wakecup.E2EWindows">
+  <method name="List"><arg type="as" direction="out"/></method>
+  <method name="Close"><arg type="s" direction="in"/><arg type="i" direction="out"/></method>
+</interface></node>`;
+const windows = () => global.get_window_actors().map(actor => actor.meta_window);
+const service = {
+    List: () => windows().map(w => `${w.get_pid()} ${w.get_title()}`),
+    Close: title => windows().filter(w => w.get_title() === title)
+        .map(w => w.delete(global.get_current_time())).length,
+};
+let exported = null;
+let owner = 0;
+function init() {}
+function enable() {
+    exported = Gio.DBusExportedObject.wrapJSObject(IFACE, service);
+    exported.export(Gio.DBus.session, '/io/github/wakecup/E2EWindows');
+    owner = Gio.bus_own_name(Gio.BusType.SESSION, 'io.github.wakecup.E2EWindows', 0, null, null,
+                             null);
+}
+function disable() {
+    exported.unexport();
+    Gio.bus_unown_name(owner);
+}
+"""
+
+
+def install_windows_extension(session):
+    folder = os.path.join(session.env["XDG_DATA_HOME"], "gnome-shell", "extensions",
+                          WINDOWS_EXTENSION)
+    os.makedirs(folder)
+    with open(os.path.join(folder, "metadata.json"), "w", encoding="utf-8") as out:
+        json.dump({"uuid": WINDOWS_EXTENSION, "name": "wakecup e2e windows",
+                   "description": "Lists and closes windows for a test run",
+                   "shell-version": ["43"]}, out)
+    with open(os.path.join(folder, "extension.js"), "w", encoding="utf-8") as out:
+        out.write(WINDOWS_JS)
+
+
+def gnome_windows(session, title):
+    """The pids of the shell's windows titled `title`."""
+    reply = session.call(WINDOWS_SERVICE, "/io/github/wakecup/E2EWindows",
+                         WINDOWS_SERVICE + ".List")
+    pids = []
+    for entry in re.findall(r'string "([^"]*)"', reply):
+        pid, _, name = entry.partition(" ")
+        if name == title:
+            pids.append(int(pid))
+    return pids
+
+
+def gnome_close(session, title):
+    session.call(WINDOWS_SERVICE, "/io/github/wakecup/E2EWindows",
+                 WINDOWS_SERVICE + ".Close", "string:" + title)
+
+
+def gnome_dialogs(wakecup_path):
+    """GNOME Shell 43 headless (mutter offers no xdg-decoration, so Qt draws the frames)."""
+    session = desktop_session.DesktopSession("wakecup-dialog-memory-gnome-")
+    failed = True
+    try:
+        session.start_buses()
+        install_windows_extension(session)
+        gnome_e2e.start_gnome(session)
+        # The shell follows the setting while it runs.
+        enabled = f"['{gnome_e2e.EXTENSION}', '{WINDOWS_EXTENSION}']"
+        result = session.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
+                              enabled])
+        if result.returncode != 0:
+            raise Failure("gsettings: " + result.stderr)
+        wait_for(lambda: session.has_owner(WINDOWS_SERVICE), 30, "the window-listing extension")
+        env = dict(session.env, WAYLAND_DISPLAY="wayland-0")
+        wakecup = session.spawn([wakecup_path], "wakecup.log", env=env)
+        run = lambda arguments: session.run([wakecup_path, *arguments], timeout=40, env=env)
+        wait_for(lambda: run(["status"]).returncode == 0, 20, "wakecup on GNOME to take commands")
+        wait_for(session.registered_items, 20, "the item in the extension's watcher")
+        pid = wakecup.pid
+        shown_by = {}
+
+        def wait_window(title, what):
+            for shower in wait_for(lambda: gnome_windows(session, title), 15, what):
+                shown_by.setdefault(shower, settled_kb(shower)[0] if shower != pid else 0)
+
+        def open_panel():
+            second = run([])
+            if second.returncode != 0:
+                raise Failure(f"a second start on GNOME exited {second.returncode}: "
+                              f"{second.stderr}")
+            wait_window(SETTINGS_TITLE, "the about panel on GNOME")
+
+        def close_panel():
+            gnome_close(session, SETTINGS_TITLE)
+            wait_for(lambda: not gnome_windows(session, SETTINGS_TITLE), 10,
+                     "the about panel on GNOME to close")
+
+        asking = []
+
+        def open_alert():
+            asking.append(ask_closed_lid(run))
+            wait_window("wakecup", "the alert on GNOME")
+
+        def answer_alert():
+            gnome_close(session, "wakecup")
+            finish_asking(*asking.pop(), "GNOME")
+            wait_for(lambda: not gnome_windows(session, "wakecup"), 10,
+                     "the alert on GNOME to close")
+
+        check_dialog("alert", "GNOME", pid, open_alert, answer_alert)
+        check_dialog("about panel", "GNOME", pid, open_panel, close_panel)
+        if pid in shown_by:
+            raise Failure("on GNOME the tray process showed a dialog itself")
+        for child in shown_by:
+            wait_for(lambda: not os.path.exists(f"/proc/{child}"), 10,
+                     f"the dialog process {child} to end")
+        ok(f"on GNOME {len(shown_by)} child processes showed the dialogs (VmRSS " +
+           ", ".join(mb(kb) for kb in shown_by.values()) + " once shown) and each has ended")
+
+        mapped = gl_mapped(pid)
+        if mapped:
+            raise Failure("on GNOME the tray process mapped the GL stack: " + ", ".join(mapped))
+        ok("on GNOME the tray process never maps Mesa's GL driver")
+
+        wakecup.send_signal(signal.SIGTERM)
+        if wait_exit(wakecup, 15, "wakecup on GNOME after SIGTERM") != 0:
+            raise Failure("wakecup on GNOME did not exit 0")
+        check_no_qt_warning(session.log("wakecup.log"), "GNOME", is_path=False)
+        failed = False
+    except desktop_session.Failure as failure:
+        raise Failure(str(failure)) from failure
+    finally:
+        if failed:
+            for name in ("gnome-session.log", "wakecup.log"):
+                print(f"# --- {name} (tail)\n" + "\n".join(
+                    "# " + line for line in session.log(name).splitlines()[-25:]), flush=True)
+        session.close(keep=failed or bool(os.environ.get("WAKECUP_E2E_KEEP")))
+
+
 class Session(X11Session):
     wayland = None
 
@@ -315,6 +466,7 @@ def main():
     def run(session):
         x11_dialogs(session)
         wayland_dialogs(session)
+        gnome_dialogs(session.wakecup)
 
     return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-dialog-memory-e2e-", Session, run)
 

@@ -199,10 +199,13 @@ void SettingsWindow::discardClosedPanel() {
         }
         iconColourBox_ = nullptr;
         SettingsPanel* closed = panel_.release();
-        QObject::connect(closed, &QObject::destroyed, [] {
+        QObject::connect(closed, &QObject::destroyed, [handler = closed_] {
             // What the window and its text took goes back to the system, not to the allocator's
             // free lists, where it would stay for the rest of a long run.
             ::malloc_trim(0);
+            if (handler) {
+                handler();
+            }
         });
         closed->deleteLater();
     });

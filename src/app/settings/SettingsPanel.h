@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/settings/IconColourSetting.h"
@@ -71,6 +72,8 @@ class SettingsWindow {
     void show();
     // What the window shows from its next opening on; an open window stays as it is.
     void setContent(VerticalStack content);
+    // Called once a closed window has been destroyed.
+    void setClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
 
     // The window while it exists: from show() until the event loop runs after it was closed.
     SettingsPanel* panel() const { return panel_.get(); }
@@ -85,6 +88,7 @@ class SettingsWindow {
     std::unique_ptr<SettingsPanel> panel_;
     std::shared_ptr<IconColourSetting> iconColour_;
     QComboBox* iconColourBox_ = nullptr;
+    std::function<void()> closed_;
 };
 
 }  // namespace wakecup::linux_backend

@@ -181,22 +181,32 @@ TEST(WaylandGlobals, TheToolkitsFramesGoOnlyWhereTheCompositorDrawsItsOwn) {
         std::vector<std::string> interfaces;
         const char* platform;
         const char* chosenByPerson;
-        bool leftToCompositor;
+        WindowFrames frames;
     };
     const std::vector<Case> cases{
         {"xdg-decoration offered",
          {"wl_shm", "zxdg_decoration_manager_v1"},
          nullptr,
          nullptr,
-         true},
-        {"Wayland chosen", {"zxdg_decoration_manager_v1"}, "wayland", nullptr, true},
+         WindowFrames::compositor},
+        {"Wayland chosen",
+         {"zxdg_decoration_manager_v1"},
+         "wayland",
+         nullptr,
+         WindowFrames::compositor},
         {"no xdg-decoration (client-side frames)",
          {"wl_shm", "xdg_wm_base"},
          nullptr,
          nullptr,
-         false},
-        {"X11 chosen", {"zxdg_decoration_manager_v1"}, "xcb", nullptr, false},
-        {"the person's own setting", {"zxdg_decoration_manager_v1"}, nullptr, "0", false},
+         WindowFrames::toolkit},
+        {"X11 chosen", {"zxdg_decoration_manager_v1"}, "xcb", nullptr, WindowFrames::undecided},
+        {"the person's own frames",
+         {"zxdg_decoration_manager_v1"},
+         nullptr,
+         "0",
+         WindowFrames::toolkit},
+        {"the person's frames off", {"wl_shm"}, nullptr, "1", WindowFrames::undecided},
+        {"a setting Qt reads as 0", {"wl_shm"}, nullptr, "yes", WindowFrames::toolkit},
     };
     const SavedVariable runtime("XDG_RUNTIME_DIR");
     const SavedVariable wayland("WAYLAND_DISPLAY");
@@ -212,9 +222,9 @@ TEST(WaylandGlobals, TheToolkitsFramesGoOnlyWhereTheCompositorDrawsItsOwn) {
         setOrUnset("WAYLAND_DISPLAY", compositor->path().c_str());
         setOrUnset("QT_QPA_PLATFORM", c.platform);
         setOrUnset("QT_WAYLAND_DISABLE_WINDOWDECORATION", c.chosenByPerson);
-        EXPECT_EQ(leaveWindowFramesToCompositor(), c.leftToCompositor);
+        EXPECT_EQ(leaveWindowFramesToCompositor(), c.frames);
         const char* now = std::getenv("QT_WAYLAND_DISABLE_WINDOWDECORATION");
-        const auto expected = c.leftToCompositor ? std::optional<std::string>("1")
+        const auto expected = c.frames == WindowFrames::compositor ? std::optional<std::string>("1")
                               : c.chosenByPerson != nullptr
                                   ? std::optional<std::string>(c.chosenByPerson)
                                   : std::nullopt;

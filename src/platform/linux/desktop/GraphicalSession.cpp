@@ -236,20 +236,29 @@ constexpr const char* kNoToolkitFrames = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
 
 }  // namespace
 
-bool leaveWindowFramesToCompositor() {
+WindowFrames leaveWindowFramesToCompositor() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!isSet(wayland) || std::getenv(kNoToolkitFrames) != nullptr ||
-        (isSet(platform) && std::strstr(platform, "wayland") == nullptr)) {
-        return false;
+    if (!isSet(wayland) || (isSet(platform) && std::strstr(platform, "wayland") == nullptr)) {
+        return WindowFrames::undecided;
+    }
+    if (const char* chosen = std::getenv(kNoToolkitFrames)) {
+        // Read as Qt reads it: a whole number, anything else counts as 0.
+        char* end = nullptr;
+        const long off = std::strtol(chosen, &end, 10);
+        const bool whole = end != chosen && *end == '\0';
+        return whole && off != 0 ? WindowFrames::undecided : WindowFrames::toolkit;
     }
     const auto globals = waylandGlobals(wayland);
-    if (!globals || std::find(globals->begin(), globals->end(), "zxdg_decoration_manager_v1") ==
-                        globals->end()) {
-        return false;
+    if (!globals) {
+        return WindowFrames::undecided;
+    }
+    if (std::find(globals->begin(), globals->end(), "zxdg_decoration_manager_v1") ==
+        globals->end()) {
+        return WindowFrames::toolkit;
     }
     ::setenv(kNoToolkitFrames, "1", 1);
-    return true;
+    return WindowFrames::compositor;
 }
 
 void settleWindowFrameChoice() {

@@ -27,12 +27,22 @@ void choosePlatformPlugin();
 std::optional<std::vector<std::string>> waylandGlobals(const std::string& name,
                                                        int timeoutMs = 1000);
 
-// Where the Wayland compositor frames windows itself (it offers xdg-decoration), the toolkit's own
-// frames are turned off for this process (QT_WAYLAND_DISABLE_WINDOWDECORATION=1, unless the person
-// set it). Qt 6 loads the whole GL stack at the first window to decide whether it can draw its own
-// frames, and that stays mapped for the rest of the run: tens of MB for one alert. Call before the
-// QApplication is made. Returns whether the variable was set.
-bool leaveWindowFramesToCompositor();
+// Who draws the frames of this process's windows on Wayland.
+enum class WindowFrames {
+    // Not a Wayland session, a compositor that did not answer, or the person turned the
+    // toolkit's frames off: nothing to decide here.
+    undecided,
+    // The compositor (it offers xdg-decoration); the toolkit's frames are turned off.
+    compositor,
+    // The toolkit: Qt 6 loads the whole GL stack at the first window to draw them, and that stays
+    // mapped for the rest of the run (tens of MB for one alert).
+    toolkit,
+};
+
+// Where the Wayland compositor frames windows itself, the toolkit's own frames are turned off for
+// this process (QT_WAYLAND_DISABLE_WINDOWDECORATION=1, unless the person set it). Call before the
+// QApplication is made.
+WindowFrames leaveWindowFramesToCompositor();
 
 // After leaveWindowFramesToCompositor() set the variable: has the toolkit read it, then removes
 // it again, so that programs started from here get the session's own setting. Needs the
