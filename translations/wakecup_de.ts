@@ -453,8 +453,8 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
         <translation>Zugeklappt wach halten erfordert das Paket wakecup</translation>
     </message>
     <message>
-        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
-        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert, daher wechselt ein Klick von „Wach halten“ direkt zu „Aus“. Um den Computer auch zugeklappt wach zu halten, installieren Sie das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt install).</translation>
+        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package from %1.</source>
+        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert, daher wechselt ein Klick von „Wach halten“ direkt zu „Aus“. Um den Computer auch zugeklappt wach zu halten, installieren Sie das Paket wakecup von %1.</translation>
     </message>
     <message>
         <source>Open the tray icon&apos;s menu and choose its first item to keep this computer awake; the same menu has the timer presets.</source>
@@ -527,8 +527,8 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
         <translation>warte auf die Meldung auf dem Bildschirm…</translation>
     </message>
     <message>
-        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. To use Keep Awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
-        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: %1 fehlt oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt install).</translation>
+        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. To use Keep Awake with the lid closed, install the wakecup package from %2.</source>
+        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: %1 fehlt oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie das Paket wakecup von %2.</translation>
     </message>
     <message>
         <source>Closing the lid is handled by %1, and wakecup could not set it to do nothing. Keep Awake is still on, but closing the lid may put this computer to sleep. The lid action is in the desktop&apos;s power settings.</source>

@@ -453,8 +453,8 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
         <translation>Garder éveillé capot fermé nécessite le paquet wakecup</translation>
     </message>
     <message>
-        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
-        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé, un clic passe donc directement de «&#xa0;Garder éveillé&#xa0;» à «&#xa0;Désactivé&#xa0;». Pour garder l&apos;ordinateur éveillé capot fermé, installez le paquet wakecup (le .deb de wakecup, avec votre gestionnaire de logiciels ou sudo apt install).</translation>
+        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package from %1.</source>
+        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé, un clic passe donc directement de «&#xa0;Garder éveillé&#xa0;» à «&#xa0;Désactivé&#xa0;». Pour garder l&apos;ordinateur éveillé capot fermé, installez le paquet wakecup depuis %1.</translation>
     </message>
     <message>
         <source>Open the tray icon&apos;s menu and choose its first item to keep this computer awake; the same menu has the timer presets.</source>
@@ -526,8 +526,8 @@ ne peut pas être exécutée, 127 si elle est introuvable.
         <translation>en attente de l&apos;alerte à l&apos;écran…</translation>
     </message>
     <message>
-        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. To use Keep Awake with the lid closed, install the wakecup package (the wakecup .deb, with your software installer or sudo apt install).</source>
-        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé&#xa0;: %1 est absent ou n&apos;appartient pas à root. Pour utiliser «&#xa0;Garder éveillé&#xa0;» capot fermé, installez le paquet wakecup (le .deb de wakecup, avec votre gestionnaire de logiciels ou sudo apt install).</translation>
+        <source>wakecup&apos;s lid helper is not installed: %1 is missing or not owned by root. To use Keep Awake with the lid closed, install the wakecup package from %2.</source>
+        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé&#xa0;: %1 est absent ou n&apos;appartient pas à root. Pour utiliser «&#xa0;Garder éveillé&#xa0;» capot fermé, installez le paquet wakecup depuis %2.</translation>
     </message>
     <message>
         <source>Closing the lid is handled by %1, and wakecup could not set it to do nothing. Keep Awake is still on, but closing the lid may put this computer to sleep. The lid action is in the desktop&apos;s power settings.</source>

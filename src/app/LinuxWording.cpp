@@ -3,6 +3,11 @@
 
 #include "platform/ShellWord.h"
 
+// Where a person gets the package (the build's APT repository, else the project's page).
+#ifndef WAKECUP_PACKAGE_ADDRESS
+#error "WAKECUP_PACKAGE_ADDRESS comes from packaging/CMakeLists.txt"
+#endif
+
 namespace wakecup::linux_backend {
 
 Wording linuxWording(const std::string& helperPath) {
@@ -58,7 +63,7 @@ Wording linuxWording(const std::string& helperPath) {
         .closedLidSkippedBody =
             "wakecup's lid helper is not installed, so a click goes from Keep Awake straight to "
             "off. To keep the computer awake with the lid closed, install the wakecup package "
-            "(the wakecup .deb, with your software installer or sudo apt install).",
+            "from " WAKECUP_PACKAGE_ADDRESS ".",
     };
 }
 

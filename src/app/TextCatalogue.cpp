@@ -79,11 +79,6 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup", "MATE's power manager"),
         QT_TRANSLATE_NOOP("wakecup", "Cinnamon's power settings"),
         QT_TRANSLATE_NOOP("wakecup", "Closed-lid Keep Awake needs the wakecup package"),
-        QT_TRANSLATE_NOOP("wakecup",
-                          "wakecup's lid helper is not installed, so a click goes from Keep Awake "
-                          "straight to off. To keep the computer awake with the lid closed, "
-                          "install the wakecup package (the wakecup .deb, with your software "
-                          "installer or sudo apt install)."),
         QT_TRANSLATE_NOOP("wakecup", "wakecup turned off"),
         QT_TRANSLATE_NOOP("wakecup",
                           "Your computer was getting hot. Keep Awake was disabled for safety. You "
@@ -174,11 +169,16 @@ const std::vector<ComposedText>& composedTexts() {
         {QT_TRANSLATE_NOOP("wakecup", "Keep Awake (closed lid) — %1 left"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "Timer — %1 left"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake for %1"), "t"},
+        // The lid helper is missing: the helper's path and where to get the package.
         {QT_TRANSLATE_NOOP("wakecup",
                            "wakecup's lid helper is not installed: %1 is missing or not owned by "
                            "root. To use Keep Awake with the lid closed, install the wakecup "
-                           "package (the wakecup .deb, with your software installer or sudo apt "
-                           "install)."),
+                           "package from %2."),
+         "vv"},
+        {QT_TRANSLATE_NOOP("wakecup",
+                           "wakecup's lid helper is not installed, so a click goes from Keep Awake "
+                           "straight to off. To keep the computer awake with the lid closed, "
+                           "install the wakecup package from %1."),
          "v"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "Closing the lid is handled by %1, and wakecup could not set it to do "

@@ -3,6 +3,11 @@
 
 #include "platform/Uuid.h"
 
+// Where a person gets the package (the build's APT repository, else the project's page).
+#ifndef WAKECUP_PACKAGE_ADDRESS
+#error "WAKECUP_PACKAGE_ADDRESS comes from packaging/CMakeLists.txt"
+#endif
+
 namespace wakecup::alerts {
 
 using platform::Alert;
@@ -48,8 +53,7 @@ Alert helperMissingError(std::string_view helperPath) {
             "Could not set up lid-close prevention",
             "wakecup's lid helper is not installed: " + std::string(helperPath) +
                 " is missing or not owned by root. To use Keep Awake with the lid closed, install "
-                "the wakecup package (the wakecup .deb, with your software installer or sudo apt "
-                "install).",
+                "the wakecup package from " WAKECUP_PACKAGE_ADDRESS ".",
             {{"OK", platform::AlertResponse::accept}},
             std::nullopt};
 }

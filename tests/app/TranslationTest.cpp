@@ -318,9 +318,20 @@ std::vector<ShownRow> edgeRows() {
           "Das Deckel-Hilfsprogramm von wakecup ist nicht installiert: /opt/wake cup/wakecup-lid "
           "fehlt "
           "oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie "
-          "das Paket wakecup (das .deb von wakecup, mit Ihrer Softwareverwaltung oder sudo apt "
-          "install).",
+          "das Paket wakecup von " WAKECUP_PACKAGE_ADDRESS ".",
           "OK"}},
+        // Once a run, when a click passes over the closed-lid mode.
+        {"closed-lid mode passed over",
+         "fr",
+         [=] {
+             return std::vector{shownText(wording.closedLidSkippedTitle).toStdString(),
+                                shownText(wording.closedLidSkippedBody).toStdString()};
+         },
+         {"Garder éveillé capot fermé nécessite le paquet wakecup",
+          "Le programme d'aide pour le capot de wakecup n'est pas installé, un clic passe donc "
+          "directement de «\u00a0Garder éveillé\u00a0» à «\u00a0Désactivé\u00a0». Pour garder "
+          "l'ordinateur éveillé capot fermé, installez le paquet wakecup "
+          "depuis " WAKECUP_PACKAGE_ADDRESS "."}},
         // The desktop's name is translated in turn.
         {"lid handled by the desktop",
          "fr",

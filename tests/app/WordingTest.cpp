@@ -5,6 +5,7 @@
 
 #include "app/LinuxWording.h"
 #include "platform/ShellWord.h"
+#include "wakecup/KeepAwakeAlerts.h"
 #include "wakecup/Wording.h"
 
 namespace wakecup::linux_backend {
@@ -94,6 +95,25 @@ TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
     }
     EXPECT_EQ(platform::shellWord("/usr/libexec/wakecup/wakecup-lid"),
               "/usr/libexec/wakecup/wakecup-lid");
+}
+
+// Someone without the lid helper is told where the package is: the APT repository the build
+// subscribes to, else the project's page (the AppStream homepage).
+TEST(WordingTest, TheMissingHelperTextsSayWhereToGetThePackage) {
+    const std::string repository = WAKECUP_APT_REPOSITORY_SETTING;
+    const std::string address = repository.empty() ? WAKECUP_PROJECT_URL_SETTING : repository;
+    ASSERT_FALSE(address.empty());
+
+    EXPECT_EQ(linuxWording("/usr/libexec/wakecup/wakecup-lid").closedLidSkippedBody,
+              "wakecup's lid helper is not installed, so a click goes from Keep Awake straight to "
+              "off. To keep the computer awake with the lid closed, install the wakecup package "
+              "from " +
+                  address + ".");
+    EXPECT_EQ(alerts::helperMissingError("/usr/libexec/wakecup/wakecup-lid").informativeText,
+              "wakecup's lid helper is not installed: /usr/libexec/wakecup/wakecup-lid is missing "
+              "or not owned by root. To use Keep Awake with the lid closed, install the wakecup "
+              "package from " +
+                  address + ".");
 }
 
 }  // namespace

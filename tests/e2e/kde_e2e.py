@@ -15,16 +15,19 @@ Set WAKECUP_E2E_KEEP=1 to keep the logs.
 
 import json
 import os
+import re
 import sys
 import time
 
 import dbus
 
+from control_e2e import helper_installed
 from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
                              wait_for)
 
-TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "fusermount3",
-         "plasma-apply-colorscheme"]
+TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "dbus-monitor",
+         "fusermount3", "plasma-apply-colorscheme"]
+SKIPPED_TITLE = "Closed-lid Keep Awake needs the wakecup package"
 # The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
 DARK_INK = 96
 LIGHT_INK = 160
@@ -85,6 +88,37 @@ def scheme_scenario(session, service):
        f"Dark, {back:.0f} back on Breeze")
 
 
+def clicks_without_helper(session, wakecup, service):
+    """Clicks pass over the closed-lid mode, and the first one that does says so, once a run."""
+    session.spawn(["dbus-monitor", "--session",
+                   "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+                  "notifications.log")
+    time.sleep(0.5)  # the monitor in place before the first click
+    for _ in range(2):
+        session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                     "int32:10", "int32:10")
+        wait_for(lambda: mode(session, wakecup) == "off", 10, "a click from Keep Awake to off")
+        session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                     "int32:10", "int32:10")
+        wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "a click from off")
+    session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                 "int32:10", "int32:10")
+    wait_for(lambda: mode(session, wakecup) == "off", 10, "the last click to off")
+    ok("clicks go off -> Keep Awake -> off, again and again, without the lid helper")
+    # The program's own word that the helper is absent: the notification, sent once.
+    wait_for(lambda: SKIPPED_TITLE in session.log("notifications.log"), 10,
+             f"the notification {SKIPPED_TITLE!r}")
+    sent = session.log("notifications.log")
+    count = sent.count(f'string "{SKIPPED_TITLE}"')
+    if count != 1:
+        raise Failure(f"{count} notifications {SKIPPED_TITLE!r} for three passes over the mode")
+    where = re.search(r"install the wakecup package from (\S+)\.\"", sent)
+    if not where:
+        raise Failure("the notification does not say where to get the package: " + sent)
+    ok(f"no lid helper in this run: the first pass says so once, {SKIPPED_TITLE!r}, and names "
+       f"{where.group(1)}")
+
+
 def scenario(session, wakecup):
     # The display first: services the bus starts inherit its environment.
     session.start_xvfb()
@@ -113,23 +147,21 @@ def scenario(session, wakecup):
     labels = [label for _, label, _ in entries]
     if labels[0] != "Turn On Keep Awake" or "Cycle through" not in labels:
         raise Failure(f"the menu from Off: {labels}")
-    ok(f"from Off the menu starts with {labels[0]!r} and shows \"Cycle through\"")
+    if entries[labels.index("Cycle through")][2]:
+        raise Failure("\"Cycle through\" can be chosen in the exported menu")
+    ok(f"from Off the menu starts with {labels[0]!r} and shows \"Cycle through\" as a heading "
+       "(disabled)")
     session.choose(service, entries[0][0])
     wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "Keep Awake from the first entry")
     ok("choosing the first entry turns Keep Awake on")
 
     # A left click (Activate) from every mode reaches off without the lid helper.
-    for _ in range(2):
-        session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
-                     "int32:10", "int32:10")
-        wait_for(lambda: mode(session, wakecup) == "off", 10, "a click from Keep Awake to off")
-        session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
-                     "int32:10", "int32:10")
-        wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "a click from off")
-    session.call(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
-                 "int32:10", "int32:10")
-    wait_for(lambda: mode(session, wakecup) == "off", 10, "the last click to off")
-    ok("clicks go off -> Keep Awake -> off, again and again, without the lid helper")
+    if helper_installed():
+        print("skipped: clicks without the lid helper (one is installed on this machine)",
+              flush=True)
+        session.run([wakecup, "off"])
+    else:
+        clicks_without_helper(session, wakecup, service)
 
     entries = session.menu_entries(service)
     labels = [label for _, label, _ in entries]

@@ -8,7 +8,9 @@ theme; then sway (headless backend, as an unprivileged user) with waybar, a dark
 transparent tray. Each panel starts once. On every panel the icon must be docked (X11: its
 window viewable inside the tray; Wayland: the item registered with waybar's watcher) within 2 s,
 and the cup's pixels, measured on a screenshot (import / grim), must stand out from the panel
-around it. No Qt warning may appear on wakecup's stderr.
+around it. On waybar a right click on the cup (a virtual pointer of the test's own) opens the
+menu, and clicking its first entry turns Keep Awake on. No Qt warning may appear on wakecup's
+stderr.
 
     panel_contrast_e2e.py PATH/TO/wakecup
 
@@ -17,11 +19,14 @@ logs of a passing run. Exit status 0 when every check passed, 1 on the first fai
 tool is missing.
 """
 
+import json
 import os
 import pwd
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import time
@@ -417,6 +422,44 @@ class WaylandUser:
         wait_for(lambda: "boolean true" in self.watcher("IsStatusNotifierHostRegistered"), 30,
                  "waybar's tray to register as a status notifier host")
 
+    def start_inhibitor(self):
+        """A mock idle inhibitor (org.freedesktop.PowerManagement) on the user's bus, which
+        records its calls: a bare sway has nothing that takes wakecup's lock."""
+        self.inhibitor_log = os.path.join(self.runtime, "inhibitor.log")
+        name, path = "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"
+        interface = name + ".Inhibit"
+        self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l", self.inhibitor_log,
+                    name, path, interface], "inhibitor.out")
+        wait_for(lambda: "boolean true" in self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+             "org.freedesktop.DBus.NameHasOwner", "string:" + name]).stdout, 15,
+                 "the mock inhibitor on the user's bus")
+        for method, in_sig, out_sig, code in [("Inhibit", "ss", "u", "ret = 42"),
+                                               ("UnInhibit", "u", "", "")]:
+            result = self.run(["dbus-send", "--session", "--print-reply", "--dest=" + name, path,
+                               "org.freedesktop.DBus.Mock.AddMethod", "string:" + interface,
+                               "string:" + method, "string:" + in_sig, "string:" + out_sig,
+                               "string:" + code])
+            if result.returncode != 0:
+                raise Failure("could not set up the mock inhibitor: " + result.stderr)
+
+    def inhibitions(self):
+        try:
+            with open(self.inhibitor_log, encoding="utf-8") as log:
+                return [line for line in log.read().splitlines() if " Inhibit " in line]
+        except FileNotFoundError:
+            return []
+
+    def first_menu_label(self):
+        """The label of the first entry of the menu wakecup exports, which waybar draws."""
+        item = re.search(r'string "([^"]*)"', self.watcher("RegisteredStatusNotifierItems"))
+        layout = self.run(["dbus-send", "--session", "--print-reply",
+                           "--dest=" + item.group(1).split("/")[0], "/MenuBar",
+                           "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:1",
+                           "array:string:"]).stdout
+        label = re.search(r'string "label"\s+variant\s+string "((?:[^"\\]|\\.)*)"', layout)
+        return label.group(1) if label else None
+
     def watcher(self, name):
         result = self.run(["dbus-send", "--session", "--print-reply",
                            "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
@@ -448,10 +491,167 @@ class WaylandUser:
                            stdin=subprocess.DEVNULL)
 
 
+def wayland_string(text):
+    data = text.encode() + b"\0"
+    return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+
+class VirtualPointer:
+    """A pointer device of the test's own in sway (wlr-virtual-pointer-unstable-v1), spoken over
+    the Wayland wire protocol: the headless backend has no input device, so the seat has no
+    pointer and `swaymsg seat - cursor` moves nothing a client sees."""
+
+    BUTTON_LEFT, BUTTON_RIGHT = 0x110, 0x111  # linux/input-event-codes.h
+    MANAGER = "zwlr_virtual_pointer_manager_v1"
+
+    def __init__(self, path, width, height):
+        self.width, self.height = width, height
+        self.connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.connection.settimeout(10)
+        self.connection.connect(path)
+        self.received = b""
+        self.last_id = 1  # 1 is the wl_display
+        registry = self.new_id()
+        self.send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
+        offered = {}
+        for sender, opcode, body in self.roundtrip():
+            if sender == registry and opcode == 0:  # wl_registry.global: name, interface, version
+                length = struct.unpack_from("<I", body, 4)[0]
+                offered[body[8:8 + length - 1].decode()] = struct.unpack_from("<I", body)[0]
+        if self.MANAGER not in offered:
+            raise Failure("sway offers no virtual pointer (" + self.MANAGER + ")")
+        manager = self.new_id()
+        self.send(registry, 0, struct.pack("<I", offered[self.MANAGER]) +
+                  wayland_string(self.MANAGER) + struct.pack("<II", 1, manager))  # bind
+        self.pointer = self.new_id()
+        self.send(manager, 0, struct.pack("<II", 0, self.pointer))  # on the default seat
+        self.roundtrip()
+
+    def new_id(self):
+        self.last_id += 1
+        return self.last_id
+
+    def send(self, sender, opcode, body=b""):
+        self.connection.sendall(struct.pack("<II", sender, (8 + len(body)) << 16 | opcode) + body)
+
+    def roundtrip(self):
+        """The events up to the answer to a wl_display.sync; a protocol error fails the test."""
+        callback = self.new_id()
+        self.send(1, 0, struct.pack("<I", callback))
+        events = []
+        while True:
+            while len(self.received) < 8 or \
+                    len(self.received) < struct.unpack_from("<I", self.received, 4)[0] >> 16:
+                chunk = self.connection.recv(4096)
+                if not chunk:
+                    raise Failure("sway closed the virtual pointer's connection")
+                self.received += chunk
+            sender, word = struct.unpack_from("<II", self.received)
+            body, self.received = self.received[8:word >> 16], self.received[word >> 16:]
+            if sender == 1 and word & 0xffff == 0:  # wl_display.error: object, code, message
+                length = struct.unpack_from("<I", body, 8)[0]
+                raise Failure("Wayland error: " + body[12:12 + length - 1].decode())
+            if sender == callback:
+                return events
+            events.append((sender, word & 0xffff, body))
+
+    def event(self, opcode, *values):
+        stamp = int(time.monotonic() * 1000) & 0xffffffff
+        self.send(self.pointer, opcode, struct.pack("<" + "I" * (1 + len(values)), stamp, *values))
+        self.send(self.pointer, 4)  # frame
+        self.roundtrip()
+
+    def move(self, x, y):
+        self.event(1, x, y, self.width, self.height)  # motion_absolute
+
+    def click(self, x, y, button):
+        self.move(x, y)
+        time.sleep(0.2)
+        self.event(2, button, 1)  # pressed
+        time.sleep(0.1)
+        self.event(2, button, 0)  # released
+
+    def close(self):
+        self.connection.close()
+
+
+def ink_rows(grey, box, background):
+    """The first run of rows in `box` of a full-screen grey picture that holds text: pixels
+    far from the menu's background. Returns (first row, last row) or None."""
+    x, y, width, height = box
+    first = last = None
+    for row in range(y, y + height):
+        line = grey[row * SCREEN[0] + x:row * SCREEN[0] + x + width]
+        if sum(1 for level in line if abs(level - background) >= 64) >= 3:
+            first = row if first is None else first
+            last = row
+        elif first is not None:
+            return first, last
+    return None
+
+
+def waybar_menu(session, user, before, cup):
+    """A right click on the cup opens wakecup's menu (waybar draws it from the exported D-Bus
+    menu); a click on its first entry, "Turn On Keep Awake" from Off, turns Keep Awake on."""
+    pointer = VirtualPointer(os.path.join(user.runtime, user.env["WAYLAND_DISPLAY"]), *SCREEN)
+    try:
+        pointer.click(*cup, VirtualPointer.BUTTON_RIGHT)
+        # The pointer leaves the menu's way, so the picture shows only the menu.
+        pointer.move(4, SCREEN[1] - 4)
+        old = session.gray(before, *SCREEN)
+
+        def menu_box():
+            time.sleep(0.3)
+            new = session.gray(user.screenshot("waybar-menu"), *SCREEN)
+            changed = [(i % SCREEN[0], i // SCREEN[0]) for i in range(len(new))
+                       if new[i] != old[i] and i // SCREEN[0] < SCREEN[1] - 40]
+            if len(changed) < 2000:
+                return None
+            xs, ys = [x for x, _ in changed], [y for _, y in changed]
+            return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1), new
+
+        try:
+            box, grey = wait_for(menu_box, 10, "the menu after a right click on the cup")
+        except Failure:
+            raise Failure("a right click on the cup opened no menu on waybar; see " +
+                          os.path.join(session.workdir, "waybar-menu.png"))
+        inside = [grey[row * SCREEN[0] + column] for row in range(box[1], box[1] + box[3])
+                  for column in range(box[0], box[0] + box[2])]
+        background = max(set(inside), key=inside.count)
+        # The first entry's label, in the left half: clear of the right edge, beside the cup.
+        rows = ink_rows(grey, (box[0], box[1], box[2] // 2, box[3]), background)
+        if rows is None:
+            raise Failure(f"the menu at {box} shows no text")
+        ok(f"a right click on the cup opens the menu on waybar ({box[2]}x{box[3]} at "
+           f"{box[0]},{box[1]})")
+        status = user.run([session.wakecup, "status", "--json"])
+        if json.loads(status.stdout)["mode"] != "off":
+            raise Failure("not off before the menu's first entry: " + status.stdout)
+        if user.first_menu_label() != "Turn On Keep Awake":
+            raise Failure(f"the menu's first entry is {user.first_menu_label()!r}")
+        pointer.click(box[0] + box[2] // 3, (rows[0] + rows[1]) // 2, VirtualPointer.BUTTON_LEFT)
+
+        def mode():
+            result = user.run([session.wakecup, "status", "--json"])
+            return json.loads(result.stdout)["mode"] if result.returncode == 0 else None
+        try:
+            wait_for(lambda: mode() == "keepAwake", 10, "Keep Awake")
+        except Failure:
+            raise Failure(f"clicking the menu's first entry left the mode {mode()!r}; see " +
+                          user.screenshot("waybar-after-click"))
+        if not user.inhibitions():
+            raise Failure("Keep Awake is on, but the idle inhibitor was not asked")
+        ok("clicking the menu's first entry (\"Turn On Keep Awake\") turns Keep Awake on: "
+           "`wakecup status --json` says keepAwake and the idle inhibitor holds its lock")
+    finally:
+        pointer.close()
+
+
 def sway_waybar(session):
     user = WaylandUser(session)
     session.wayland = user
     user.start()
+    user.start_inhibitor()
     started = time.monotonic()
     session.log_count += 1
     session.wakecup_log = os.path.join(session.workdir, f"wakecup-{session.log_count}.out")
@@ -469,10 +669,15 @@ def sway_waybar(session):
                      "+repage", crop])
         grey = session.gray(crop, width, height)
         panel = max(set(grey), key=grey.count)
-        count = sum(1 for level in grey if abs(level - panel) >= STANDS_OUT)
-        return (panel, count) if count >= ENOUGH_PIXELS else None
+        cup = [i for i, level in enumerate(grey) if abs(level - panel) >= STANDS_OUT]
+        if len(cup) < ENOUGH_PIXELS:
+            return None
+        xs, ys = [i % width for i in cup], [i // width for i in cup]
+        centre = (SCREEN[0] - width + (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+        return panel, len(cup), centre, path
     try:
-        panel, count = wait_for(cup_pixels, 10, "the cup to stand out on waybar's dark bar")
+        panel, count, cup, shot = wait_for(cup_pixels, 10,
+                                           "the cup to stand out on waybar's dark bar")
     except Failure:
         path = os.path.join(session.workdir, "waybar.png")
         raise Failure(f"the cup does not stand out from waybar's dark bar; see {path}")
@@ -483,6 +688,7 @@ def sway_waybar(session):
     check_visible_in_time(visible, "waybar")
     ok(f"sway + waybar as uid {user.uid}: registered after {figure(registered)}, visible after "
        f"{figure(visible)}; {count} cup pixels stand out from the dark bar (grey {panel})")
+    waybar_menu(session, user, shot, cup)
     process.send_signal(signal.SIGTERM)
     if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
         raise Failure("wakecup did not exit 0 after SIGTERM")

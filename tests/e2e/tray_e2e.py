@@ -4,7 +4,9 @@
 
 Runs the program under Xvfb with a private session bus, a tray host (trayer) and a mock idle
 inhibitor (python3-dbusmock), and drives it with xdotool the way a person would: click, hold,
-right click, Escape, a tray restart, a second start, SIGTERM, and a tray that starts late.
+right click, Escape, a tray restart, a second start, SIGTERM, and a tray that starts late. A
+running timer's tooltip, read over the accessibility bus (at-spi2-core), must agree with
+`wakecup status` and follow the shown minute.
 
     tray_e2e.py PATH/TO/wakecup
 
@@ -82,9 +84,9 @@ class Session:
 
     # -- processes -------------------------------------------------------------------------------
 
-    def spawn(self, argv, log_name, **kwargs):
+    def spawn(self, argv, log_name, env=None, **kwargs):
         log = open(os.path.join(self.workdir, log_name), "ab")
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, **kwargs)
         self.processes.append(process)
         return process
@@ -199,8 +201,8 @@ class Session:
             self.tray.wait(timeout=10)
             self.tray = None
 
-    def start_wakecup(self):
-        return self.spawn([self.wakecup], "wakecup.out")
+    def start_wakecup(self, env=None):
+        return self.spawn([self.wakecup], "wakecup.out", env=env)
 
     def close(self):
         # SIGTERM first: Xvfb killed outright leaves its lock and socket behind in /tmp.
@@ -461,6 +463,131 @@ def logged_calls(log, method):
         return []
 
 
+# What AT-SPI (the accessibility bus) shows of wakecup: each object's role, name and description,
+# one tab-separated line each. The tray icon's description is its tooltip; a shown tooltip is an
+# object of its own, role "tool tip".
+ACCESSIBLE_TEXTS = r"""
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app is not None and app.get_name() == "wakecup":
+        for node in walk(app):
+            print("\t".join((node.get_role_name(), node.get_name() or "",
+                             node.get_description() or "")))
+"""
+ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def accessible_texts(session):
+    """(role, name, description) of every object wakecup shows on the accessibility bus."""
+    result = session.run(["/usr/bin/python3", "-c", ACCESSIBLE_TEXTS], timeout=20)
+    if result.returncode != 0:
+        raise Failure("reading the accessibility bus failed: " + result.stderr[-500:])
+    return [tuple((line.split("\t") + ["", ""])[:3]) for line in result.stdout.splitlines()]
+
+
+def icon_tooltip(session):
+    """The X11 tray icon's tooltip: the description of the one object (the icon) that has one."""
+    found = [description for role, _, description in accessible_texts(session)
+             if role not in ("application", "tool tip") and description]
+    if len(found) > 1:
+        raise Failure(f"more than one object with a description: {found!r}")
+    return found[0] if found else None
+
+
+def shown_tooltip(session):
+    found = [name for role, name, _ in accessible_texts(session) if role == "tool tip"]
+    return found[0] if found else None
+
+
+def minutes_in(status):
+    """The whole minutes left in `wakecup status`'s first line ("Keep Awake, 2m4s left")."""
+    first = status.splitlines()[0] if status else ""
+    if not first.endswith(" left") or "h" in first:
+        raise Failure(f"`wakecup status` shows no minutes left: {status!r}")
+    left = first.rsplit(", ", 1)[-1][:-len(" left")]
+    return int(left.split("m")[0]) if "m" in left else 0
+
+
+def time_left_reading(session):
+    """The icon's tooltip and `wakecup status`, read until a reading does not straddle a change
+    of the shown minute: (tooltip, status)."""
+    for _ in range(5):
+        before = session.run([session.wakecup, "status"]).stdout
+        tooltip = icon_tooltip(session)
+        after = session.run([session.wakecup, "status"]).stdout
+        if minutes_in(before) == minutes_in(after):
+            return tooltip, after
+    raise Failure("`wakecup status` kept changing its minute while the tooltip was read")
+
+
+def timer_tooltip_scenario(session):
+    """A running timer on the X11 tray: the icon's tooltip and `wakecup status` show the same
+    time left, and both move on when the shown minute changes. The timer is set a few seconds
+    past a whole minute, so that change comes at once; the tooltip is read over AT-SPI."""
+    if not os.path.exists(ATSPI_LAUNCHER) or session.run(
+            ["/usr/bin/python3", "-c", "import gi; gi.require_version('Atspi', '2.0')"]
+    ).returncode != 0:
+        print("skipped: the X11 tooltip against `wakecup status` (no at-spi2-core or "
+              "gir1.2-atspi-2.0)", flush=True)
+        return
+    launcher = session.spawn([ATSPI_LAUNCHER], "at-spi-bus-launcher.out")
+    wait_for(lambda: session.name_has_owner("org.a11y.Bus"), 15, "the accessibility bus")
+    wakecup = session.start_wakecup(dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+    icon = wait_for(session.icon, 15, "the icon to dock in the tray")
+    wait_for(lambda: icon_tooltip(session) == "Sleep allowed", 15,
+             "the icon's tooltip on the accessibility bus")
+
+    result = session.run([session.wakecup, "on", "2m8s"])
+    if result.returncode != 0:
+        raise Failure(f"`wakecup on 2m8s` failed: {result.stderr}")
+    readings = []
+    for left in (2, 1):
+        # The icon's tooltip is refreshed by a timer of its own, so it may trail `status` a moment.
+        deadline = time.monotonic() + 15
+        while True:
+            tooltip, status = time_left_reading(session)
+            if minutes_in(status) == left and tooltip in status.splitlines():
+                break
+            if time.monotonic() > deadline:
+                raise Failure(f"waiting for {left}m left: tooltip {tooltip!r}, status {status!r}")
+            time.sleep(0.2)
+        if tooltip != f"Keeping the computer awake for {left}m":
+            raise Failure(f"with {left}m left the tooltip is {tooltip!r}")
+        readings.append(tooltip)
+    ok(f"a running timer's X11 tooltip and `wakecup status` agree and follow the minute: "
+       f"{readings[0]!r}, then {readings[1]!r}")
+
+    # As a person reads it: hovering the cup shows that text.
+    session.move_away()
+    wait_for(lambda: shown_tooltip(session) is None, 15, "no tooltip shown")
+    for x in (icon[3] // 2 - 2, icon[3] // 2):
+        session.run(["xdotool", "mousemove", "--window", str(icon[0]), str(x), str(icon[4] // 2)])
+        time.sleep(0.2)
+    shown = wait_for(lambda: shown_tooltip(session), 10, "the tooltip after a hover")
+    if shown != readings[1]:
+        raise Failure(f"hovering the cup shows {shown!r}, not {readings[1]!r}")
+    ok(f"hovering the cup shows it: {shown!r}")
+    session.move_away()
+
+    wakecup.send_signal(signal.SIGTERM)
+    if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0")
+    launcher.terminate()  # it ends the accessibility bus it started
+    wait_exit(launcher, 10, "the accessibility bus launcher")
+
+
 def stuck_service_scenario(session):
     """A session manager that never answers Inhibit: the icon still animates and the menu still
     opens at once, and the lock follows once another session manager takes the name."""
@@ -621,6 +748,7 @@ def run_e2e(doc, tools, prefix, make_session, run, failures=(Failure, subprocess
 def main():
     def run(session):
         scenario(session)
+        timer_tooltip_scenario(session)
         stuck_service_scenario(session)
         status_notifier_scenario(session)
         display_death_scenario(session)
