@@ -97,11 +97,10 @@ TEST(WordingTest, TheRestoreCommandNamesTheInstalledHelperAsOneShellWord) {
               "/usr/libexec/wakecup/wakecup-lid");
 }
 
-// Someone without the lid helper is told where the package is: the APT repository the build
-// subscribes to, else the project's page (the AppStream homepage).
+// Someone without the lid helper is told where the package is: the project's page (the AppStream
+// homepage), also where the build subscribes to an APT repository.
 TEST(WordingTest, TheMissingHelperTextsSayWhereToGetThePackage) {
-    const std::string repository = WAKECUP_APT_REPOSITORY_SETTING;
-    const std::string address = repository.empty() ? WAKECUP_PROJECT_URL_SETTING : repository;
+    const std::string address = WAKECUP_PROJECT_URL_SETTING;
     ASSERT_FALSE(address.empty());
 
     EXPECT_EQ(linuxWording("/usr/libexec/wakecup/wakecup-lid").closedLidSkippedBody,

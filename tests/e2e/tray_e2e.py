@@ -511,6 +511,13 @@ def shown_tooltip(session):
     return found[0] if found else None
 
 
+def hover(session, icon):
+    """The pointer onto the cup, in two steps so that Qt sees it enter and rest."""
+    for x in (icon[3] // 2 - 2, icon[3] // 2):
+        session.run(["xdotool", "mousemove", "--window", str(icon[0]), str(x), str(icon[4] // 2)])
+        time.sleep(0.2)
+
+
 def minutes_in(status):
     """The whole minutes left in `wakecup status`'s first line ("Keep Awake, 2m4s left")."""
     first = status.splitlines()[0] if status else ""
@@ -566,15 +573,22 @@ def timer_tooltip_scenario(session):
         if tooltip != f"Keeping the computer awake for {left}m":
             raise Failure(f"with {left}m left the tooltip is {tooltip!r}")
         readings.append(tooltip)
+        if left == 2:
+            # Someone reading the tooltip as the minute changes sees the new time in place.
+            hover(session, icon)
+            shown = wait_for(lambda: shown_tooltip(session), 10, "the tooltip after a hover")
+            if shown != tooltip:
+                raise Failure(f"hovering the cup shows {shown!r}, not {tooltip!r}")
+        else:
+            shown = wait_for(lambda: shown_tooltip(session) == tooltip and tooltip, 5,
+                             f"the tooltip on the screen to read {tooltip!r}")
     ok(f"a running timer's X11 tooltip and `wakecup status` agree and follow the minute: "
-       f"{readings[0]!r}, then {readings[1]!r}")
+       f"{readings[0]!r}, then {readings[1]!r}, also in the tooltip on the screen")
 
     # As a person reads it: hovering the cup shows that text.
     session.move_away()
     wait_for(lambda: shown_tooltip(session) is None, 15, "no tooltip shown")
-    for x in (icon[3] // 2 - 2, icon[3] // 2):
-        session.run(["xdotool", "mousemove", "--window", str(icon[0]), str(x), str(icon[4] // 2)])
-        time.sleep(0.2)
+    hover(session, icon)
     shown = wait_for(lambda: shown_tooltip(session), 10, "the tooltip after a hover")
     if shown != readings[1]:
         raise Failure(f"hovering the cup shows {shown!r}, not {readings[1]!r}")

@@ -3,7 +3,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -429,8 +431,15 @@ void XEmbedTray::redraw() {
 }
 
 void XEmbedTray::setToolTip(const QString& text) {
+    const QString before = toolTip_;
     toolTip_ = text;
     applyTexts();
+    // Qt leaves a tooltip on the screen with the text it opened with; a time left that moved on
+    // shows at once, where the pointer is.
+    if (widget_ && text != before && QToolTip::isVisible() && QToolTip::text() == before &&
+        widget_->underMouse()) {
+        QToolTip::showText(QCursor::pos(), text, widget_.get());
+    }
 }
 
 void XEmbedTray::setAccessibleName(const QString& text) {
