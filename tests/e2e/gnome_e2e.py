@@ -127,8 +127,13 @@ def find_indicator(session, pointer, shell):
     and leaves the pointer there; if the shell lagged behind the pointer, the sweep goes again
     more slowly."""
     def scrolled(since):
-        return [int(arguments.split()[1])
-                for arguments in menu_calls(session, shell, "Scroll")[since:]]
+        # dbus-monitor may be caught halfway through writing a call: only whole ones count.
+        deltas = []
+        for arguments in menu_calls(session, shell, "Scroll"):
+            whole = re.match(r"int32 (-?\d+) string ", arguments)
+            if whole:
+                deltas.append(int(whole.group(1)))
+        return deltas[since:]
 
     def reached(since, delta, seconds):
         deadline = time.monotonic() + seconds
