@@ -3,7 +3,7 @@
 
 #include "platform/ShellWord.h"
 
-// Where a person gets the package (the build's APT repository, else the project's page).
+// Where a person gets the package: the project's page.
 #ifndef WAKECUP_PACKAGE_ADDRESS
 #error "WAKECUP_PACKAGE_ADDRESS comes from packaging/CMakeLists.txt"
 #endif
