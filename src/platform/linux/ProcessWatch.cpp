@@ -53,7 +53,7 @@ ProcessWatch::ProcessWatch(const std::string& executable, const std::vector<std:
             outcome.result.timedOut = true;
             outcome.result.terminationStatus = 128 + SIGKILL;
             outcome.output = child_.output();
-            report(std::move(outcome));
+            report(outcome);
         });
         deadline_.start();
     }
@@ -99,7 +99,7 @@ void ProcessWatch::checkExited() {
     outcome.result.launched = true;
     outcome.result.terminationStatus = *status;
     outcome.output = child_.output();
-    report(std::move(outcome));
+    report(outcome);
 }
 
 void ProcessWatch::quiet() {
@@ -113,7 +113,7 @@ void ProcessWatch::quiet() {
     deadline_.stop();
 }
 
-void ProcessWatch::report(Outcome outcome) {
+void ProcessWatch::report(const Outcome& outcome) {
     if (deleteWhenReported_) {
         deleteLater();
     }

@@ -54,7 +54,7 @@ class ProcessWatch final : public QObject {
   private:
     void checkExited();
     void quiet();
-    void report(Outcome outcome);
+    void report(const Outcome& outcome);
 
     platform::ChildProcess child_;
     bool launched_ = false;

@@ -53,7 +53,7 @@ class LidSleepControl {
     // may take the lid, or the person may change their desktop's lid setting. A program a lever
     // speaks for is taken over on the way. On false, failedDesktop() names who now decides.
     // Dropped when a command overtakes it. Where nothing else can decide, true at once.
-    virtual void checkInForce(Completion completion) { completion(true); }
+    virtual void checkInForce(Completion completion) = 0;
 };
 
 // Runs `sudo <lid helper> prevent|restore` one command at a time on its own queue and reports each
