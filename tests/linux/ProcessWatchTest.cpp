@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "platform/linux/ProcessWatch.h"
+#include "support/PrivateBus.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -35,12 +35,7 @@ class ProcessWatchTest : public ::testing::Test {
     }
     // Runs the event loop until `done` or a generous bound; whether `done` came.
     static bool runUntil(const std::function<bool()>& done) {
-        QElapsedTimer bound;
-        bound.start();
-        while (!done() && bound.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return done();
+        return wakecup::testing::runUntil(done, std::chrono::seconds(20));
     }
     // Whether `pid` is gone for good: no process, not even a zombie, and not ours to reap.
     static bool reaped(pid_t pid) {
