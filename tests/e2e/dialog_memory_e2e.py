@@ -131,6 +131,36 @@ def finish_asking(thread, box, platform):
         raise Failure(f"{platform}: on --closed-lid after the alert was answered: {result}")
 
 
+def check_dialogs(platform, pid, run, windows, close):
+    """The alert, then the about panel, each opened and closed twice through check_dialog, on a
+    Wayland desktop where `windows(title)` lists the windows with that title and `close(title)`
+    closes one as its close button does."""
+    def open_panel():
+        second = run([])
+        if second.returncode != 0:
+            raise Failure(f"a second start on {platform} exited {second.returncode}: "
+                          f"{second.stderr}")
+        wait_for(lambda: windows(SETTINGS_TITLE), 15, f"the about panel on {platform}")
+
+    def close_panel():
+        close(SETTINGS_TITLE)
+        wait_for(lambda: not windows(SETTINGS_TITLE), 10, f"the about panel on {platform} to close")
+
+    asking = []
+
+    def open_alert():
+        asking.append(ask_closed_lid(run))
+        wait_for(lambda: windows("wakecup"), 15, f"the alert on {platform}")
+
+    def answer_alert():
+        close("wakecup")
+        finish_asking(*asking.pop(), platform)
+        wait_for(lambda: not windows("wakecup"), 10, f"the alert on {platform} to close")
+
+    check_dialog("alert", platform, pid, open_alert, answer_alert)
+    check_dialog("about panel", platform, pid, open_panel, close_panel)
+
+
 def check_no_qt_warning(log, platform, is_path=True):
     if is_path:
         with open(log, encoding="utf-8", errors="replace") as file:
@@ -272,31 +302,8 @@ def wayland_dialogs(session):
     wait_for(lambda: re.search(r'string "[^"]*"', user.watcher("RegisteredStatusNotifierItems")),
              20, "the item to register with waybar")
     pid = wakecup.pid
-
-    def open_panel():
-        second = run([])
-        if second.returncode != 0:
-            raise Failure(f"a second start on Wayland exited {second.returncode}: {second.stderr}")
-        wait_for(lambda: sway_windows(user, SETTINGS_TITLE), 15, "the about panel on Wayland")
-
-    def close_panel():
-        sway_close(user, SETTINGS_TITLE)
-        wait_for(lambda: not sway_windows(user, SETTINGS_TITLE), 10,
-                 "the about panel on Wayland to close")
-
-    asking = []
-
-    def open_alert():
-        asking.append(ask_closed_lid(run))
-        wait_for(lambda: sway_windows(user, "wakecup"), 15, "the alert on Wayland")
-
-    def answer_alert():
-        sway_close(user, "wakecup")
-        finish_asking(*asking.pop(), "Wayland")
-        wait_for(lambda: not sway_windows(user, "wakecup"), 10, "the alert on Wayland to close")
-
-    check_dialog("alert", "Wayland", pid, open_alert, answer_alert)
-    check_dialog("about panel", "Wayland", pid, open_panel, close_panel)
+    check_dialogs("Wayland", pid, run, lambda title: sway_windows(user, title),
+                  lambda title: sway_close(user, title))
 
     mapped = gl_mapped(pid)
     if mapped:
@@ -393,38 +400,16 @@ def gnome_dialogs(wakecup_path):
         wait_for(lambda: run(["status"]).returncode == 0, 20, "wakecup on GNOME to take commands")
         wait_for(session.registered_items, 20, "the item in the extension's watcher")
         pid = wakecup.pid
+        # Which process showed each dialog, with its memory when first seen.
         shown_by = {}
 
-        def wait_window(title, what):
-            for shower in wait_for(lambda: gnome_windows(session, title), 15, what):
+        def windows(title):
+            showers = gnome_windows(session, title)
+            for shower in showers:
                 shown_by.setdefault(shower, settled_kb(shower)[0] if shower != pid else 0)
+            return showers
 
-        def open_panel():
-            second = run([])
-            if second.returncode != 0:
-                raise Failure(f"a second start on GNOME exited {second.returncode}: "
-                              f"{second.stderr}")
-            wait_window(SETTINGS_TITLE, "the about panel on GNOME")
-
-        def close_panel():
-            gnome_close(session, SETTINGS_TITLE)
-            wait_for(lambda: not gnome_windows(session, SETTINGS_TITLE), 10,
-                     "the about panel on GNOME to close")
-
-        asking = []
-
-        def open_alert():
-            asking.append(ask_closed_lid(run))
-            wait_window("wakecup", "the alert on GNOME")
-
-        def answer_alert():
-            gnome_close(session, "wakecup")
-            finish_asking(*asking.pop(), "GNOME")
-            wait_for(lambda: not gnome_windows(session, "wakecup"), 10,
-                     "the alert on GNOME to close")
-
-        check_dialog("alert", "GNOME", pid, open_alert, answer_alert)
-        check_dialog("about panel", "GNOME", pid, open_panel, close_panel)
+        check_dialogs("GNOME", pid, run, windows, lambda title: gnome_close(session, title))
         if pid in shown_by:
             raise Failure("on GNOME the tray process showed a dialog itself")
         for child in shown_by:
