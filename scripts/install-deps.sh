@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian 12 packages that building, running and testing wakecup need.
+# Installs the Debian packages that building, running and testing wakecup need, by the names
+# of the release it runs on (Debian 12 bookworm, 13 trixie).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -12,8 +13,8 @@ packages=(
     qt6-wayland
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format clang-tidy python3
-    sudo dbus dbus-x11 python3-dbusmock policykit-1 systemd util-linux
+    clang clang-format clang-tidy python3
+    sudo dbus dbus-x11 python3-dbusmock systemd util-linux
     cinnamon-session xvfb xauth xdotool libglib2.0-bin trayer imagemagick fonts-dejavu-core strace x11-utils
     # the Debian package and its test
     dpkg-dev lintian
@@ -23,15 +24,26 @@ packages=(
     # the AppIndicator extension, KDE Plasma 5 with PowerDevil, the MATE and Cinnamon power
     # managers, and the tint2, polybar and sway + waybar panels
     gnome-shell gnome-session gnome-shell-extension-appindicator gnome-settings-daemon mutter
-    plasma-workspace plasma-desktop powerdevil kded5 plasma-framework breeze kde-style-breeze
+    plasma-workspace plasma-desktop powerdevil breeze kde-style-breeze
     mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar mate-panel grim
     xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
     # the X11 tray icon's tooltip, read over the accessibility bus
     at-spi2-core gir1.2-atspi-2.0
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
-    packagekit packagekit-tools reprepro apt-utils gnupg appstream qt6-l10n-tools qt6-tools-dev
+    packagekit packagekit-tools reprepro apt-utils gnupg gpgv appstream qt6-l10n-tools qt6-tools-dev
     faketime libfaketime
 )
+
+# Names that differ between releases.
+codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
+case "$codename" in
+    bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework) ;;
+    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6) ;;
+    *)
+        echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
+        packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
+        ;;
+esac
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes a Debian root of another release and runs a command inside it, with this checkout
+# bind-mounted at /src. As root; the root is made once and kept.
+# Usage: scripts/debian-root.sh make SUITE DIR
+#        scripts/debian-root.sh run DIR COMMAND...
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+make_root() {
+    local suite="$1" dir="$2"
+    if [ -x "$dir/usr/bin/apt-get" ]; then
+        return 0
+    fi
+    command -v mmdebstrap >/dev/null || {
+        apt-get update
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
+    }
+    local mirror=http://deb.debian.org/debian security=http://deb.debian.org/debian-security
+    local lists=("deb $mirror $suite main")
+    case "$suite" in
+        sid | unstable) ;;
+        *) lists+=("deb $mirror $suite-updates main" "deb $security $suite-security main") ;;
+    esac
+    mmdebstrap --variant=apt --include=git,ca-certificates,sudo,locales \
+        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$suite" "$dir" "${lists[@]}"
+}
+
+run_in_root() {
+    local dir
+    dir="$(cd "$1" && pwd)"
+    shift
+    # A mount namespace of its own, so nothing stays mounted when the command ends; a pid
+    # namespace, so every daemon a test leaves behind ends with it.
+    exec unshare -m -p -f --propagation private /bin/bash -s "$dir" "$here" "$@" <<'INNER'
+set -euo pipefail
+dir="$1" src="$2"
+shift 2
+mount --bind "$dir" "$dir"  # the tests' own unshare --propagation needs a mount point
+mount -t proc proc "$dir/proc"
+mount --rbind /sys "$dir/sys"
+mount --rbind /dev "$dir/dev"
+mount -t tmpfs tmpfs "$dir/dev/shm"
+mount -t tmpfs tmpfs "$dir/run"
+mkdir -p "$dir/run/lock" "$dir/run/user" "$dir/run/systemd" "$dir/src"
+mount --bind "$src" "$dir/src"
+cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+exec chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 CI="${CI:-}" TERM="${TERM:-dumb}" /bin/bash -c 'cd /src && exec "$@"' bash "$@"
+INNER
+}
+
+case "${1:-}" in
+    make) make_root "$2" "$3" ;;
+    run) shift; run_in_root "$@" ;;
+    *) echo "usage: $0 make SUITE DIR | run DIR COMMAND..." >&2; exit 2 ;;
+esac
