@@ -36,7 +36,9 @@ import tray_e2e
 from tray_e2e import Failure, ok, wait_exit, wait_for
 
 TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "dbus-daemon",
-         "dbus-send", "tint2", "polybar", "mate-panel", "sway", "waybar", "grim", "setpriv"]
+         "dbus-send", "tint2", "polybar", "mate-panel", "gsettings", "xfce4-panel",
+         "xfconf-query", "sway", "waybar", "grim",
+         "setpriv"]
 VISIBLE_SECONDS = 2.0
 DARK = "#202020"
 LIGHT = "#efefef"
@@ -91,6 +93,13 @@ WAYBAR_STYLE = f"""
 window#waybar {{ background-color: {DARK}; color: #ffffff; }}
 #tray {{ background-color: transparent; }}
 """
+# A mid-dark bar whose tray has no background of its own.
+WAYBAR_GREY_STYLE = """
+* { font-family: sans-serif; font-size: 13px; }
+window#waybar { background-color: #454545; color: #ffffff; }
+#tray { background-color: transparent; }
+"""
+DEBIAN_WAYBAR_STYLE = "/etc/xdg/waybar/style.css"
 SWAY_CONFIG = """
 output HEADLESS-1 resolution 640x480 position 0 0 bg #808080 solid_color
 default_border none
@@ -301,6 +310,89 @@ def mate_panel_dark(session):
     session.stop_panel()
 
 
+MATE_BACKGROUND = ("org.mate.panel.toplevel.background:"
+                   "/org/mate/panel/toplevels/top/background/")
+# How soon the cup follows a panel given another colour while it is docked.
+FOLLOWS_SECONDS = 5.0
+SETTLED_SECONDS = 4.0
+
+
+def cup_follows_the_panel(session, name, recolour):
+    """With wakecup docked on a light panel: `recolour()` makes the panel dark, and within a
+    few seconds the cup stands out from the dark panel."""
+    panel, count = session.check_contrast(name + "-light", "light")
+    ok(f"{name} (light): {count} cup pixels stand out (panel grey {panel})")
+    # Long after docking, when the icon has stopped looking at a panel that is still painting.
+    time.sleep(SETTLED_SECONDS)
+    recolour()
+    changed = time.monotonic()
+    path = os.path.join(session.workdir, name + "-recoloured-screen.png")
+    last = {}
+
+    def cup_stands_out():
+        box = session.settled_screenshot(path)
+        panel, count = session.cup_contrast(path, box, name + "-recoloured")
+        last.update(panel=panel, count=count)
+        return panel < 96 and count >= ENOUGH_PIXELS
+    try:
+        wait_for(cup_stands_out, FOLLOWS_SECONDS, "the cup to follow the panel's new colour")
+    except Failure:
+        raise Failure(f"{name}: {FOLLOWS_SECONDS:.0f} s after the panel turned dark only "
+                      f"{last.get('count')} cup pixels stand out (panel grey "
+                      f"{last.get('panel')}); see {path}")
+    ok(f"{name} given a dark colour while wakecup runs: the cup follows within "
+       f"{figure(time.monotonic() - changed)}; {last['count']} cup pixels stand out (panel grey "
+       f"{last['panel']})")
+
+
+def mate_panel_recoloured(session):
+    """mate-panel with its settings in dconf, as a MATE session keeps them: a light panel colour,
+    then a dark one set with gsettings while wakecup runs."""
+    def set_background(key, value):
+        result = session.run(["gsettings", "set", MATE_BACKGROUND, key, value])
+        if result.returncode != 0:
+            raise Failure(f"gsettings set {key} {value}: {result.stderr}")
+    set_background("type", "color")
+    set_background("color", LIGHT)
+    session.start_panel_process(["mate-panel"], "mate-panel-dconf.out",
+                                env={"GSETTINGS_BACKEND": "dconf"})
+    process, _, _ = session.start_wakecup_and_time("mate-panel")
+    cup_follows_the_panel(session, "mate-panel", lambda: set_background("color", DARK))
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
+def xfce_panel_recoloured(session):
+    """xfce4-panel with a solid light background, given a dark colour through xfconf while
+    wakecup runs, as its preferences dialog does."""
+    def background(level):
+        grey = ["-t", "double", "-s", level]
+        return f"""<property name="background-style" type="uint" value="1"/>
+      <property name="background-rgba" type="array">
+        <value type="double" value="{level}"/><value type="double" value="{level}"/>
+        <value type="double" value="{level}"/><value type="double" value="1"/>
+      </property>""", [*grey, *grey, *grey, "-t", "double", "-s", "1"]
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                          "xfce-perchannel-xml")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as config:
+        config.write(panels_e2e.XFCE_PANEL.replace(
+            '<property name="dark-mode" type="bool" value="true"/>', "").replace(
+            '<property name="size" type="uint" value="30"/>',
+            '<property name="size" type="uint" value="30"/>\n      ' + background("0.94")[0]))
+    session.start_panel_process(["xfce4-panel"], "xfce4-panel.out")
+    process, _, _ = session.start_wakecup_and_time("xfce4-panel")
+
+    def recolour():
+        result = session.run(["xfconf-query", "-c", "xfce4-panel", "-p",
+                              "/panels/panel-1/background-rgba", "-n", *background("0.125")[1]])
+        if result.returncode != 0:
+            raise Failure("xfconf-query failed: " + result.stderr)
+    cup_follows_the_panel(session, "xfce4-panel", recolour)
+    session.stop_wakecup(process)
+    session.stop_panel()
+
+
 def icon_colour_wins(session):
     """On the light bar: the person's "light" choice gives a light cup though the panel is
     light, kept in the settings file; "automatic" brings the panel's choice back."""
@@ -352,21 +444,22 @@ def unprivileged_user():
 class WaylandUser:
     """sway (headless) + waybar + a private bus, run as an unprivileged user."""
 
-    def __init__(self, session):
+    def __init__(self, session, style=WAYBAR_STYLE, gtk_dark=True, name="wayland"):
         self.session = session
         self.uid, self.gid = unprivileged_user()
-        self.home = os.path.join(session.workdir, "wayland-home")
-        self.runtime = os.path.join(session.workdir, "wayland-runtime")
+        self.home = os.path.join(session.workdir, name + "-home")
+        self.runtime = os.path.join(session.workdir, name + "-runtime")
         config = os.path.join(self.home, ".config")
         for folder in (self.home, self.runtime, os.path.join(config, "waybar"),
                        os.path.join(config, "sway"), os.path.join(config, "gtk-3.0")):
             os.makedirs(folder, mode=0o700, exist_ok=True)
         files = {os.path.join(config, "waybar", "config"): WAYBAR_CONFIG,
-                 os.path.join(config, "waybar", "style.css"): WAYBAR_STYLE,
-                 os.path.join(config, "sway", "config"): SWAY_CONFIG,
-                 # The user's GTK settings ask for a dark look, as a dark bar's owner would.
-                 os.path.join(config, "gtk-3.0", "settings.ini"):
-                     "[Settings]\ngtk-application-prefer-dark-theme=true\n"}
+                 os.path.join(config, "waybar", "style.css"): style,
+                 os.path.join(config, "sway", "config"): SWAY_CONFIG}
+        if gtk_dark:
+            # The user's GTK settings ask for a dark look, as a dark bar's owner may.
+            files[os.path.join(config, "gtk-3.0", "settings.ini")] = \
+                "[Settings]\ngtk-application-prefer-dark-theme=true\n"
         for path, text in files.items():
             with open(path, "w", encoding="utf-8") as file:
                 file.write(text)
@@ -475,6 +568,13 @@ class WaylandUser:
         kept = os.path.join(self.session.workdir, name + ".png")
         shutil.copyfile(path, kept)
         return kept
+
+    def stop(self):
+        """Ends this user's sway (and with it waybar) and bus, for the next one."""
+        self.sway.terminate()
+        wait_exit(self.sway, 15, "sway")
+        self.close()
+        self.bus_pid = None
 
     def close(self):
         for name in ("bus_pid",):
@@ -695,13 +795,80 @@ def sway_waybar(session):
     session.check_no_qt_warning()
 
 
+def waybar_cup_on_bar(session, name, style, bar_greys):
+    """wakecup on waybar styled with `style`, for a person whose GTK settings ask for no look
+    (so nothing tells what the bar looks like): the cup's pixels stand out from the bar colour
+    beside it. The icon is where a screenshot with the item differs from one before it; the bar
+    colour is the most common one in and just around that box, which is the tray's own
+    background where it has one (Debian's blue) and the bar's where it has none."""
+    user = WaylandUser(session, style=style, gtk_dark=False, name=name)
+    user.env["XDG_CURRENT_DESKTOP"] = "sway"
+    session.waylands.append(user)
+    user.start()
+    time.sleep(1)  # the bar has drawn itself
+    before = session.gray(user.screenshot(name + "-before"), *SCREEN)
+    session.log_count += 1
+    session.wakecup_log = os.path.join(session.workdir, f"wakecup-{session.log_count}.out")
+    process = user.spawn([session.wakecup], os.path.basename(session.wakecup_log))
+    wait_for(lambda: re.search(r'string "[^"]*"', user.watcher("RegisteredStatusNotifierItems")),
+             20, f"the item to register with waybar ({name})")
+    measured = {}
+
+    def cup_stands_out():
+        path = user.screenshot(name)
+        after = session.gray(path, *SCREEN)
+        changed = [i for i in range(SCREEN[0] * 40) if abs(after[i] - before[i]) >= 24]
+        if not changed:
+            return None
+        xs, ys = [i % SCREEN[0] for i in changed], [i // SCREEN[0] for i in changed]
+        box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+        around = [after[y * SCREEN[0] + x] for y in range(max(0, box[1] - 4), box[3] + 4)
+                  for x in range(max(0, box[0] - 4), min(SCREEN[0], box[2] + 4))]
+        bar = max(set(around), key=around.count)
+        count = sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2])
+                    if abs(after[y * SCREEN[0] + x] - bar) >= STANDS_OUT)
+        measured.update(box=box, bar=bar, count=count, path=path)
+        return count >= ENOUGH_PIXELS
+
+    try:
+        wait_for(cup_stands_out, 10, "the cup to stand out")
+    except Failure:
+        raise Failure(f"{name}: only {measured.get('count')} cup pixels stand out from the bar "
+                      f"(grey {measured.get('bar')}) at {measured.get('box')}; see "
+                      f"{measured.get('path')}")
+    if not bar_greys[0] <= measured["bar"] <= bar_greys[1]:
+        raise Failure(f"{name}: the bar beside the icon is grey {measured['bar']}, not within "
+                      f"{bar_greys}: the measurement is not of the bar meant; see "
+                      f"{measured['path']}")
+    ok(f"{name}: {measured['count']} cup pixels stand out from the bar beside it (grey "
+       f"{measured['bar']}) with GTK's default look")
+    process.send_signal(signal.SIGTERM)
+    if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    session.check_no_qt_warning()
+    user.stop()
+
+
+def waybar_bars(session):
+    with open(DEBIAN_WAYBAR_STYLE, encoding="utf-8") as file:
+        debian = file.read()
+    # Debian's style: a translucent dark bar and a blue tray (#2980b9, grey 114).
+    waybar_cup_on_bar(session, "waybar-debian", debian, (100, 130))
+    waybar_cup_on_bar(session, "waybar-grey", WAYBAR_GREY_STYLE, (60, 80))
+
+
 class Session(PanelSession):
     wayland = None
 
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.waylands = []
+
     def close(self):
         super().close()
-        if self.wayland is not None:
-            self.wayland.close()
+        for user in [self.wayland, *self.waylands]:
+            if user is not None:
+                user.close()
 
 
 def main():
@@ -712,8 +879,11 @@ def main():
         polybar(session, DARK, "dark")
         polybar(session, LIGHT, "light")
         mate_panel_dark(session)
+        mate_panel_recoloured(session)
+        xfce_panel_recoloured(session)
         icon_colour_wins(session)
         sway_waybar(session)
+        waybar_bars(session)
 
     return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-contrast-e2e-", Session, run)
 

@@ -10,6 +10,7 @@
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/GraphicalSession.h"
 #include "platform/linux/desktop/GtkSettings.h"
+#include "platform/linux/desktop/PanelSettingsWatch.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
@@ -192,6 +193,78 @@ TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DesktopAppearance::resolve(c.hints, lightPalette).scheme, c.expected) << c.what;
+    }
+}
+
+TEST(PanelAppearance, WhereTheDesktopDoesNotDescribeItsBarTheCupIsOutlined) {
+    QPalette lightPalette(Qt::black, QColor(0xf0, 0xf0, 0xf0));
+    lightPalette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    lightPalette.setColor(QPalette::WindowText, Qt::black);
+    struct Case {
+        const char* desktop;
+        std::optional<ColorScheme> gtk;
+        bool outlined;
+        ColorScheme expected;
+    };
+    const Case cases[] = {
+        // waybar and swaybar style themselves, whatever GTK asks for: a light cup, rimmed.
+        {"sway", std::nullopt, true, ColorScheme::dark},
+        {"sway", ColorScheme::light, true, ColorScheme::dark},
+        {"Hyprland", ColorScheme::dark, true, ColorScheme::dark},
+        {"LXQt", std::nullopt, true, ColorScheme::dark},
+        {"", std::nullopt, true, ColorScheme::dark},
+        // Panels drawn in the GTK theme, GNOME's top bar and KDE's scheme are known.
+        {"XFCE", std::nullopt, false, ColorScheme::light},
+        {"XFCE", ColorScheme::dark, false, ColorScheme::dark},
+        {"MATE", ColorScheme::dark, false, ColorScheme::dark},
+        {"ubuntu:GNOME", std::nullopt, false, ColorScheme::dark},
+        {"KDE", std::nullopt, false, ColorScheme::light},
+    };
+    for (const auto& c : cases) {
+        const auto look =
+            DesktopAppearance::look({std::nullopt, c.desktop, std::nullopt, c.gtk}, lightPalette);
+        EXPECT_EQ(look.outlined, c.outlined) << c.desktop;
+        EXPECT_EQ(look.appearance.scheme, c.expected) << c.desktop;
+    }
+}
+
+TEST(PanelAppearance, HearsTheSettingsThatGiveAPanelAnotherLook) {
+    const struct {
+        const char* channel;
+        const char* property;
+        bool matters;
+    } xfconf[] = {
+        {"xfce4-panel", "/panels/panel-1/background-rgba", true},
+        {"xfce4-panel", "/panels/panel-2/background-style", true},
+        {"xfce4-panel", "/plugins/plugin-5/show-frame", false},
+        {"xsettings", "/Net/ThemeName", true},
+        {"xsettings", "/Gtk/FontName", false},
+        {"xfwm4", "/general/theme", false},
+    };
+    for (const auto& c : xfconf) {
+        EXPECT_EQ(PanelSettingsWatch::xfconfChangeMatters(QString::fromLatin1(c.channel),
+                                                          QString::fromLatin1(c.property)),
+                  c.matters)
+            << c.channel << c.property;
+    }
+    const struct {
+        const char* prefix;
+        QStringList keys;
+        bool matters;
+    } dconf[] = {
+        {"/org/mate/panel/toplevels/top/background/color", {QString()}, true},
+        {"/org/mate/panel/toplevels/top/background/", {"type", "color"}, true},
+        {"/org/mate/", {"panel/toplevels/bottom/background/color"}, true},
+        {"/org/mate/desktop/interface/gtk-theme", {}, true},
+        {"/org/gnome/desktop/interface/", {"color-scheme"}, true},
+        {"/org/mate/", {QString()}, true},  // a reset of all of MATE's settings
+        {"/org/mate/terminal/", {"profiles/default/font"}, false},
+        {"/org/gnome/desktop/input-sources/", {"sources"}, false},
+    };
+    for (const auto& c : dconf) {
+        EXPECT_EQ(PanelSettingsWatch::dconfChangeMatters(QString::fromLatin1(c.prefix), c.keys),
+                  c.matters)
+            << c.prefix;
     }
 }
 

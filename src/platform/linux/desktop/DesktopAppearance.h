@@ -32,6 +32,13 @@ struct DesktopSignals {
     std::optional<platform::ColorScheme> gtkPreference;
 };
 
+// How the cup is drawn: in the appearance's colours and, where nothing says how the panel looks,
+// with a rim of the other shade, so that it stands out on a dark bar and a light one alike.
+struct IconLook {
+    platform::Appearance appearance;
+    bool outlined = false;
+};
+
 // The light or dark appearance of the desktop's panel, for a tray that does not tell (a
 // StatusNotifierItem host): GNOME's top bar is dark whatever the colour scheme; KDE's panel
 // follows its colour scheme; otherwise the freedesktop colour-scheme setting through the settings
@@ -44,6 +51,8 @@ class DesktopAppearance final : public QObject {
     ~DesktopAppearance() override;
 
     platform::Appearance current() const;
+    // The appearance, outlined where the desktop does not describe its panel.
+    IconLook currentLook() const;
 
     // The portal's colour-scheme value (1 prefers dark, 2 prefers light, anything else states no
     // preference) decides; without a preference the palette does.
@@ -54,6 +63,14 @@ class DesktopAppearance final : public QObject {
                                         const QPalette& palette);
     // The panel's appearance from what the desktop says, else the palette's.
     static platform::Appearance resolve(const DesktopSignals& hints, const QPalette& palette);
+    // Whether the desktop's settings tell how its panel looks: GNOME's top bar, KDE's colour
+    // scheme, and the panels drawn in the GTK theme (XFCE, MATE). A wlroots bar (waybar, swaybar),
+    // LXQt's panel or an unknown desktop styles its bar itself, and no status-notifier host says
+    // its colour.
+    static bool describesPanel(const DesktopSignals& hints);
+    // The resolved appearance where the desktop describes its panel; elsewhere a light cup with a
+    // dark rim, which reads on the usual dark bars and on light ones.
+    static IconLook look(const DesktopSignals& hints, const QPalette& palette);
     // An X11 tray's `_NET_SYSTEM_TRAY_COLORS` (foreground, error, warning, success as 16-bit
     // red, green, blue): a light foreground means a dark panel; the cup takes the foreground as
     // its primary colour. Nothing when not set.

@@ -97,6 +97,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     // The appearance the cup is drawn for: the person's choice, else the panel's own word, else
     // the desktop's.
     platform::Appearance appearance() const;
+    // The same, and whether the cup gets a rim because nothing tells how the panel looks.
+    IconLook iconLook() const;
 
   private:
     std::shared_ptr<IconColourChoice> iconColour_;
