@@ -317,35 +317,83 @@ FOLLOWS_SECONDS = 5.0
 SETTLED_SECONDS = 4.0
 
 
-def cup_follows_the_panel(session, name, recolour):
-    """With wakecup docked on a light panel: `recolour()` makes the panel dark, and within a
-    few seconds the cup stands out from the dark panel."""
-    panel, count = session.check_contrast(name + "-light", "light")
-    ok(f"{name} (light): {count} cup pixels stand out (panel grey {panel})")
-    # Long after docking, when the icon has stopped looking at a panel that is still painting.
+def cup_box_and_contrast(grey, before):
+    """Where the cup is on a top panel, from how the screen `grey` differs from `before`
+    (taken before wakecup started), and (panel grey beside it, cup pixels that stand out)."""
+    rows = 48
+    changed = [i for i in range(SCREEN[0] * rows) if abs(grey[i] - before[i]) >= 24]
+    if not changed:
+        return None
+    xs, ys = [i % SCREEN[0] for i in changed], [i // SCREEN[0] for i in changed]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def contrast_at(grey, box):
+    """(the panel's grey just left and right of `box`, in its rows; the pixels in `box` that
+    stand out from it)."""
+    left, top, right, bottom = box
+    ring = [grey[y * SCREEN[0] + x] for y in range(top, bottom)
+            for x in [*range(max(0, left - 6), left), *range(right, min(SCREEN[0], right + 6))]]
+    panel = max(set(ring), key=ring.count)
+    count = sum(1 for y in range(top, bottom) for x in range(left, right)
+                if abs(grey[y * SCREEN[0] + x] - panel) >= STANDS_OUT)
+    return panel, count
+
+
+def cup_follows_the_panel(session, name, recolour, platform=None):
+    """wakecup started on a light panel: the cup stands out from it; long after, `recolour()`
+    makes the panel dark, and within a few seconds the cup stands out from the dark panel. The
+    cup is found where the screen changed when wakecup came, which holds for the X11 tray's
+    icon window and for the panel's own drawing of a status-notifier item alike; `platform`
+    runs wakecup on another Qt platform (offscreen: no X11 tray, the status-notifier route)."""
+    def screen(shot):
+        path = os.path.join(session.workdir, f"{name}-{shot}-screen.png")
+        result = session.run(["import", "-window", "root", path])
+        if result.returncode != 0:
+            raise Failure("screenshot failed: " + result.stderr)
+        return session.gray(path, *SCREEN), path
+    time.sleep(1)  # the panel has drawn itself
+    before, _ = screen("before")
+    if platform:
+        session.env["QT_QPA_PLATFORM"] = platform
+    try:
+        process = session.start_logged_wakecup()
+    finally:
+        session.env.pop("QT_QPA_PLATFORM", None)
+    last = {}
+
+    def measured(shot, dark):
+        grey, path = screen(shot)
+        box = last.get("box") or cup_box_and_contrast(grey, before)
+        if box is None:
+            return None
+        panel, count = contrast_at(grey, box)
+        last.update(box=box, panel=panel, count=count, path=path)
+        return (panel < 96) == dark and count >= ENOUGH_PIXELS
+
+    try:
+        wait_for(lambda: measured("light", False), 20, "the cup on the light panel")
+    except Failure:
+        raise Failure(f"{name}: the cup does not stand out from the light panel: {last}")
+    ok(f"{name} (light): {last['count']} cup pixels stand out (panel grey {last['panel']})")
+    # Long after the start, when the icon has stopped looking at a panel that is still painting.
     time.sleep(SETTLED_SECONDS)
     recolour()
     changed = time.monotonic()
-    path = os.path.join(session.workdir, name + "-recoloured-screen.png")
-    last = {}
-
-    def cup_stands_out():
-        box = session.settled_screenshot(path)
-        panel, count = session.cup_contrast(path, box, name + "-recoloured")
-        last.update(panel=panel, count=count)
-        return panel < 96 and count >= ENOUGH_PIXELS
     try:
-        wait_for(cup_stands_out, FOLLOWS_SECONDS, "the cup to follow the panel's new colour")
+        wait_for(lambda: measured("recoloured", True), FOLLOWS_SECONDS,
+                 "the cup to follow the panel's new colour")
     except Failure:
         raise Failure(f"{name}: {FOLLOWS_SECONDS:.0f} s after the panel turned dark only "
                       f"{last.get('count')} cup pixels stand out (panel grey "
-                      f"{last.get('panel')}); see {path}")
+                      f"{last.get('panel')}); see {last.get('path')}")
     ok(f"{name} given a dark colour while wakecup runs: the cup follows within "
        f"{figure(time.monotonic() - changed)}; {last['count']} cup pixels stand out (panel grey "
        f"{last['panel']})")
+    session.stop_wakecup(process)
 
 
-def mate_panel_recoloured(session):
+def mate_panel_recoloured(session, platform=None):
     """mate-panel with its settings in dconf, as a MATE session keeps them: a light panel colour,
     then a dark one set with gsettings while wakecup runs."""
     def set_background(key, value):
@@ -354,15 +402,18 @@ def mate_panel_recoloured(session):
             raise Failure(f"gsettings set {key} {value}: {result.stderr}")
     set_background("type", "color")
     set_background("color", LIGHT)
-    session.start_panel_process(["mate-panel"], "mate-panel-dconf.out",
-                                env={"GSETTINGS_BACKEND": "dconf"})
-    process, _, _ = session.start_wakecup_and_time("mate-panel")
-    cup_follows_the_panel(session, "mate-panel", lambda: set_background("color", DARK))
-    session.stop_wakecup(process)
+    session.env["XDG_CURRENT_DESKTOP"] = "MATE"
+    try:
+        session.start_panel_process(["mate-panel"], "mate-panel-dconf.out",
+                                    env={"GSETTINGS_BACKEND": "dconf"})
+        cup_follows_the_panel(session, "mate-panel" + (f"-{platform}" if platform else ""),
+                              lambda: set_background("color", DARK), platform)
+    finally:
+        session.env.pop("XDG_CURRENT_DESKTOP", None)
     session.stop_panel()
 
 
-def xfce_panel_recoloured(session):
+def xfce_panel_recoloured(session, platform=None):
     """xfce4-panel with a solid light background, given a dark colour through xfconf while
     wakecup runs, as its preferences dialog does."""
     def background(level):
@@ -380,17 +431,31 @@ def xfce_panel_recoloured(session):
             '<property name="dark-mode" type="bool" value="true"/>', "").replace(
             '<property name="size" type="uint" value="30"/>',
             '<property name="size" type="uint" value="30"/>\n      ' + background("0.94")[0]))
-    session.start_panel_process(["xfce4-panel"], "xfce4-panel.out")
-    process, _, _ = session.start_wakecup_and_time("xfce4-panel")
+    # xfconfd keeps what it read once: a second run starts from the light colour again.
+    session.run(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/background-rgba",
+                 "-n", *background("0.94")[1]])
 
     def recolour():
         result = session.run(["xfconf-query", "-c", "xfce4-panel", "-p",
                               "/panels/panel-1/background-rgba", "-n", *background("0.125")[1]])
         if result.returncode != 0:
             raise Failure("xfconf-query failed: " + result.stderr)
-    cup_follows_the_panel(session, "xfce4-panel", recolour)
-    session.stop_wakecup(process)
+    session.env["XDG_CURRENT_DESKTOP"] = "XFCE"
+    try:
+        session.start_panel_process(["xfce4-panel"], "xfce4-panel.out")
+        cup_follows_the_panel(session, "xfce4-panel" + (f"-{platform}" if platform else ""),
+                              recolour, platform)
+    finally:
+        session.env.pop("XDG_CURRENT_DESKTOP", None)
     session.stop_panel()
+
+
+def panels_recoloured(session):
+    mate_panel_recoloured(session)
+    xfce_panel_recoloured(session)
+    # Also where the panel's status-notifier host shows the item: the panel's settings say its
+    # colour. (mate-panel 1.26's host shows no picture for a pixmap-only item, so XFCE only.)
+    xfce_panel_recoloured(session, "offscreen")
 
 
 def icon_colour_wins(session):
@@ -879,8 +944,7 @@ def main():
         polybar(session, DARK, "dark")
         polybar(session, LIGHT, "light")
         mate_panel_dark(session)
-        mate_panel_recoloured(session)
-        xfce_panel_recoloured(session)
+        panels_recoloured(session)
         icon_colour_wins(session)
         sway_waybar(session)
         waybar_bars(session)

@@ -10,6 +10,7 @@
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/GraphicalSession.h"
 #include "platform/linux/desktop/GtkSettings.h"
+#include "platform/linux/desktop/PanelBackground.h"
 #include "platform/linux/desktop/PanelSettingsWatch.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
@@ -163,32 +164,34 @@ TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
     };
     const Case cases[] = {
         {"GNOME's top bar is dark even with a light scheme",
-         {2u, "GNOME", std::nullopt, std::nullopt},
+         {2u, "GNOME", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::dark},
         {"also as one of several desktops",
-         {std::nullopt, "ubuntu:GNOME", std::nullopt, std::nullopt},
+         {std::nullopt, "ubuntu:GNOME", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::dark},
         {"KDE's dark colour scheme",
-         {2u, "KDE", QColor(0x20, 0x23, 0x26), ColorScheme::light},
+         {2u, "KDE", QColor(0x20, 0x23, 0x26), ColorScheme::light, std::nullopt},
          ColorScheme::dark},
         {"KDE's light colour scheme",
-         {1u, "KDE", QColor(0xef, 0xf0, 0xf1), std::nullopt},
+         {1u, "KDE", QColor(0xef, 0xf0, 0xf1), std::nullopt, std::nullopt},
          ColorScheme::light},
         {"KDE without a colour scheme: the portal",
-         {1u, "KDE", std::nullopt, std::nullopt},
+         {1u, "KDE", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::dark},
-        {"elsewhere the portal", {1u, "LXQt", std::nullopt, std::nullopt}, ColorScheme::dark},
+        {"elsewhere the portal",
+         {1u, "LXQt", std::nullopt, std::nullopt, std::nullopt},
+         ColorScheme::dark},
         {"the portal's preference over GTK's",
-         {2u, "sway", std::nullopt, ColorScheme::dark},
+         {2u, "sway", std::nullopt, ColorScheme::dark, std::nullopt},
          ColorScheme::light},
         {"a portal without a preference: GTK's settings",
-         {0u, "sway", std::nullopt, ColorScheme::dark},
+         {0u, "sway", std::nullopt, ColorScheme::dark, std::nullopt},
          ColorScheme::dark},
         {"no portal: GTK's settings",
-         {std::nullopt, "sway", std::nullopt, ColorScheme::dark},
+         {std::nullopt, "sway", std::nullopt, ColorScheme::dark, std::nullopt},
          ColorScheme::dark},
         {"and without them the palette",
-         {std::nullopt, "", std::nullopt, std::nullopt},
+         {std::nullopt, "", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::light},
     };
     for (const auto& c : cases) {
@@ -221,11 +224,71 @@ TEST(PanelAppearance, WhereTheDesktopDoesNotDescribeItsBarTheCupIsOutlined) {
         {"KDE", std::nullopt, false, ColorScheme::light},
     };
     for (const auto& c : cases) {
-        const auto look =
-            DesktopAppearance::look({std::nullopt, c.desktop, std::nullopt, c.gtk}, lightPalette);
+        const auto look = DesktopAppearance::look(
+            {std::nullopt, c.desktop, std::nullopt, c.gtk, std::nullopt}, lightPalette);
         EXPECT_EQ(look.outlined, c.outlined) << c.desktop;
         EXPECT_EQ(look.appearance.scheme, c.expected) << c.desktop;
     }
+}
+
+TEST(PanelAppearance, ReadsTheColourXfceAndMateGiveTheirPanel) {
+    const auto xfce = [](QVariantMap extra) {
+        // Two panels; the tray is on the second.
+        QVariantMap properties{
+            {"/panels", QVariantList{1, 2}},
+            {"/panels/panel-1/plugin-ids", QVariantList{1, 2}},
+            {"/panels/panel-2/plugin-ids", QVariantList{3, 4}},
+            {"/plugins/plugin-1", "whiskermenu"},
+            {"/plugins/plugin-3", "clock"},
+            {"/plugins/plugin-4", "systray"},
+            {"/panels/panel-1/background-style", 1u},
+            {"/panels/panel-1/background-rgba", QVariantList{0.9, 0.9, 0.9, 1.0}},
+        };
+        properties.insert(extra);
+        return PanelBackground::xfcePanel(properties);
+    };
+    const QVariantList dark{0.125, 0.125, 0.125, 1.0};
+    EXPECT_EQ(xfce({}), std::nullopt) << "the tray's panel is drawn in the theme";
+    EXPECT_EQ(
+        xfce({{"/panels/panel-2/background-style", 1u}, {"/panels/panel-2/background-rgba", dark}}),
+        ColorScheme::dark);
+    EXPECT_EQ(xfce({{"/panels/panel-2/background-style", 1u},
+                    {"/panels/panel-2/background-rgba", QVariantList{0.125, 0.125, 0.125, 0.2}}}),
+              std::nullopt)
+        << "mostly see-through";
+    EXPECT_EQ(
+        xfce({{"/panels/panel-2/background-style", 2u}, {"/panels/panel-2/background-rgba", dark}}),
+        std::nullopt)
+        << "an image";
+    EXPECT_EQ(xfce({{"/panels/dark-mode", true}}), ColorScheme::dark) << "the theme's dark variant";
+    EXPECT_EQ(xfce({{"/plugins/plugin-4", "clock"}}), ColorScheme::light)
+        << "no tray plugin: the first panel";
+    EXPECT_EQ(PanelBackground::xfcePanel({}), std::nullopt);
+
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'rgba(32,32,32,1)'"), ColorScheme::dark);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'#efefef'"), ColorScheme::light);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'rgb(20,30,40)'"), ColorScheme::dark);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'rgba(32,32,32,0.1)'"), std::nullopt);
+    EXPECT_EQ(PanelBackground::matePanel("'none'", "'#202020'"), std::nullopt);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'not a colour'"), std::nullopt);
+    EXPECT_EQ(PanelBackground::matePanel("", ""), std::nullopt);
+    EXPECT_EQ(PanelBackground::mateNotificationArea(
+                  "['menu-bar', 'notification-area', 'clock', 'show-desktop']"),
+              "notification-area");
+    EXPECT_EQ(PanelBackground::mateNotificationArea("['menu-bar', 'clock']"), "");
+
+    // The panel's own colour wins over GTK's look on XFCE and MATE.
+    QPalette palette;
+    EXPECT_EQ(
+        DesktopAppearance::resolve(
+            {std::nullopt, "XFCE", std::nullopt, ColorScheme::light, ColorScheme::dark}, palette)
+            .scheme,
+        ColorScheme::dark);
+    EXPECT_EQ(
+        DesktopAppearance::resolve(
+            {std::nullopt, "MATE", std::nullopt, ColorScheme::dark, ColorScheme::light}, palette)
+            .scheme,
+        ColorScheme::light);
 }
 
 TEST(PanelAppearance, HearsTheSettingsThatGiveAPanelAnotherLook) {

@@ -60,6 +60,11 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
         connect(&kdeWatch_, &QFileSystemWatcher::fileChanged, this, [this] { readKdeColors(); });
         kdeWindowBackground_ = kdeWindowBackground(kdeglobals_);
     }
+    panel_ = std::make_unique<PanelBackground>(currentDesktop_, [this] {
+        if (changed_) {
+            changed_();
+        }
+    });
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         // The slot's argument type must be known by name before the signal can be matched to it.
@@ -326,6 +331,10 @@ platform::Appearance DesktopAppearance::resolve(const DesktopSignals& hints,
         return hints.kdeWindowBackground->lightnessF() < 0.5 ? platform::Appearance::dark()
                                                              : platform::Appearance::light();
     }
+    if (hints.panelSettings) {
+        return *hints.panelSettings == platform::ColorScheme::dark ? platform::Appearance::dark()
+                                                                   : platform::Appearance::light();
+    }
     if (hints.portalColorScheme == 1u || hints.portalColorScheme == 2u) {
         return resolve(hints.portalColorScheme, palette);
     }
@@ -350,7 +359,7 @@ platform::Appearance DesktopAppearance::current() const {
 
 IconLook DesktopAppearance::currentLook() const {
     return look(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_,
-                               gtk_.preference()},
+                               gtk_.preference(), panel_->scheme()},
                 QGuiApplication::palette());
 }
 

@@ -11,12 +11,14 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Drawing.h"
 #include "platform/linux/desktop/GtkSettings.h"
+#include "platform/linux/desktop/PanelBackground.h"
 
 namespace wakecup::linux_backend {
 
@@ -30,6 +32,8 @@ struct DesktopSignals {
     std::optional<QColor> kdeWindowBackground;
     // What GTK's settings ask for, where they ask for anything.
     std::optional<platform::ColorScheme> gtkPreference;
+    // What the panel's own settings give it (XFCE's and MATE's background colour), where set.
+    std::optional<platform::ColorScheme> panelSettings;
 };
 
 // How the cup is drawn: in the appearance's colours and, where nothing says how the panel looks,
@@ -41,7 +45,8 @@ struct IconLook {
 
 // The light or dark appearance of the desktop's panel, for a tray that does not tell (a
 // StatusNotifierItem host): GNOME's top bar is dark whatever the colour scheme; KDE's panel
-// follows its colour scheme; otherwise the freedesktop colour-scheme setting through the settings
+// follows its colour scheme; XFCE's and MATE's panel a colour of its own where it is given one;
+// otherwise the freedesktop colour-scheme setting through the settings
 // portal when it runs and states a preference, else GTK's settings when they ask for a look, else
 // the application palette. Calls `changed` whenever the result may have changed.
 class DesktopAppearance final : public QObject {
@@ -113,6 +118,7 @@ class DesktopAppearance final : public QObject {
     QFileSystemWatcher kdeWatch_;
     QDBusServiceWatcher portalWatch_;
     GtkSettings gtk_;
+    std::unique_ptr<PanelBackground> panel_;
 };
 
 }  // namespace wakecup::linux_backend
