@@ -4,13 +4,15 @@
 
 Under Xvfb with a private session bus: tint2 with a dark translucent (ARGB) tray, polybar 3.6
 with a dark and a light bar (a fresh start, then three bar restarts), mate-panel with a dark
-theme; then sway (headless backend, as an unprivileged user) with waybar, a dark bar and a
-transparent tray. Each panel starts once. On every panel the icon must be docked (X11: its
+theme; mate-panel (settings in dconf) and xfce4-panel (xfconf) given a dark colour while wakecup
+runs, xfce4-panel also with the item on its status-notifier host; then sway (headless backend,
+as an unprivileged user) with waybar: a dark bar and a transparent tray, Debian's own style,
+and a grey bar with GTK's default look. On every panel the icon must be docked (X11: its
 window viewable inside the tray; Wayland: the item registered with waybar's watcher) within 2 s,
 and the cup's pixels, measured on a screenshot (import / grim), must stand out from the panel
-around it. On waybar a right click on the cup (a virtual pointer of the test's own) opens the
-menu, and clicking its first entry turns Keep Awake on. No Qt warning may appear on wakecup's
-stderr.
+around it; a recoloured panel within 5 s. On waybar a right click on the cup (a virtual pointer
+of the test's own) opens the menu, and clicking its first entry turns Keep Awake on. No Qt
+warning may appear on wakecup's stderr.
 
     panel_contrast_e2e.py PATH/TO/wakecup
 
@@ -860,7 +862,7 @@ def sway_waybar(session):
     session.check_no_qt_warning()
 
 
-def waybar_cup_on_bar(session, name, style, bar_greys):
+def waybar_cup_on_bar(session, name, style, bar_greys, check_choice=False):
     """wakecup on waybar styled with `style`, for a person whose GTK settings ask for no look
     (so nothing tells what the bar looks like): the cup's pixels stand out from the bar colour
     beside it. The icon is where a screenshot with the item differs from one before it; the bar
@@ -907,6 +909,18 @@ def waybar_cup_on_bar(session, name, style, bar_greys):
                       f"{measured['path']}")
     ok(f"{name}: {measured['count']} cup pixels stand out from the bar beside it (grey "
        f"{measured['bar']}) with GTK's default look")
+    if check_choice:
+        # The person's choice of a dark cup wins, rim and all, though it hardly shows here.
+        user.run([session.wakecup, "icon-colour", "dark"])
+        try:
+            wait_for(lambda: not cup_stands_out(), 10, "the dark cup the person chose")
+        except Failure:
+            raise Failure(f"{name}: with the dark choice {measured['count']} cup pixels still "
+                          f"stand out: the choice did not win; see {measured['path']}")
+        user.run([session.wakecup, "icon-colour", "automatic"])
+        wait_for(cup_stands_out, 10, "the outlined cup back after `icon-colour automatic`")
+        ok(f"{name}: `wakecup icon-colour dark` wins (a plain dark cup), automatic brings the "
+           f"outlined cup back")
     process.send_signal(signal.SIGTERM)
     if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
         raise Failure("wakecup did not exit 0 after SIGTERM")
@@ -919,7 +933,7 @@ def waybar_bars(session):
         debian = file.read()
     # Debian's style: a translucent dark bar and a blue tray (#2980b9, grey 114).
     waybar_cup_on_bar(session, "waybar-debian", debian, (100, 130))
-    waybar_cup_on_bar(session, "waybar-grey", WAYBAR_GREY_STYLE, (60, 80))
+    waybar_cup_on_bar(session, "waybar-grey", WAYBAR_GREY_STYLE, (60, 80), check_choice=True)
 
 
 class Session(PanelSession):

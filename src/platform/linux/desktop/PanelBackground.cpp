@@ -234,7 +234,7 @@ std::optional<ColorScheme> PanelBackground::matePanel(const QString& type, const
 QString PanelBackground::mateNotificationArea(const QString& objectIdList) {
     static const QRegularExpression ids(QStringLiteral("'([^']*)'"));
     for (auto match = ids.globalMatch(objectIdList); match.hasNext();) {
-        const QString id = match.next().captured(1);
+        QString id = match.next().captured(1);
         if (id.contains(QStringLiteral("notification"), Qt::CaseInsensitive)) {
             return id;
         }

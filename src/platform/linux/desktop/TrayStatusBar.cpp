@@ -217,7 +217,7 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
         box.isEmpty() ? viewSize_ : platform::Size{box.width(), box.height()};
     const auto look = iconLook();
     const auto list = view_->render(size, platform::systemNow(), look.appearance);
-    const QImage frame = painter_.paint(list, pixelsPerPoint);
+    QImage frame = painter_.paint(list, pixelsPerPoint);
     if (!look.outlined) {
         return frame;
     }
