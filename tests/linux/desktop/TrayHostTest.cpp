@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "platform/linux/desktop/DesktopAppearance.h"
@@ -229,6 +230,11 @@ TEST(PanelAppearance, WhereTheDesktopDoesNotDescribeItsBarTheCupIsOutlined) {
         EXPECT_EQ(look.outlined, c.outlined) << c.desktop;
         EXPECT_EQ(look.appearance.scheme, c.expected) << c.desktop;
     }
+    // LXQt's panel given a colour of its own is described by it.
+    const auto lxqt = DesktopAppearance::look(
+        {std::nullopt, "LXQt", std::nullopt, std::nullopt, ColorScheme::light}, lightPalette);
+    EXPECT_FALSE(lxqt.outlined);
+    EXPECT_EQ(lxqt.appearance.scheme, ColorScheme::light);
 }
 
 TEST(PanelAppearance, ReadsTheColourXfceAndMateGiveTheirPanel) {
@@ -276,6 +282,39 @@ TEST(PanelAppearance, ReadsTheColourXfceAndMateGiveTheirPanel) {
                   "['menu-bar', 'notification-area', 'clock', 'show-desktop']"),
               "notification-area");
     EXPECT_EQ(PanelBackground::mateNotificationArea("['menu-bar', 'clock']"), "");
+
+    QTemporaryDir folder;
+    const auto lxqt = [&](const QString& panel2) {
+        const QString path = folder.filePath(QStringLiteral("panel.conf"));
+        QFile::remove(path);
+        {
+            QSettings conf(path, QSettings::IniFormat);
+            conf.setValue("panels", QStringList{"panel1", "panel2"});
+            conf.setValue("panel1/plugins", QStringList{"mainmenu", "taskbar"});
+            conf.setValue("panel1/background-color", "#efefef");
+            conf.setValue("panel2/plugins", QStringList{"statusnotifier", "worldclock"});
+            for (const auto& line : panel2.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const auto parts = line.split(QLatin1Char('='));
+                conf.setValue("panel2/" + parts[0], parts[1]);
+            }
+        }
+        return PanelBackground::lxqtPanel(path);
+    };
+    EXPECT_EQ(lxqt("background-color=#202020"), ColorScheme::dark) << "the tray's panel";
+    EXPECT_EQ(lxqt(""), std::nullopt) << "drawn in the theme";
+    EXPECT_EQ(lxqt("background-color=#202020;opacity=30"), std::nullopt);
+    EXPECT_EQ(lxqt("background-color=#202020;background-image=/a.png"), std::nullopt);
+    {
+        // As the panel's own dialog writes it: a serialised colour.
+        const QString path = folder.filePath(QStringLiteral("dialog.conf"));
+        QSettings conf(path, QSettings::IniFormat);
+        conf.setValue("panels", QStringList{"panel1"});
+        conf.setValue("panel1/background-color", QColor(0xf0, 0xf0, 0xf0));
+        conf.sync();
+        EXPECT_EQ(PanelBackground::lxqtPanel(path), ColorScheme::light);
+    }
+    EXPECT_EQ(PanelBackground::lxqtPanel(folder.filePath(QStringLiteral("missing.conf"))),
+              std::nullopt);
 
     // The panel's own colour wins over GTK's look on XFCE and MATE.
     QPalette palette;

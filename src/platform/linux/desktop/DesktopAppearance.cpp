@@ -347,7 +347,8 @@ bool DesktopAppearance::describesPanel(const DesktopSignals& hints) {
 }
 
 IconLook DesktopAppearance::look(const DesktopSignals& hints, const QPalette& palette) {
-    if (describesPanel(hints)) {
+    // A panel given a colour of its own is described by it, whatever the desktop.
+    if (describesPanel(hints) || hints.panelSettings) {
         return {resolve(hints, palette), false};
     }
     return {platform::Appearance::dark(), true};

@@ -73,8 +73,9 @@ class DesktopAppearance final : public QObject {
     // LXQt's panel or an unknown desktop styles its bar itself, and no status-notifier host says
     // its colour.
     static bool describesPanel(const DesktopSignals& hints);
-    // The resolved appearance where the desktop describes its panel; elsewhere a light cup with a
-    // dark rim, which reads on the usual dark bars and on light ones.
+    // The resolved appearance where the desktop describes its panel or the panel's own settings
+    // give it a colour; elsewhere a light cup with a dark rim, which reads on the usual dark bars
+    // and on light ones.
     static IconLook look(const DesktopSignals& hints, const QPalette& palette);
     // An X11 tray's `_NET_SYSTEM_TRAY_COLORS` (foreground, error, warning, success as 16-bit
     // red, green, blue): a light foreground means a dark panel; the cup takes the foreground as

@@ -8,7 +8,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <memory>
@@ -66,6 +69,20 @@ PanelBackground::PanelBackground(const std::string& currentDesktop, std::functio
     const auto desktops = QString::fromStdString(currentDesktop).split(QLatin1Char(':'));
     xfce_ = desktops.contains(QStringLiteral("XFCE"), Qt::CaseInsensitive);
     mate_ = desktops.contains(QStringLiteral("MATE"), Qt::CaseInsensitive);
+    lxqt_ = desktops.contains(QStringLiteral("LXQt"), Qt::CaseInsensitive);
+    if (lxqt_) {
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/lxqt");
+        lxqtPanelConf_ = folder + QStringLiteral("/panel.conf");
+        // The panel writes a new file in place of the old one: the folder tells.
+        if (QDir(folder).exists()) {
+            lxqtWatch_.addPath(folder);
+        }
+        connect(&lxqtWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { read(); });
+        read();
+        return;
+    }
     if (!xfce_ && !mate_) {
         return;
     }
@@ -77,7 +94,9 @@ PanelBackground::~PanelBackground() = default;
 
 void PanelBackground::read() {
     ++generation_;
-    if (xfce_) {
+    if (lxqt_) {
+        set(lxqtPanel(lxqtPanelConf_));
+    } else if (xfce_) {
         readXfce();
     } else if (mate_) {
         readMate();
@@ -229,6 +248,38 @@ std::optional<ColorScheme> PanelBackground::matePanel(const QString& type, const
         parsed = QColor(value);
     }
     return parsed.isValid() ? std::optional<ColorScheme>(schemeOf(parsed)) : std::nullopt;
+}
+
+std::optional<ColorScheme> PanelBackground::lxqtPanel(const QString& panelConfPath) {
+    if (!QFile::exists(panelConfPath)) {
+        return std::nullopt;
+    }
+    QSettings conf(panelConfPath, QSettings::IniFormat);
+    const QStringList panels = conf.value(QStringLiteral("panels")).toStringList();
+    if (panels.isEmpty()) {
+        return std::nullopt;
+    }
+    QString panel = panels.front();
+    for (const auto& name : panels) {
+        if (conf.value(name + QStringLiteral("/plugins"))
+                .toStringList()
+                .contains(QStringLiteral("statusnotifier"))) {
+            panel = name;
+            break;
+        }
+    }
+    conf.beginGroup(panel);
+    if (!conf.value(QStringLiteral("background-image")).toString().isEmpty() ||
+        conf.value(QStringLiteral("opacity"), 100).toInt() < 50) {
+        return std::nullopt;
+    }
+    // Written as "#e0e0e0" by hand, as a serialised colour by the panel's own dialog.
+    const QVariant value = conf.value(QStringLiteral("background-color"));
+    QColor colour = value.value<QColor>();
+    if (!colour.isValid()) {
+        colour = QColor(value.toString());
+    }
+    return colour.isValid() ? std::optional<ColorScheme>(schemeOf(colour)) : std::nullopt;
 }
 
 QString PanelBackground::mateNotificationArea(const QString& objectIdList) {

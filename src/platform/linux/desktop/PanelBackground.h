@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -17,9 +18,10 @@ class PanelSettingsWatch;
 
 // The look the desktop's own settings give the panel that holds the tray, for a tray that does
 // not say it (a status-notifier host): xfce4-panel's solid background colour or the dark variant
-// of its theme, from xfconf; mate-panel's background colour, from GSettings. Nothing where the
-// panel is drawn in its theme or an image. Read again whenever the settings store announces a
-// change of the panel's settings; calls `changed` when the answer differs.
+// of its theme, from xfconf; mate-panel's background colour, from GSettings; lxqt-panel's
+// background colour, from its panel.conf. Nothing where the panel is drawn in its theme or an
+// image. Read again whenever the settings store announces a change of the panel's settings (or
+// panel.conf is rewritten); calls `changed` when the answer differs.
 class PanelBackground final : public QObject {
   public:
     PanelBackground(const std::string& currentDesktop, std::function<void()> changed,
@@ -38,6 +40,9 @@ class PanelBackground final : public QObject {
                                                           const QString& colour);
     // The object id that holds mate-panel's notification area among `gsettings get`'s list.
     static QString mateNotificationArea(const QString& objectIdList);
+    // lxqt-panel's panel.conf: the panel with the status-notifier plugin (else the first), where
+    // it has a background colour of at least half opacity and no background image.
+    static std::optional<platform::ColorScheme> lxqtPanel(const QString& panelConfPath);
 
   private:
     void read();
@@ -48,6 +53,9 @@ class PanelBackground final : public QObject {
     std::function<void()> changed_;
     bool xfce_ = false;
     bool mate_ = false;
+    bool lxqt_ = false;
+    QString lxqtPanelConf_;
+    QFileSystemWatcher lxqtWatch_;
     std::optional<platform::ColorScheme> scheme_;
     unsigned generation_ = 0;
     std::unique_ptr<PanelSettingsWatch> watch_;
