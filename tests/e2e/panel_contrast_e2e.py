@@ -5,7 +5,8 @@
 Under Xvfb with a private session bus: tint2 with a dark translucent (ARGB) tray, polybar 3.6
 with a dark and a light bar (a fresh start, then three bar restarts), mate-panel with a dark
 theme; mate-panel (settings in dconf) and xfce4-panel (xfconf) given a dark colour while wakecup
-runs, xfce4-panel also with the item on its status-notifier host; then sway (headless backend,
+runs, xfce4-panel also with the item on its status-notifier host; lxqt-panel with a dark
+colour in its panel.conf; then sway (headless backend,
 as an unprivileged user) with waybar: a dark bar and a transparent tray, Debian's own style,
 and a grey bar with GTK's default look. On every panel the icon must be docked (X11: its
 window viewable inside the tray; Wayland: the item registered with waybar's watcher) within 2 s,
@@ -39,7 +40,7 @@ from tray_e2e import Failure, ok, wait_exit, wait_for
 
 TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "dbus-daemon",
          "dbus-send", "tint2", "polybar", "mate-panel", "gsettings", "xfce4-panel",
-         "xfconf-query", "sway", "waybar", "grim",
+         "xfconf-query", "lxqt-panel", "sway", "waybar", "grim",
          "setpriv"]
 VISIBLE_SECONDS = 2.0
 DARK = "#202020"
@@ -452,12 +453,55 @@ def xfce_panel_recoloured(session, platform=None):
     session.stop_panel()
 
 
+def lxqt_panel_colour(session):
+    """lxqt-panel's status-notifier plugin on a panel given a dark colour in its panel.conf, in
+    an LXQt session: the panel's own setting decides, so the cup is light."""
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "lxqt")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "panel.conf"), "w", encoding="utf-8") as config:
+        config.write(panels_e2e.LXQT_PANEL.replace("background-color=#e0e0e0",
+                                                   "background-color=" + DARK))
+    session.env["XDG_CURRENT_DESKTOP"] = "LXQt"
+    try:
+        session.panel = session.spawn(["lxqt-panel"], "lxqt-panel.out")
+        wait_for(lambda: "boolean true" in session.watcher_property(
+            "IsStatusNotifierHostRegistered"), 30, "lxqt-panel's status notifier host")
+        time.sleep(1)  # the panel has drawn itself
+        path = os.path.join(session.workdir, "lxqt-before-screen.png")
+        session.run(["import", "-window", "root", path])
+        before = session.gray(path, *SCREEN)
+        process = session.start_logged_wakecup()
+        last = {}
+
+        def stands_out():
+            shot = os.path.join(session.workdir, "lxqt-screen.png")
+            session.run(["import", "-window", "root", shot])
+            grey = session.gray(shot, *SCREEN)
+            box = cup_box_and_contrast(grey, before)
+            if box is None:
+                return None
+            panel, count = contrast_at(grey, box)
+            last.update(box=box, panel=panel, count=count, path=shot)
+            return panel < 96 and count >= ENOUGH_PIXELS
+        try:
+            wait_for(stands_out, 10, "the cup on lxqt-panel")
+        except Failure:
+            raise Failure(f"lxqt-panel (dark colour): the cup does not stand out: {last}")
+        ok(f"lxqt-panel (dark colour in panel.conf): {last['count']} cup pixels stand out (panel "
+           f"grey {last['panel']})")
+        session.stop_wakecup(process)
+    finally:
+        session.env.pop("XDG_CURRENT_DESKTOP", None)
+    session.stop_panel()
+
+
 def panels_recoloured(session):
     mate_panel_recoloured(session)
     xfce_panel_recoloured(session)
     # Also where the panel's status-notifier host shows the item: the panel's settings say its
     # colour. (mate-panel 1.26's host shows no picture for a pixmap-only item, so XFCE only.)
     xfce_panel_recoloured(session, "offscreen")
+    lxqt_panel_colour(session)
 
 
 def icon_colour_wins(session):
