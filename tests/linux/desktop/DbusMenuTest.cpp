@@ -236,17 +236,27 @@ TEST(DbusMenuExporter, OneChangeOneSignalTheCurrentRevisionAndChoicesByIndex) {
 
 // A host as the shell's AppIndicator extension is one: it keeps each entry it read by id. On
 // LayoutUpdated it reads only the ids and types and asks for the properties of ids it does not
-// know; ItemsPropertiesUpdated changes the entries it knows. A host that forgets entries once
-// they leave the layout (GNOME's) and one that keeps them for when they come back.
+// know; ItemsPropertiesUpdated changes the entries it knows.
+enum class HostKind {
+    // Forgets entries once they leave the layout (the extension on GNOME 43).
+    forgetsRemoved,
+    // Keeps them for when they come back.
+    keepsRemoved,
+    // Forgets them, and while its menu is closed only notes that properties changed; on opening
+    // it reads every entry's properties again, first setting back label, enabled, visible and
+    // type alone (the extension on GNOME 45 and later).
+    rereadsOnOpening,
+};
+
 class CachingHost final : public QObject {
     Q_OBJECT
   public:
-    CachingHost(QString service, QString path, bool forgetsRemoved)
+    CachingHost(QString service, QString path, HostKind kind)
         : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                              QStringLiteral("dbusmenu-caching-host"))),
           service_(std::move(service)),
           path_(std::move(path)),
-          forgetsRemoved_(forgetsRemoved) {
+          kind_(kind) {
         const QString interface = QStringLiteral("com.canonical.dbusmenu");
         bus_.connect({}, path_, interface, QStringLiteral("LayoutUpdated"), this,
                      SLOT(layoutUpdated(uint, int)));
@@ -266,12 +276,17 @@ class CachingHost final : public QObject {
         runUntil([&] { return pending.isFinished(); });
         return pending.reply();
     }
-    // Takes in every signal sent so far, then reads the layout if one said so.
+    // Takes in every signal sent so far, then reads what they said to read, as on opening.
     void settle() {
         call(QStringLiteral("GetProperty"), {0, QStringLiteral("children-display")});
         if (layoutPending_) {
             layoutPending_ = false;
             readLayout();
+        }
+        if (propertiesPending_) {
+            propertiesPending_ = false;
+            QList<int> ids(order_.begin(), order_.end());
+            readProperties(ids);
         }
     }
     // The menu as this host shows it, one line an entry.
@@ -299,6 +314,10 @@ class CachingHost final : public QObject {
         layoutPending_ = true;
     }
     void propertiesUpdated(const QDBusMessage& signal) {
+        if (kind_ == HostKind::rereadsOnOpening) {
+            propertiesPending_ = true;
+            return;
+        }
         const auto updated = qdbus_cast<DbusMenuItemPropertiesList>(signal.arguments().value(0));
         const auto removed = qdbus_cast<DbusMenuRemovedPropertiesList>(signal.arguments().value(1));
         for (const auto& item : updated) {
@@ -319,10 +338,23 @@ class CachingHost final : public QObject {
     }
 
   private:
+    // An entry as a host draws it.
     static std::string described(int id, const QVariantMap& properties) {
-        QString text = QString::number(id);
-        for (auto property = properties.begin(); property != properties.end(); ++property) {
-            text += QStringLiteral(" %1=%2").arg(property.key(), property.value().toString());
+        QString text = QString::number(id) + QLatin1Char(' ');
+        if (properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator")) {
+            return (text + QStringLiteral("---")).toStdString();
+        }
+        text += properties.value(QStringLiteral("label")).toString();
+        if (properties.value(QStringLiteral("toggle-type")).toString() ==
+                QStringLiteral("checkmark") &&
+            properties.value(QStringLiteral("toggle-state")).toInt() == 1) {
+            text += QStringLiteral(" [checked]");
+        }
+        if (!properties.value(QStringLiteral("enabled"), true).toBool()) {
+            text += QStringLiteral(" [grey]");
+        }
+        if (!properties.value(QStringLiteral("visible"), true).toBool()) {
+            text += QStringLiteral(" [hidden]");
         }
         return text.toStdString();
     }
@@ -346,27 +378,38 @@ class CachingHost final : public QObject {
                 unknown.push_back(child.id);
             }
         }
-        if (forgetsRemoved_) {
+        if (kind_ != HostKind::keepsRemoved) {
             std::erase_if(known_, [&](const auto& entry) {
                 return std::find(order_.begin(), order_.end(), entry.first) == order_.end();
             });
         }
-        if (unknown.isEmpty()) {
+        readProperties(unknown);
+    }
+    void readProperties(const QList<int>& ids) {
+        if (ids.isEmpty()) {
             return;
         }
-        const auto reply = call(QStringLiteral("GetGroupProperties"),
-                                {QVariant::fromValue(unknown), QStringList()});
+        const auto reply =
+            call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(ids), QStringList()});
         for (const auto& item :
              qdbus_cast<DbusMenuItemPropertiesList>(reply.arguments().value(0))) {
-            known_[item.id] = item.properties;
+            auto& properties = known_[item.id];
+            for (const char* name : {"label", "enabled", "visible", "type"}) {
+                properties.remove(QString::fromLatin1(name));
+            }
+            for (auto property = item.properties.begin(); property != item.properties.end();
+                 ++property) {
+                properties.insert(property.key(), property.value());
+            }
         }
     }
 
     QDBusConnection bus_;
     QString service_;
     QString path_;
-    bool forgetsRemoved_;
+    HostKind kind_;
     bool layoutPending_ = false;
+    bool propertiesPending_ = false;
     unsigned lastRevision_ = 0;
     std::map<int, QVariantMap> known_;
     std::vector<int> order_;
@@ -420,13 +463,15 @@ TEST(DbusMenuExporter, AHostThatKeepsWhatItReadByIdShowsTheMenuAfterEveryChange)
         {"closed-lid mode with 5 min", stateOf(Mode::keepAwakeClosedLid, false, true), 300},
     };
     const QString path = QStringLiteral("/DbusMenuCachingTest");
-    for (const bool forgetsRemoved : {true, false}) {
-        SCOPED_TRACE(forgetsRemoved ? "a host that forgets removed entries"
-                                    : "a host that keeps removed entries");
+    for (const auto kind :
+         {HostKind::forgetsRemoved, HostKind::keepsRemoved, HostKind::rereadsOnOpening}) {
+        SCOPED_TRACE(kind == HostKind::forgetsRemoved ? "a host that forgets removed entries"
+                     : kind == HostKind::keepsRemoved ? "a host that keeps removed entries"
+                                                      : "a host that reads again on opening");
         DbusMenuExporter exporter(bus, path, {});
         ASSERT_TRUE(exporter.isRegistered());
         exporter.setMenu(menuOf(steps.front()));
-        CachingHost host(bus.baseService(), path, forgetsRemoved);
+        CachingHost host(bus.baseService(), path, kind);
         ASSERT_EQ(host.shown(), host.exported());
         for (const auto& step : steps) {
             exporter.setMenu(menuOf(step));
@@ -434,9 +479,9 @@ TEST(DbusMenuExporter, AHostThatKeepsWhatItReadByIdShowsTheMenuAfterEveryChange)
             const auto shown = host.shown();
             EXPECT_EQ(shown, host.exported()) << step.what;
             ASSERT_FALSE(shown.empty());
-            EXPECT_THAT(shown.front(), ::testing::HasSubstr(step.state.mode == Mode::off
-                                                                ? "label=Turn On Keep Awake"
-                                                                : "label=Turn Off"))
+            EXPECT_THAT(shown.front(),
+                        ::testing::EndsWith(step.state.mode == Mode::off ? " Turn On Keep Awake"
+                                                                         : " Turn Off"))
                 << step.what;
         }
         EXPECT_TRUE(std::is_sorted(host.revisions.begin(), host.revisions.end()) &&

@@ -102,8 +102,10 @@ QVariantMap DbusMenuLayout::propertiesOf(const platform::MenuItem& item) {
             }
             if (item.isOn) {
                 properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
-                properties.insert(QStringLiteral("toggle-state"), 1);
             }
+            // Always said, also when off: a host that reads an entry again may set back only
+            // what the protocol gives a default (GNOME's extension keeps a checkmark it had).
+            properties.insert(QStringLiteral("toggle-state"), item.isOn ? 1 : 0);
             // No "shortcut": the host owns the keyboard while its menu is open, so a key
             // shown there could not work.
             break;

@@ -49,7 +49,8 @@ class DbusMenuLayout {
     const std::vector<PropertyChange>& propertyChanges() const { return propertyChanges_; }
     const Entry* find(int id) const;
 
-    // One item's properties as the protocol names them; defaults are left out.
+    // One item's properties as the protocol names them; defaults are left out, but for the
+    // toggle state.
     static QVariantMap propertiesOf(const platform::MenuItem& item);
 
   private:
