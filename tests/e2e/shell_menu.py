@@ -84,7 +84,7 @@ class ShellMenu:
         from mutter_pointer import MutterPointer
         self._dbus = dbus
         self._item = item  # "bus-name@/object/path", as the watcher lists it
-        self._service, _, self._menu_path = item.partition("@")
+        self._service = item.partition("@")[0]
         self._bus = dbus.bus.BusConnection(session.env["DBUS_SESSION_BUS_ADDRESS"])
         self._pointer = MutterPointer(session.env["DBUS_SESSION_BUS_ADDRESS"])
         self._corner = (screen_width - 1, 0)
@@ -142,6 +142,10 @@ class ShellMenu:
         self._at = None  # the last click may have been on a menu that is gone now
         self._click(self._read()["indicator"])
         wait_for(lambda: self._read()["open"], 5, "the click to open wakecup's menu in the shell")
+        return self.settled()
+
+    def settled(self):
+        """The entries of the open menu once they stopped changing and moving."""
         last, since = None, time.monotonic()
         deadline = since + 5
         while time.monotonic() < deadline:
@@ -224,10 +228,10 @@ def expected_lines(status, closed_lid_cycled):
             "timer": "✓ Timer — " if timed else "Timer (grey)"}
 
 
-def agree(menu, session, wakecup, env, what):
-    """Opens the menu in the shell; its entries must read as the state is and as wakecup
-    exports them. Gives the entries, the menu still open."""
-    entries = menu.open()
+def agree(menu, session, wakecup, env, what, opening=True):
+    """Opens the menu in the shell, or takes it as it is open; its entries must read as the
+    state is and as wakecup exports them. Gives the entries, the menu still open."""
+    entries = menu.open() if opening else menu.settled()
     lines = shown(entries)
     status = state(session, wakecup, env)
     exported = shown(menu.exported())
@@ -286,6 +290,12 @@ def menu_holds_the_state(session, wakecup, env, item, screen_width):
         menu.dismiss()
         session.run([wakecup, "on", "15m"], env=env)
         agree(menu, session, wakecup, env, "after `wakecup on 15m`")
+        # A change while the menu is open: the extension takes it in at once.
+        session.run([wakecup, "off"], env=env)
+        agree(menu, session, wakecup, env, "after `wakecup off`, the menu open", opening=False)
+        menu.dismiss()
+        session.run([wakecup, "on", "15m"], env=env)
+        agree(menu, session, wakecup, env, "after `wakecup on 15m` again")
         menu.dismiss()
         session.run([wakecup, "off"], env=env)
         entries = agree(menu, session, wakecup, env, "after `wakecup off`")
