@@ -133,16 +133,22 @@ class ShellMenu:
 
     def _click(self, place):
         self._move_to(place)
-        time.sleep(0.05)  # the shell looks up what is under the pointer once a frame
+        time.sleep(0.15)  # the shell looks up what is under the pointer once a frame
         self._pointer.click()
 
     def open(self):
         """Clicks the indicator and gives the entries of the menu once they stopped changing and
         moving: the extension takes in on opening what changed while the menu was closed."""
-        self._at = None  # the last click may have been on a menu that is gone now
-        self._click(self._read()["indicator"])
-        wait_for(lambda: self._read()["open"], 5, "the click to open wakecup's menu in the shell")
-        return self.settled()
+        for _ in range(3):
+            self._at = None  # the last click may have been on a menu that is gone now
+            self._click(self._read()["indicator"])
+            # A busy shell may take the press before it has seen the pointer arrive.
+            try:
+                wait_for(lambda: self._read()["open"], 2, "the click to open the menu")
+                return self.settled()
+            except Failure:
+                continue
+        raise Failure("three clicks on wakecup's indicator do not open its menu in the shell")
 
     def settled(self):
         """The entries of the open menu once they stopped changing and moving."""
@@ -162,8 +168,14 @@ class ShellMenu:
         found = [entry for entry in entries if entry["label"] == label]
         if not found:
             raise Failure(f"the shell's menu has no entry {label!r}: {shown(entries)}")
-        self._click(found[0]["centre"])
-        wait_for(lambda: not self._read()["open"], 5, f"the menu to close after {label!r}")
+        for _ in range(3):
+            self._click(found[0]["centre"])
+            try:
+                wait_for(lambda: not self._read()["open"], 2, "the menu to close")
+                return
+            except Failure:
+                continue  # the press came before the shell saw the pointer arrive
+        raise Failure(f"three clicks on {label!r} in the shell's menu do not choose it")
 
     def dismiss(self):
         self._call("Close", self._item)
@@ -232,6 +244,11 @@ def agree(menu, session, wakecup, env, what, opening=True):
     """Opens the menu in the shell, or takes it as it is open; its entries must read as the
     state is and as wakecup exports them. Gives the entries, the menu still open."""
     entries = menu.open() if opening else menu.settled()
+    # GNOME 45 and later add new entries to the menu from idle callbacks, one by one.
+    deadline = time.monotonic() + 5
+    while shown(entries) != shown(menu.exported()) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        entries = menu.settled()
     lines = shown(entries)
     status = state(session, wakecup, env)
     exported = shown(menu.exported())
