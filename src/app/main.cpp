@@ -125,6 +125,13 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
     ::_exit(1);
 }
 
+// What works on the tray that shows the icon now.
+lb::TrayGestures currentTrayGestures(const lb::TrayStatusBar* bar) {
+    const auto host = bar != nullptr ? bar->currentHost() : lb::TrayHost::none;
+    return lb::trayGestures(
+        host, host == lb::TrayHost::statusNotifier && lb::statusNotifierHostOpensMenuOnClick());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,11 +170,9 @@ int main(int argc, char** argv) {
 
     const auto wording = lb::linuxWording(lb::installedHelperPath());
     // The help line tells how to use the icon where it is shown now.
-    auto settingsContent = [&wording](bool menuHost) {
+    auto settingsContent = [&wording](lb::TrayGestures gestures) {
         auto shown = wording;
-        if (menuHost) {
-            shown.helpText = shown.menuHostHelpText;
-        }
+        shown.helpText = lb::helpLine(wording, gestures);
         return wakecup::ContentView::body(shown);
     };
     if (dialogHost) {
@@ -181,14 +186,14 @@ int main(int argc, char** argv) {
         QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         dialogs = std::make_shared<lb::DialogProcess>();
     }
-    lb::SettingsWindow settingsWindow(settingsContent(false));
+    lb::SettingsWindow settingsWindow(settingsContent(lb::TrayGestures::clickHoldRightClick));
     std::shared_ptr<lb::TrayStatusBar> trayBar;
     auto showSettings = [&settingsWindow, &trayBar, &settingsContent, &dialogs] {
-        const bool menuHost = trayBar && trayBar->currentHost() == lb::TrayHost::statusNotifier;
-        if (dialogs && dialogs->showSettings(menuHost)) {
+        const auto gestures = currentTrayGestures(trayBar.get());
+        if (dialogs && dialogs->showSettings(gestures)) {
             return;
         }
-        settingsWindow.setContent(settingsContent(menuHost));
+        settingsWindow.setContent(settingsContent(gestures));
         settingsWindow.show();
     };
     auto claim = lb::SingleInstance::claim(showSettings);

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <algorithm>
@@ -31,7 +32,49 @@ QMessageBox::Icon iconFor(platform::AlertStyle style) {
     return QMessageBox::Information;
 }
 
+// About as wide as a line of a printed page: the box stays well inside Qt's own limit for it.
+constexpr int kLineCharacters = 56;
+
+// Lays `label`'s text out in lines broken only at spaces, and keeps the label from breaking
+// them again.
+void keepWordsWhole(QLabel* label) {
+    if (label == nullptr || label->text().isEmpty()) {
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    label->setText(
+        breakAtSpaces(label->text(), metrics, metrics.averageCharWidth() * kLineCharacters));
+    label->setWordWrap(false);
+}
+
 }  // namespace
+
+QString breakAtSpaces(const QString& text, const QFontMetrics& metrics, int width) {
+    QString broken;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        if (p > 0) {
+            broken += QLatin1Char('\n');
+        }
+        QString line;
+        const QStringList words = paragraphs[p].split(QLatin1Char(' '));
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            const QString longer = w == 0 ? words[w] : line + QLatin1Char(' ') + words[w];
+            if (w > 0 && metrics.horizontalAdvance(longer) > width) {
+                broken += line + QChar(QChar::LineSeparator);
+                line = words[w];
+            } else {
+                line = longer;
+            }
+        }
+        broken += line;
+    }
+    return broken;
+}
+
+QString unbrokenText(QString shown) {
+    return shown.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
+}
 
 std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
     auto box = std::make_unique<QMessageBox>();
@@ -40,6 +83,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
     box->setTextFormat(Qt::PlainText);
     box->setText(shownText(alert.messageText));
     box->setInformativeText(shownText(alert.informativeText));
+    keepWordsWhole(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+    keepWordsWhole(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")));
     box->setWindowModality(Qt::ApplicationModal);
 
     QAbstractButton* escape = nullptr;
