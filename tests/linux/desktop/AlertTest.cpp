@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,6 +142,12 @@ TEST(DesktopAlert, PathsAndAddressesAreNeverSplitAcrossLines) {
             EXPECT_TRUE(onOneLine) << c.name << ": " << word << " in\n"
                                    << label->text().toStdString();
         }
+        // What Ctrl+C copies is the text as written, so a copied command runs.
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(box.get(), &copy);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(
+            QString::fromStdString(c.alert.informativeText)))
+            << c.name << ": " << QGuiApplication::clipboard()->text().toStdString();
     }
 }
 
