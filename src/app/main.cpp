@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +130,8 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
 lb::TrayGestures currentTrayGestures(const lb::TrayStatusBar* bar) {
     const auto host = bar != nullptr ? bar->currentHost() : lb::TrayHost::none;
     return lb::trayGestures(
-        host, host == lb::TrayHost::statusNotifier && lb::statusNotifierHostOpensMenuOnClick());
+        host, host == lb::TrayHost::statusNotifier &&
+                  lb::statusNotifierHostOpensMenuOnClick(QDBusConnection::sessionBus()));
 }
 
 }  // namespace

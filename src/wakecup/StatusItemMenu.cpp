@@ -113,8 +113,10 @@ platform::Menu StatusItemMenu::build(const std::weak_ptr<platform::ActionTarget>
         items.push_back(MenuItem{.title = "Indefinitely",
                                  .action = selectors::kKeepAwakeIndefinitely,
                                  .isOn = !keepAwakeUntil_.has_value()});
-        items.push_back(MenuItem{
-            .title = timerText(), .isOn = keepAwakeUntil_.has_value(), .isEnabled = false});
+        items.push_back(MenuItem{.title = timerText(),
+                                 .isOn = keepAwakeUntil_.has_value(),
+                                 .isEnabled = false,
+                                 .titlesWhatFollows = true});
         for (const auto& preset : durationPresets) {
             items.push_back(MenuItem{.title = std::string(preset.title),
                                      .action = selectors::kKeepAwakeForPreset,

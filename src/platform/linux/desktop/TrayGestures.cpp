@@ -8,8 +8,8 @@
 
 namespace wakecup::linux_backend {
 
-bool statusNotifierHostOpensMenuOnClick() {
-    auto* daemon = QDBusConnection::sessionBus().interface();
+bool statusNotifierHostOpensMenuOnClick(const QDBusConnection& bus) {
+    auto* daemon = bus.interface();
     if (daemon == nullptr) {
         return false;
     }

@@ -3,6 +3,8 @@
 
 #include "platform/linux/desktop/TrayHostChoice.h"
 
+class QDBusConnection;
+
 namespace wakecup::linux_backend {
 
 // What a person can do with the icon where it is shown now.
@@ -26,9 +28,9 @@ constexpr TrayGestures trayGestures(TrayHost host, bool hostOpensMenuOnClick) {
     return TrayGestures::none;
 }
 
-// Whether the session's status-notifier watcher belongs to GNOME Shell: its AppIndicator
-// extension opens the menu on a click and activates only on a double click. Asks the bus, so
-// call it when the answer is needed.
-bool statusNotifierHostOpensMenuOnClick();
+// Whether the status-notifier watcher on `bus` belongs to GNOME Shell: its AppIndicator
+// extension opens the menu on a click, activates only on a double click, and draws a labelled
+// separator as a heading. Asks the bus, so call it when the answer is needed.
+bool statusNotifierHostOpensMenuOnClick(const QDBusConnection& bus);
 
 }  // namespace wakecup::linux_backend
