@@ -187,6 +187,12 @@ int main(int argc, char** argv) {
     if (frames == lb::WindowFrames::toolkit &&
         QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         dialogs = std::make_shared<lb::DialogProcess>();
+        // Where the session has an X server beside the compositor (GNOME's Xwayland), the
+        // dialogs go there: the compositor frames X11 windows and honours a dialog's centred
+        // place, where a Wayland window gets the toolkit's frames and the top-left corner.
+        if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+            dialogs->setChildPlatform(QStringLiteral("xcb"));
+        }
     }
     lb::SettingsWindow settingsWindow(settingsContent(lb::TrayGestures::clickHoldRightClick));
     std::shared_ptr<lb::TrayStatusBar> trayBar;

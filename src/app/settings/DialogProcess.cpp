@@ -232,6 +232,11 @@ bool DialogProcess::ensureChild() {
     // Named as the program is, for process lists.
     child->setProgram(program_.isEmpty() ? runningProgram() : program_);
     child->setArguments({QString::fromLatin1(kDialogHostArgument)});
+    if (!childPlatform_.isEmpty()) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), childPlatform_);
+        child->setProcessEnvironment(environment);
+    }
     // What the toolkit says there belongs with what this program says.
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(child.get(), &QProcess::readyReadStandardOutput, child.get(),

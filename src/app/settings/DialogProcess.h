@@ -42,6 +42,10 @@ class DialogProcess {
     DialogProcess(const DialogProcess&) = delete;
     DialogProcess& operator=(const DialogProcess&) = delete;
 
+    // The toolkit platform the child shows its windows on (QT_QPA_PLATFORM); empty: this
+    // program's.
+    void setChildPlatform(QString platform) { childPlatform_ = std::move(platform); }
+
     // The icon colour choice the panel shows and sets.
     void setIconColour(std::shared_ptr<IconColourSetting> setting);
 
@@ -73,6 +77,7 @@ class DialogProcess {
     };
 
     QString program_;
+    QString childPlatform_;
     std::unique_ptr<QProcess> child_;
     // Children told to end, or ended, until they are found ended.
     std::vector<std::unique_ptr<QProcess>> ending_;

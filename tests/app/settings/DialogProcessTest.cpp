@@ -119,6 +119,26 @@ TEST(DialogProcess, AnAlertWithoutAnAnswerIsDismissed) {
     }
 }
 
+// The child shows its windows on the platform it is given (GNOME's Xwayland, where the compositor
+// frames and centres X11 windows), and otherwise on this program's.
+TEST(DialogProcess, TheChildShowsItsWindowsOnThePlatformItIsGiven) {
+    for (const QString& platform : {QStringLiteral("xcb"), QString()}) {
+        FakeHost host(R"(printf '%s' "${QT_QPA_PLATFORM-unset}" > platform
+read -r line
+printf '{"alert":1,"response":1}\n')");
+        DialogProcess dialogs(host.program());
+        dialogs.setChildPlatform(platform);
+        ASSERT_TRUE(dialogs.runModal(lidAlert()).has_value());
+        QFile file(host.program().chopped(4) + QStringLiteral("platform"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray inherited = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                                         ? qgetenv("QT_QPA_PLATFORM")
+                                         : QByteArray("unset");
+        EXPECT_EQ(file.readAll(), platform.isEmpty() ? inherited : platform.toUtf8())
+            << platform.toStdString();
+    }
+}
+
 TEST(DialogProcess, NoChildNoDialog) {
     DialogProcess dialogs(QStringLiteral("/nonexistent/wakecup"));
     EXPECT_EQ(dialogs.runModal(lidAlert()), std::nullopt);
