@@ -473,10 +473,11 @@ TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
     }
 }
 
-// GNOME Shell 43 and xfce4-notifyd show a title on one line in their bold 11-point font and cut
-// the rest: of "Closed-lid Keep Awake needs the wakecup package" they showed "Closed-lid Keep Awake
-// needs the wak". Every title wakecup sends fits in that width, in every language, measured in
-// DejaVu Sans (wider than GNOME's Cantarell) at 11 points on a 96-dpi screen.
+// A notification daemon shows the title on one line in a bold 11-point font and cuts the rest.
+// The narrowest measured, xfce4-notifyd 0.7 (Debian 12) with its default theme, showed "Closed-lid
+// Keep Awake needs the wak…" of a longer title (GNOME Shell 43 gives the title 381 pixels). Every
+// title wakecup sends fits in that width, in every language, measured in DejaVu Sans, the fonts'
+// fallback and wider than GNOME's Cantarell, at 11 points on a 96-dpi screen.
 TEST(TranslationTest, NotificationTitlesFitTheDaemonsTitleLine) {
     QFont bold(QStringLiteral("DejaVu Sans"));
     bold.setPixelSize(15);
