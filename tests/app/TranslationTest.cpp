@@ -133,7 +133,7 @@ std::vector<std::string> shownPanel() {
     SettingsPanel panel{ContentView::body(linuxWording(kHelper))};
     std::vector<std::string> texts;
     for (const QLabel* label : panel.findChildren<QLabel*>()) {
-        texts.push_back(label->text().toStdString());
+        texts.push_back(unbrokenText(label->text()).toStdString());
     }
     return texts;
 }

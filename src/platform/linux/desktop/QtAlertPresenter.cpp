@@ -82,33 +82,6 @@ class CopyWithoutLineBreaks final : public QObject {
 
 }  // namespace
 
-QString breakAtSpaces(const QString& text, const QFontMetrics& metrics, int width) {
-    QString broken;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        if (p > 0) {
-            broken += QLatin1Char('\n');
-        }
-        QString line;
-        const QStringList words = paragraphs[p].split(QLatin1Char(' '));
-        for (qsizetype w = 0; w < words.size(); ++w) {
-            const QString longer = w == 0 ? words[w] : line + QLatin1Char(' ') + words[w];
-            if (w > 0 && metrics.horizontalAdvance(longer) > width) {
-                broken += line + QChar(QChar::LineSeparator);
-                line = words[w];
-            } else {
-                line = longer;
-            }
-        }
-        broken += line;
-    }
-    return broken;
-}
-
-QString unbrokenText(QString shown) {
-    return shown.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
-}
-
 std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
     auto box = std::make_unique<QMessageBox>();
     box->setWindowTitle(QStringLiteral("wakecup"));
