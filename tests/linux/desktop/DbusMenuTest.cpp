@@ -489,6 +489,59 @@ TEST(DbusMenuExporter, AHostThatKeepsWhatItReadByIdShowsTheMenuAfterEveryChange)
                         host.revisions.end())
             << "each LayoutUpdated names a newer revision";
     }
+
+// dbusmenu has no heading type. Where the host draws a labelled separator as a heading (GNOME
+// Shell), "Cycle through" and the timer line are sent as one; elsewhere as disabled entries that
+// keep their text. The status line stays an entry either way, and each keeps its id.
+TEST(DbusMenuLayout, HeadingsAreSentTheWayTheHostDrawsThem) {
+    const auto menu = menuFor(Mode::keepAwake, 5400);
+    const QString timer = QStringLiteral("Timer \u2014 1h 30m left");
+    const QString status = QStringLiteral("Keep Awake \u2014 1h 30m left");
+    const auto entryLabelled = [](const DbusMenuLayout& layout, const QString& label) {
+        for (const auto& entry : layout.entries()) {
+            if (entry.properties.value(QStringLiteral("label")).toString() == label) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry " << label.toStdString();
+        return DbusMenuLayout::Entry{};
+    };
+    struct Case {
+        DbusMenuLayout::HeadingStyle style;
+        bool headingsAreSeparators;
+    };
+    for (const Case c : {Case{DbusMenuLayout::HeadingStyle::disabledItem, false},
+                         Case{DbusMenuLayout::HeadingStyle::labelledSeparator, true}}) {
+        DbusMenuLayout layout;
+        layout.setHeadingStyle(c.style);
+        layout.update(menu);
+        for (const QString& heading : {QStringLiteral("Cycle through"), timer}) {
+            const auto entry = entryLabelled(layout, heading);
+            EXPECT_EQ(isSeparator(entry), c.headingsAreSeparators) << heading.toStdString();
+            if (!c.headingsAreSeparators) {
+                EXPECT_FALSE(entry.properties.value(QStringLiteral("enabled"), true).toBool())
+                    << heading.toStdString();
+            }
+        }
+        EXPECT_EQ(entryLabelled(layout, timer).properties.contains(QStringLiteral("toggle-state")),
+                  !c.headingsAreSeparators);
+        const auto line = entryLabelled(layout, status);
+        EXPECT_FALSE(isSeparator(line));
+        EXPECT_FALSE(line.properties.value(QStringLiteral("enabled"), true).toBool());
+    }
+
+    // A host found later: the same ids, their properties announced as changed.
+    DbusMenuLayout layout;
+    layout.update(menu);
+    const int headingId = entryLabelled(layout, QStringLiteral("Cycle through")).id;
+    const int timerId = entryLabelled(layout, timer).id;
+    layout.setHeadingStyle(DbusMenuLayout::HeadingStyle::labelledSeparator);
+    EXPECT_NE(layout.update(menu), DbusMenuLayout::Change::none);
+    EXPECT_EQ(entryLabelled(layout, QStringLiteral("Cycle through")).id, headingId);
+    EXPECT_EQ(entryLabelled(layout, timer).id, timerId);
+    const auto& changed = layout.changedIds();
+    EXPECT_NE(std::find(changed.begin(), changed.end(), headingId), changed.end());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), timerId), changed.end());
 }
 
 }  // namespace

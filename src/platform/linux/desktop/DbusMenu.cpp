@@ -85,18 +85,26 @@ QDBusMessage error(const QDBusMessage& message, const QString& text) {
 
 }  // namespace
 
-QVariantMap DbusMenuLayout::propertiesOf(const platform::MenuItem& item) {
+QVariantMap DbusMenuLayout::propertiesOf(const platform::MenuItem& item, HeadingStyle headings) {
     QVariantMap properties;
     switch (item.kind) {
         case platform::MenuItemKind::separator:
             properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
             return properties;
         case platform::MenuItemKind::sectionHeader:
-            // A heading: hosts draw a disabled entry with its text, where a bare separator
-            // would lose the text.
-            properties.insert(QStringLiteral("enabled"), false);
+            // A heading: most hosts draw a disabled entry with its text, where a bare separator
+            // would lose the text; GNOME Shell gives a separator's label a line of its own.
+            if (headings == HeadingStyle::labelledSeparator) {
+                properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+            } else {
+                properties.insert(QStringLiteral("enabled"), false);
+            }
             break;
         case platform::MenuItemKind::item:
+            if (item.titlesWhatFollows && headings == HeadingStyle::labelledSeparator) {
+                properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+                break;
+            }
             if (!item.isEnabled) {
                 properties.insert(QStringLiteral("enabled"), false);
             }
@@ -133,7 +141,7 @@ DbusMenuLayout::Change DbusMenuLayout::update(const platform::Menu& menu) {
             (next.empty() || next.back().properties.contains(QStringLiteral("type")))) {
             continue;  // first, or right after another separator
         }
-        next.push_back(Entry{idFor(keys[i]), propertiesOf(menu.items[i]), i});
+        next.push_back(Entry{idFor(keys[i]), propertiesOf(menu.items[i], headingStyle_), i});
     }
     while (!next.empty() && next.back().properties.contains(QStringLiteral("type"))) {
         next.pop_back();

@@ -26,6 +26,11 @@ namespace wakecup::linux_backend {
 // when the layout changed in the same update.
 class DbusMenuLayout {
   public:
+    // How a heading is told to the host; dbusmenu has no heading type.
+    enum class HeadingStyle {
+        disabledItem,       // a disabled entry with the text: every host shows the text
+        labelledSeparator,  // a separator with the text: GNOME Shell draws it as a titled rule
+    };
     struct Entry {
         int id = 0;
         QVariantMap properties;
@@ -51,7 +56,10 @@ class DbusMenuLayout {
 
     // One item's properties as the protocol names them; defaults are left out, but for the
     // toggle state.
-    static QVariantMap propertiesOf(const platform::MenuItem& item);
+    static QVariantMap propertiesOf(const platform::MenuItem& item,
+                                    HeadingStyle headings = HeadingStyle::disabledItem);
+    // Takes effect at the next update.
+    void setHeadingStyle(HeadingStyle style) { headingStyle_ = style; }
 
   private:
     int idFor(const std::string& key);
@@ -63,6 +71,7 @@ class DbusMenuLayout {
     // Each id's properties as last served: an entry that comes back is compared with these.
     std::map<int, QVariantMap> served_;
     std::vector<PropertyChange> propertyChanges_;
+    HeadingStyle headingStyle_ = HeadingStyle::disabledItem;
 };
 
 // Serves a DbusMenuLayout on the bus at one object path.
@@ -84,6 +93,8 @@ class DbusMenuExporter final : public QDBusVirtualObject {
     // Takes a new menu; tells the host with one signal when anything changed. True when it did.
     bool setMenu(const platform::Menu& menu);
     const DbusMenuLayout& layout() const { return layout_; }
+    // How headings read from the next setMenu on.
+    void setHeadingStyle(DbusMenuLayout::HeadingStyle style) { layout_.setHeadingStyle(style); }
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
