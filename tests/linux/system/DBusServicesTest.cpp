@@ -346,6 +346,69 @@ TEST_F(LockFollowsServiceTest, ARestartedPowerManagerIsAskedAgainWhileLogindStan
     }));
 }
 
+// A service replaced in place: its name passes straight to a new connection while the old one
+// is still on the bus. The lock is taken again from the new owner and given back to it.
+TEST_F(LockFollowsServiceTest, ANameHandedToANewOwnerIsAskedAgainAndReleasedThere) {
+    using Locks = DBusPowerManagement::Locks;
+    struct Desktop {
+        QString name, path, interface, inhibitSignature, uninhibit;
+        std::optional<std::uint32_t> Locks::*cookie;
+        QString Locks::*owner;
+    };
+    const Desktop desktops[] = {
+        {kGnome, kGnomePath, kGnome, "susu", "Uninhibit", &Locks::gnomeCookie, &Locks::gnomeOwner},
+        {pm, kPmPath, kPmInterface, "ss", "UnInhibit", &Locks::powerManagementCookie,
+         &Locks::powerManagementOwner},
+    };
+    startLogind();  // stands in until the new owner answers
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.name.toStdString());
+        PrivateBus bus;
+        const auto ownerOf = [&] {
+            const auto reply = bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus", "GetNameOwner", {desktop.name});
+            return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().front().toString()
+                                                              : QString();
+        };
+        // Methods go to one owner by its unique name, so that neither answers for the other.
+        const auto addMethods = [&](const QString& owner, const QString& cookie) {
+            ASSERT_TRUE(bus.addMethod(owner, desktop.path, desktop.interface, "Inhibit",
+                                      desktop.inhibitSignature, "u", cookie));
+            ASSERT_TRUE(bus.addMethod(owner, desktop.path, desktop.interface, desktop.uninhibit,
+                                      "u", "", ""));
+        };
+        ASSERT_TRUE(bus.startGenericMock(desktop.name, desktop.path, desktop.interface));
+        const QString first = ownerOf();
+        addMethods(first, "ret = 7");
+        DBusPowerManagement power(bus.connection(), system.connection(), DisplaySession::other);
+        power.setOnLost([&] { ++lost; });
+        take(power);
+        ASSERT_NE(power.heldLocks(), nullptr);
+        ASSERT_EQ(power.heldLocks()->*desktop.cookie, 7u);
+        EXPECT_EQ(power.heldLocks()->*desktop.owner, first);
+
+        // dbusmock takes its name over from the one that holds it.
+        ASSERT_TRUE(bus.startGenericMock(desktop.name, desktop.path, desktop.interface));
+        ASSERT_TRUE(runUntil([&] { return ownerOf() != first && !ownerOf().isEmpty(); }));
+        const QString second = ownerOf();
+        addMethods(second, "ret = 8");
+        ASSERT_TRUE(runUntil([&] { return power.heldLocks()->*desktop.cookie == 8u; }));
+        EXPECT_EQ(power.heldLocks()->*desktop.owner, second);
+
+        power.release();
+        EXPECT_TRUE(runUntil([&] {
+            return bus.methodCalls(second, desktop.path, desktop.uninhibit) ==
+                   std::vector<QVariantList>{{8u}};
+        }));
+        // The old owner is neither asked again nor handed the new owner's cookie.
+        EXPECT_EQ(bus.methodCalls(first, desktop.path, "Inhibit").size(), 1u);
+        for (const auto& call : bus.methodCalls(first, desktop.path, desktop.uninhibit)) {
+            EXPECT_NE(call, QVariantList{8u});
+        }
+        EXPECT_EQ(lost, 0);
+    }
+}
+
 TEST_F(LockFollowsServiceTest, APowerManagerStillStartingIsAskedAgainShortly) {
     ASSERT_TRUE(session.startGenericMock(pm, kPmPath, kPmInterface));  // not answering yet
     startLogind();

@@ -29,6 +29,8 @@ const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kMutterService = QStringLiteral("org.gnome.Mutter.DisplayConfig");
 const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
 const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 
 std::optional<std::uint32_t> cookieOf(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
@@ -86,6 +88,30 @@ void DBusPowerManagement::send(const QDBusConnection& bus, const QString& servic
                      });
 }
 
+void DBusPowerManagement::inhibitAtOwner(const QDBusConnection& bus, const QString& service,
+                                         LockId id, std::uint64_t Locks::*call,
+                                         std::uint64_t ticket, const QString& path,
+                                         const QString& interface, const QVariantList& arguments,
+                                         OwnerReplyHandler onReply) {
+    send(bus, kBusService, kBusPath, kBusService, QStringLiteral("GetNameOwner"), {service},
+         [this, bus, id, call, ticket, path, interface, arguments,
+          onReply = std::move(onReply)](const QDBusMessage& owned) mutable {
+             const auto it = assertions_.find(id);
+             if (it == assertions_.end() || it->second.*call != ticket) {
+                 return;  // given back or asked anew meanwhile: nothing to ask for
+             }
+             if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().size() != 1) {
+                 onReply(QString(), owned);  // NameHasNoOwner when the service is not there
+                 return;
+             }
+             const auto owner = owned.arguments().front().toString();
+             send(bus, owner, path, interface, QStringLiteral("Inhibit"), arguments,
+                  [owner, onReply = std::move(onReply)](const QDBusMessage& reply) {
+                      onReply(owner, reply);
+                  });
+         });
+}
+
 bool DBusPowerManagement::acquire(const std::string& reason) {
     if (current_ != 0) {
         return true;
@@ -125,18 +151,21 @@ void DBusPowerManagement::takeLocks(LockId id, Locks& locks) {
 
 void DBusPowerManagement::askGnome(LockId id, Locks& locks) {
     const auto ticket = locks.gnomeCall = nextTicket_++;
-    send(session_, kGnomeSessionService, kGnomeSessionPath, kGnomeSessionService,
-         QStringLiteral("Inhibit"), {applicationId_, 0u, locks.reason, kGnomeInhibitIdleSuspend},
-         [this, id, ticket](const QDBusMessage& reply) { gnomeAnswered(id, ticket, reply); });
+    inhibitAtOwner(session_, kGnomeSessionService, id, &Locks::gnomeCall, ticket, kGnomeSessionPath,
+                   kGnomeSessionService,
+                   {applicationId_, 0u, locks.reason, kGnomeInhibitIdleSuspend},
+                   [this, id, ticket](const QString& owner, const QDBusMessage& reply) {
+                       gnomeAnswered(id, ticket, owner, reply);
+                   });
 }
 
 void DBusPowerManagement::askPowerManagement(LockId id, Locks& locks, const QString& service) {
     const auto ticket = locks.powerManagementCall = nextTicket_++;
-    send(session_, service, kPowerManagementPath, kPowerManagementInterface,
-         QStringLiteral("Inhibit"), {applicationId_, locks.reason},
-         [this, id, ticket, service](const QDBusMessage& reply) {
-             powerManagementAnswered(id, ticket, service, reply);
-         });
+    inhibitAtOwner(session_, service, id, &Locks::powerManagementCall, ticket, kPowerManagementPath,
+                   kPowerManagementInterface, {applicationId_, locks.reason},
+                   [this, id, ticket, service](const QString& owner, const QDBusMessage& reply) {
+                       powerManagementAnswered(id, ticket, service, owner, reply);
+                   });
 }
 
 void DBusPowerManagement::askLogind(LockId id, Locks& locks) {
@@ -144,9 +173,12 @@ void DBusPowerManagement::askLogind(LockId id, Locks& locks) {
         return;
     }
     const auto ticket = locks.logindCall = nextTicket_++;
-    send(system_, kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
-         {QStringLiteral("idle"), applicationId_, locks.reason, QStringLiteral("block")},
-         [this, id, ticket](const QDBusMessage& reply) { logindAnswered(id, ticket, reply); });
+    inhibitAtOwner(system_, kLogindService, id, &Locks::logindCall, ticket, kLogindPath,
+                   kLogindManager,
+                   {QStringLiteral("idle"), applicationId_, locks.reason, QStringLiteral("block")},
+                   [this, id, ticket](const QString& owner, const QDBusMessage& reply) {
+                       logindAnswered(id, ticket, owner, reply);
+                   });
 }
 
 DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id, std::uint64_t Locks::*call,
@@ -159,31 +191,31 @@ DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id, std::ui
     return &it->second;
 }
 
-void DBusPowerManagement::gnomeAnswered(LockId id, std::uint64_t ticket,
+void DBusPowerManagement::gnomeAnswered(LockId id, std::uint64_t ticket, const QString& owner,
                                         const QDBusMessage& reply) {
     const auto cookie = cookieOf(reply);
     auto* locks = pendingLocks(id, &Locks::gnomeCall, ticket);
     if (locks == nullptr) {
         if (cookie) {  // released or asked anew meanwhile: the giver gets it back
-            send(session_, reply.service(), kGnomeSessionPath, kGnomeSessionService,
+            send(session_, owner, kGnomeSessionPath, kGnomeSessionService,
                  QStringLiteral("Uninhibit"), {*cookie});
         }
         return;
     }
     locks->gnomeCookie = cookie;
-    locks->gnomeOwner = reply.service();
+    locks->gnomeOwner = owner;
     locks->gnomeRefused = !cookie && !isAbsent(reply);
     settle();
 }
 
 void DBusPowerManagement::powerManagementAnswered(LockId id, std::uint64_t ticket,
-                                                  const QString& service,
+                                                  const QString& service, const QString& owner,
                                                   const QDBusMessage& reply) {
     const auto cookie = cookieOf(reply);
     auto* locks = pendingLocks(id, &Locks::powerManagementCall, ticket);
     if (locks == nullptr) {
         if (cookie) {
-            send(session_, reply.service(), kPowerManagementPath, kPowerManagementInterface,
+            send(session_, owner, kPowerManagementPath, kPowerManagementInterface,
                  QStringLiteral("UnInhibit"), {*cookie});
         }
         return;
@@ -197,12 +229,12 @@ void DBusPowerManagement::powerManagementAnswered(LockId id, std::uint64_t ticke
     locks->powerManagementRefused = !cookie && !isAbsent(reply);
     if (cookie) {
         locks->powerManagementService = service;
-        locks->powerManagementOwner = reply.service();
+        locks->powerManagementOwner = owner;
     }
     settle();
 }
 
-void DBusPowerManagement::logindAnswered(LockId id, std::uint64_t ticket,
+void DBusPowerManagement::logindAnswered(LockId id, std::uint64_t ticket, const QString& owner,
                                          const QDBusMessage& reply) {
     UniqueFd lock;
     if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
@@ -219,7 +251,7 @@ void DBusPowerManagement::logindAnswered(LockId id, std::uint64_t ticket,
     locks->logindAnswered = true;
     // A renewal replaces the lock of the logind that left; the old one closes only now.
     locks->logindLock = std::move(lock);
-    locks->logindOwner = locks->logindLock.valid() ? reply.service() : QString();
+    locks->logindOwner = locks->logindLock.valid() ? owner : QString();
     settle();
 }
 

@@ -102,16 +102,28 @@ class DBusPowerManagement final : public platform::IdleSleepLock, public platfor
     void send(const QDBusConnection& bus, const QString& service, const QString& path,
               const QString& interface, const QString& method, const QVariantList& arguments,
               ReplyHandler onReply = {});
+    // Sends Inhibit to the connection that owns `service` now, asked of the bus first: a reply
+    // does not say who sent it (Qt 6.8 leaves its service empty), and a cookie means something
+    // only to the connection that gave it. `onReply` gets that unique name with the answer, or
+    // an empty name with the bus's error when nobody owns `service`. Nothing is sent when the
+    // call `ticket` is no longer the one on its way in `call` by then.
+    using OwnerReplyHandler = std::function<void(const QString& owner, const QDBusMessage&)>;
+    void inhibitAtOwner(const QDBusConnection& bus, const QString& service, LockId id,
+                        std::uint64_t Locks::*call, std::uint64_t ticket, const QString& path,
+                        const QString& interface, const QVariantList& arguments,
+                        OwnerReplyHandler onReply);
     // Asks for every lock that `locks` lacks and is not already asking for: the desktop's, and
     // logind's once the desktop has answered without one.
     void takeLocks(LockId id, Locks& locks);
     void askGnome(LockId id, Locks& locks);
     void askPowerManagement(LockId id, Locks& locks, const QString& service);
     void askLogind(LockId id, Locks& locks);
-    void gnomeAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
+    void gnomeAnswered(LockId id, std::uint64_t ticket, const QString& owner,
+                       const QDBusMessage& reply);
     void powerManagementAnswered(LockId id, std::uint64_t ticket, const QString& service,
-                                 const QDBusMessage& reply);
-    void logindAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
+                                 const QString& owner, const QDBusMessage& reply);
+    void logindAnswered(LockId id, std::uint64_t ticket, const QString& owner,
+                        const QDBusMessage& reply);
     Locks* pendingLocks(LockId id, std::uint64_t Locks::*call, std::uint64_t ticket);
     void watchServices();
     void sessionServiceChanged(const QString& name, const QString& newOwner);
