@@ -207,8 +207,8 @@ class System:
              "/org/freedesktop/PolicyKit1/Authority", "org.freedesktop.DBus.Mock.AllowUnknown",
              "boolean:true"], env=self.env)
 
-    def spawn(self, argv, log):
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
+    def spawn(self, argv, log, env=None):
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
                                    stdout=open(os.path.join(self.work, log), "ab"),
                                    stderr=subprocess.STDOUT)
         self.processes.append(process)
@@ -221,10 +221,24 @@ class System:
         return "boolean true" in result.stdout
 
     def start_packagekit(self):
+        # apt in packagekitd reads only the source entry the package installed, into lists of its
+        # own: the refresh reaches no other archive and leaves the machine's lists alone.
+        sources = os.path.join(self.work, "packagekit-sources")
+        lists = os.path.join(self.work, "packagekit-lists")
+        os.makedirs(os.path.join(lists, "partial"), exist_ok=True)
+        os.makedirs(sources, exist_ok=True)
+        entry = os.path.join(sources, "wakecup.sources")
+        if not os.path.lexists(entry):
+            os.symlink("/etc/apt/sources.list.d/wakecup.sources", entry)
+        config = os.path.join(self.work, "packagekit-apt.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f'Dir::Etc::SourceList "/dev/null";\nDir::Etc::SourceParts "{sources}";\n'
+                    f'Dir::State::Lists "{lists}";\n')
         # --keep-environment: it would drop DBUS_SYSTEM_BUS_ADDRESS and join the real bus.
         self.packagekit = self.spawn(["unshare", "--net", "/bin/sh", "-c", NOWHERE_ROUTE, "sh",
                                       "/usr/libexec/packagekitd", "--disable-timer",
-                                      "--keep-environment"], "packagekitd.log")
+                                      "--keep-environment"], "packagekitd.log",
+                                     dict(self.env, APT_CONFIG=config))
         wait_for(lambda: self.has_owner("org.freedesktop.PackageKit"), 60, "packagekitd")
 
     def stop_packagekit(self):
