@@ -420,6 +420,16 @@ def memory(pid):
     return values
 
 
+def ended(pid):
+    """The process is gone, or a zombie: its parent ended first, and in a pid namespace whose
+    first process reaps nobody (a root entered with unshare) nobody collects it."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+            return stat.read().rpartition(")")[2].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
 def remove_lists(repo):
     """apt's copies of the test repository's index files."""
     prefix = "_" + repo.strip("/").replace("/", "_") + "_"
@@ -542,8 +552,7 @@ def main():
             raise Failure(f"the restarted program is {exe}")
         ok(f"restart: the old process ended and {exe} runs again (pid {restarted})")
         os.kill(restarted, signal.SIGTERM)
-        wait_for(lambda: not os.path.exists(f"/proc/{restarted}"), 30,
-                 "the restarted wakecup to end")
+        wait_for(lambda: ended(restarted), 30, "the restarted wakecup to end")
 
         # A repository signed with a key the source entry does not name.
         release.publish(release.next_version(2), note="A release signed by someone else.")
