@@ -516,8 +516,13 @@ def main():
         rss_before = memory(program.process.pid)["VmRSS"]
         checked = time.monotonic()
         program.check_for_updates()
-        found = program.wait_line(r"update found: wakecup;" + re.escape(new) + ";", 300,
+        # A check that fails or finds nothing says so at once, in PackageKit's words.
+        found = program.wait_line(r"update found: |failed: |up to date: ", 300,
                                   f"the check to find {new}")
+        if not re.search(r"update found: wakecup;" + re.escape(new) + ";", found):
+            lines = program.lines()
+            raise Failure(f"the check did not find {new}: "
+                          + "\n".join(lines[lines.index(found):] if found in lines else [found]))
         seconds = time.monotonic() - checked
         ours, daemon = memory(program.process.pid), memory(system.packagekit.pid)
         ok(f"the check finds {new}: {found.split('update found: ')[-1]}")

@@ -19,7 +19,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 
 class Failure(Exception):
@@ -56,7 +55,8 @@ deb=$1 repo=$2
 work=$(mktemp -d)
 mkdir -p "$work/sources" "$work/lists/partial"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./etc/apt/sources.list.d/wakecup.sources |
-    sed "s|^URIs: .*|URIs: file:$repo|; s|^Signed-By: .*|Signed-By: $repo/wakecup-archive-keyring.asc|" \
+    sed -e "s|^URIs: .*|URIs: file:$repo|" \
+        -e "s|^Signed-By: .*|Signed-By: $repo/wakecup-archive-keyring.asc|" \
     >"$work/sources/wakecup.sources"
 chmod -R a+rX "$work"
 options="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/sources
@@ -118,7 +118,10 @@ def main():
     copy_tree(source, tree)
     # Under the tree, so that the root sees the repository too (at /src).
     repo = os.path.join(tree, "build", "apt")
-    gnupg = tempfile.mkdtemp(prefix="gnupg-", dir=work)
+    # A short path: gpg-agent's socket lives in it.
+    gnupg = os.path.join(work, "gnupg")
+    shutil.rmtree(gnupg, ignore_errors=True)
+    os.makedirs(gnupg, mode=0o700)
     try:
         cmake = open(os.path.join(tree, "CMakeLists.txt"), encoding="utf-8").read()
         version = re.search(r"project\(wakecup VERSION (\d+\.\d+\.\d+)", cmake)[1]
