@@ -139,6 +139,14 @@ Description: wakecup for Debian $release
 
 CONF
 done
+# A repository from before the suites per release had a distribution "stable" of its own: it goes,
+# and its name becomes bookworm's.
+reprepro --basedir "$state" --outdir "$repo" --delete clearvanished
+for alias in "${aliases[@]}"; do
+    if [ -d "$repo/dists/$alias" ] && [ ! -L "$repo/dists/$alias" ]; then
+        rm -r "${repo:?}/dists/$alias"
+    fi
+done
 for release in "${!built[@]}"; do
     reprepro --basedir "$state" --outdir "$repo" includedeb "$release" "${built[$release]}"
 done
