@@ -99,7 +99,7 @@ def main():
     root = os.environ.get("WAKECUP_OTHER_RELEASE_ROOT")
     if not root:
         print("release_suites_e2e: SKIP: set WAKECUP_OTHER_RELEASE_ROOT to a root of another "
-              "Debian release (scripts/debian-root.sh make trixie DIR)", flush=True)
+              "Debian release (scripts/debian-root.sh make SUITE DIR)", flush=True)
         return 77
     if os.geteuid() != 0:
         print("release_suites_e2e: SKIP: must run as root (it enters the root)", flush=True)
