@@ -20,7 +20,8 @@ fail() {
     exit 1
 }
 
-scripts/package.sh
+# No repository address (a tree configured by release.sh keeps one): no source entry, checked below.
+scripts/package.sh -DWAKECUP_APT_REPOSITORY= -DWAKECUP_APT_KEY=
 deb=$(scripts/package.sh --path)
 build=$(dirname "$deb")
 debs=("$build"/wakecup_*.deb)
