@@ -122,6 +122,10 @@ for deb in "${debs[@]}"; do
     [ -z "${built[$release]:-}" ] || fail "two packages for $release: ${built[$release]} and $deb"
     built[$release]=$deb
 done
+for release in "${releases[@]}"; do
+    [ -n "${built[$release]:-}" ] ||
+        echo "-- no build for $release (--root ROOT builds one): its suite keeps what it held"
+done
 
 echo "-- repository $repo"
 mkdir -p "$state/conf"
