@@ -4,7 +4,8 @@
 
   changelog.py CHANGELOG.md version            the newest released version
   changelog.py CHANGELOG.md date               its release date
-  changelog.py CHANGELOG.md debian MAINTAINER  the Debian changelog
+  changelog.py CHANGELOG.md debian MAINTAINER [REVISION DISTRIBUTION]
+      the Debian changelog: versions VERSION-REVISION for DISTRIBUTION (default VERSION, unstable)
   changelog.py CHANGELOG.md metainfo TEMPLATE  TEMPLATE with @RELEASES@ filled in
   changelog.py CHANGELOG.md notes VERSION      the entry of VERSION as plain text
   changelog.py CHANGELOG.md release VERSION DATE
@@ -70,8 +71,9 @@ def version_key(version):
     return tuple(int(part) for part in version.split("."))
 
 
-def debian(sections, maintainer):
+def debian(sections, maintainer, revision="", distribution="unstable"):
     entries = []
+    suffix = "-" + revision if revision else ""
     newest_first = released(sections)
     for index, (name, date, body) in enumerate(newest_first):
         day = datetime.date.fromisoformat(date)
@@ -79,7 +81,7 @@ def debian(sections, maintainer):
         same_day = sum(1 for _, d, _ in newest_first[index + 1:] if d == date)
         stamp = datetime.datetime(day.year, day.month, day.day, 12, same_day, 0,
                                   tzinfo=datetime.timezone.utc)
-        lines = [f"wakecup ({name}) unstable; urgency=medium", ""]
+        lines = [f"wakecup ({name}{suffix}) {distribution}; urgency=medium", ""]
         for point in items(body) or ["Release " + name + "."]:
             lines.extend(textwrap.wrap(point, width=76, initial_indent="  * ",
                                        subsequent_indent="    "))
@@ -131,8 +133,8 @@ def main(argv):
         print(released(parse(text))[0][0])
     elif command == "date" and not args:
         print(released(parse(text))[0][1])
-    elif command == "debian" and len(args) == 1:
-        sys.stdout.write(debian(parse(text), args[0]))
+    elif command == "debian" and len(args) in (1, 3):
+        sys.stdout.write(debian(parse(text), *args))
     elif command == "metainfo" and len(args) == 1:
         with open(args[0], encoding="utf-8") as f:
             sys.stdout.write(metainfo(parse(text), f.read()))

@@ -32,7 +32,7 @@ packages=(
     at-spi2-core gir1.2-atspi-2.0
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
     packagekit packagekit-tools reprepro apt-utils gnupg gpgv appstream qt6-l10n-tools qt6-tools-dev
-    faketime libfaketime
+    faketime libfaketime iproute2
 )
 
 # Names that differ between releases.

@@ -20,9 +20,12 @@ fail() {
     exit 1
 }
 
-scripts/package.sh
-deb=$(ls build/package/wakecup_*.deb)
-[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one package, found: $deb"
+# No repository address (a tree configured by release.sh keeps one): no source entry, checked below.
+scripts/package.sh -DWAKECUP_APT_REPOSITORY= -DWAKECUP_APT_KEY=
+deb=$(scripts/package.sh --path)
+build=$(dirname "$deb")
+debs=("$build"/wakecup_*.deb)
+[ "${#debs[@]}" -eq 1 ] || fail "expected one package, found: ${debs[*]}"
 
 echo "-- lintian"
 lintian --fail-on error,warning --suppress-tags-from-file packaging/debian/lintian-explained \
@@ -61,13 +64,17 @@ expect_mode /usr/share/man/man1/wakecup.1.gz root:root 644
 expect_mode /usr/share/man/de/man1/wakecup.1.gz root:root 644
 expect_mode /usr/share/man/fr/man1/wakecup.1.gz root:root 644
 expect_mode /usr/share/doc/wakecup/copyright root:root 644
-expect_mode /usr/share/doc/wakecup/changelog.gz root:root 644
+expect_mode /usr/share/doc/wakecup/changelog.Debian.gz root:root 644
 expect_mode /usr/share/metainfo/io.github.wakecup.metainfo.xml root:root 644
 appstreamcli validate --no-net /usr/share/metainfo/io.github.wakecup.metainfo.xml ||
     fail "the installed AppStream metadata does not validate"
 version=$(sed -n 's/^project(wakecup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ "$(dpkg-query -W -f='${Version}' wakecup)" = "$version" ] ||
-    fail "the package's version is not project()'s $version"
+# Built for this release: Debian 12's build is VERSION-1~deb12 and subscribes to bookworm.
+. /etc/os-release
+[ "$(dpkg-query -W -f='${Version}' wakecup)" = "$version-1~deb$VERSION_ID" ] ||
+    fail "the package's version is not project()'s $version for Debian $VERSION_ID"
+zcat /usr/share/doc/wakecup/changelog.Debian.gz | head -n1 | grep -q " $VERSION_CODENAME;" ||
+    fail "the package's changelog does not name $VERSION_CODENAME"
 [ "$(/usr/bin/wakecup --version)" = "wakecup $version" ] || fail "wakecup --version disagrees"
 # Built with no repository address: no source entry and no key.
 [ ! -e /etc/apt/sources.list.d/wakecup.sources ] || fail "a source entry was installed"
@@ -83,7 +90,7 @@ grep -q "^/etc/xdg/autostart/io.github.wakecup.desktop$" /var/lib/dpkg/info/wake
     fail "the autostart entry is not a configuration file"
 # The program looks for its helper under its configured prefix (system_services_test), so the
 # package must be built for /usr.
-grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' build/package/CMakeCache.txt ||
+grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' "$build/CMakeCache.txt" ||
     fail "the package was not built for the /usr prefix"
 # No development tools in the package.
 [ ! -e /usr/bin/wakecup-icon ] || fail "wakecup-icon is installed"

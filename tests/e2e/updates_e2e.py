@@ -5,7 +5,8 @@
     updates_e2e.py SOURCE_DIR WORK_DIR DEV_WAKECUP
 
 Copies the source tree to WORK_DIR, makes a signing key, publishes the current version V with
-scripts/release.sh and installs it from that repository with apt. Then it publishes V+1, starts
+scripts/release.sh (the build for this machine's Debian release, in that release's suite) and
+installs it from that repository with apt. Then it publishes V+1, starts
 packagekitd on a private system bus (with a mock polkitd that allows everything), runs the
 installed wakecup under Xvfb and has its "Check for Updates..." find, offer and install V+1,
 watching PackageKit's progress. It then publishes V+2 signed with a foreign key and checks that
@@ -25,10 +26,30 @@ import subprocess
 import sys
 import time
 
-TOOLS = ["Xvfb", "xdotool", "dbus-daemon", "dbus-send", "gpg", "reprepro", "apt-get", "dpkg-query",
-         "/usr/libexec/packagekitd", "cmake", "cpack", "git"]
-SUITE = "stable"
+TOOLS = ["Xvfb", "xdotool", "dbus-daemon", "dbus-send", "gpg", "gpgv", "reprepro", "apt-get",
+         "dpkg-query", "dpkg-deb", "/usr/libexec/packagekitd", "cmake", "cpack", "git", "unshare",
+         "ip"]
 LOGGING = "wakecup.linux.updates.debug=true"
+
+
+def os_release():
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as f:
+        for line in f:
+            name, _, value = line.strip().partition("=")
+            fields[name] = value.strip('"')
+    return fields
+
+
+# The suite of this machine's release, where release.sh puts the package built here.
+SUITE = os_release().get("VERSION_CODENAME", "")
+# packagekitd will not refresh while it sees no default route ("whilst offline"), as in a root with
+# no network. It runs in a network namespace of its own whose default route goes into a veth pair
+# that leads nowhere (192.0.2.0/24 is never routed): online to it, and nothing leaves the machine.
+NOWHERE_ROUTE = ("ip link set lo up && ip link add wakecup0 type veth peer name wakecup1 && "
+                 "ip link set wakecup1 up && ip link set wakecup0 up && "
+                 "ip address add 192.0.2.2/24 dev wakecup0 && "
+                 "ip route add default via 192.0.2.1 dev wakecup0 && exec \"$@\"")
 
 
 class Failure(Exception):
@@ -144,10 +165,13 @@ class Release:
             env.setdefault("CMAKE_CXX_COMPILER_LAUNCHER", "ccache")
         run([os.path.join(self.tree, "scripts", "release.sh"), "--repo", self.repo, "--url",
              "file:" + self.repo, version], env=env, timeout=3600)
-        debs = [n for n in os.listdir(os.path.join(self.tree, "build", "package"))
-                if n.startswith(f"wakecup_{version}_") and n.endswith(".deb")]
-        if len(debs) != 1:
-            raise Failure(f"release.sh {version} made no package")
+        deb = run([os.path.join(self.tree, "scripts", "package.sh"), "--path"]).stdout.strip()
+        package = run(["dpkg-deb", "-f", os.path.join(self.tree, deb), "Version"]).stdout.strip()
+        # The Debian revision names the release: 1~deb12 on Debian 12, 1~deb13 on 13.
+        wanted = f"{version}-1~deb{os_release().get('VERSION_ID')}"
+        if package != wanted:
+            raise Failure(f"release.sh {version} made {deb}, version {package}, not {wanted}")
+        return package
 
     def sign_with_foreign_key(self):
         dists = os.path.join(self.repo, "dists", SUITE)
@@ -183,8 +207,8 @@ class System:
              "/org/freedesktop/PolicyKit1/Authority", "org.freedesktop.DBus.Mock.AllowUnknown",
              "boolean:true"], env=self.env)
 
-    def spawn(self, argv, log):
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
+    def spawn(self, argv, log, env=None):
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
                                    stdout=open(os.path.join(self.work, log), "ab"),
                                    stderr=subprocess.STDOUT)
         self.processes.append(process)
@@ -197,9 +221,24 @@ class System:
         return "boolean true" in result.stdout
 
     def start_packagekit(self):
+        # apt in packagekitd reads only the source entry the package installed, into lists of its
+        # own: the refresh reaches no other archive and leaves the machine's lists alone.
+        sources = os.path.join(self.work, "packagekit-sources")
+        lists = os.path.join(self.work, "packagekit-lists")
+        os.makedirs(os.path.join(lists, "partial"), exist_ok=True)
+        os.makedirs(sources, exist_ok=True)
+        entry = os.path.join(sources, "wakecup.sources")
+        if not os.path.lexists(entry):
+            os.symlink("/etc/apt/sources.list.d/wakecup.sources", entry)
+        config = os.path.join(self.work, "packagekit-apt.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f'Dir::Etc::SourceList "/dev/null";\nDir::Etc::SourceParts "{sources}";\n'
+                    f'Dir::State::Lists "{lists}";\n')
         # --keep-environment: it would drop DBUS_SYSTEM_BUS_ADDRESS and join the real bus.
-        self.packagekit = self.spawn(["/usr/libexec/packagekitd", "--disable-timer",
-                                      "--keep-environment"], "packagekitd.log")
+        self.packagekit = self.spawn(["unshare", "--net", "/bin/sh", "-c", NOWHERE_ROUTE, "sh",
+                                      "/usr/libexec/packagekitd", "--disable-timer",
+                                      "--keep-environment"], "packagekitd.log",
+                                     dict(self.env, APT_CONFIG=config))
         wait_for(lambda: self.has_owner("org.freedesktop.PackageKit"), 60, "packagekitd")
 
     def stop_packagekit(self):
@@ -381,6 +420,16 @@ def memory(pid):
     return values
 
 
+def ended(pid):
+    """The process is gone, or a zombie: its parent ended first, and in a pid namespace whose
+    first process reaps nobody (a root entered with unshare) nobody collects it."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+            return stat.read().rpartition(")")[2].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
 def remove_lists(repo):
     """apt's copies of the test repository's index files."""
     prefix = "_" + repo.strip("/").replace("/", "_") + "_"
@@ -419,6 +468,8 @@ def main():
         skip("missing " + ", ".join(missing) + " (scripts/install-deps.sh)")
     if installed_version():
         skip("wakecup is installed on this machine; the test will not replace it")
+    if not SUITE:
+        skip("/etc/os-release names no VERSION_CODENAME, the release a package is built for")
     os.makedirs(work, exist_ok=True)
 
     release = Release(source, work)
@@ -426,18 +477,21 @@ def main():
     started = time.monotonic()
     try:
         release.make_keys()
-        old, new, foreign = release.current, release.next_version(1), release.next_version(2)
-        release.publish(old)
-        ok(f"release.sh published {old} into a signed repository "
+        old = release.publish(release.current)
+        ok(f"release.sh published {old} into a signed repository, suite {SUITE} "
            f"({time.monotonic() - started:.0f} s)")
         install_from_repository(release, old)
         if installed_version() != old:
             raise Failure(f"dpkg says {installed_version()}, expected {old}")
         if not os.path.exists("/etc/apt/sources.list.d/wakecup.sources"):
             raise Failure("the package installed no source entry")
-        ok(f"{old} installed from the repository; its source entry and key are in place")
+        with open("/etc/apt/sources.list.d/wakecup.sources", encoding="utf-8") as f:
+            entry = f.read()
+        if f"\nSuites: {SUITE}\n" not in entry:
+            raise Failure(f"the installed source entry does not name {SUITE}:\n{entry}")
+        ok(f"{old} installed from the repository; its source entry ({SUITE}) and key are in place")
 
-        release.publish(new, note="The test fix.")
+        new = release.publish(release.next_version(1), note="The test fix.")
         ok(f"release.sh published {new}")
 
         system = System(work)
@@ -462,8 +516,13 @@ def main():
         rss_before = memory(program.process.pid)["VmRSS"]
         checked = time.monotonic()
         program.check_for_updates()
-        found = program.wait_line(r"update found: wakecup;" + re.escape(new) + ";", 300,
+        # A check that fails or finds nothing says so at once, in PackageKit's words.
+        found = program.wait_line(r"update found: |failed: |up to date: ", 300,
                                   f"the check to find {new}")
+        if not re.search(r"update found: wakecup;" + re.escape(new) + ";", found):
+            lines = program.lines()
+            raise Failure(f"the check did not find {new}: "
+                          + "\n".join(lines[lines.index(found):] if found in lines else [found]))
         seconds = time.monotonic() - checked
         ours, daemon = memory(program.process.pid), memory(system.packagekit.pid)
         ok(f"the check finds {new}: {found.split('update found: ')[-1]}")
@@ -498,11 +557,10 @@ def main():
             raise Failure(f"the restarted program is {exe}")
         ok(f"restart: the old process ended and {exe} runs again (pid {restarted})")
         os.kill(restarted, signal.SIGTERM)
-        wait_for(lambda: not os.path.exists(f"/proc/{restarted}"), 30,
-                 "the restarted wakecup to end")
+        wait_for(lambda: ended(restarted), 30, "the restarted wakecup to end")
 
         # A repository signed with a key the source entry does not name.
-        release.publish(foreign, note="A release signed by someone else.")
+        release.publish(release.next_version(2), note="A release signed by someone else.")
         release.sign_with_foreign_key()
         program = Program(desktop, ["/usr/bin/wakecup"], "foreign")
         program.wait_line(r"updates available through PackageKit", 30, "the update service")

@@ -65,6 +65,13 @@ class ChangelogTest(unittest.TestCase):
         # An entry with no points still needs a line for dpkg-parsechangelog.
         self.assertIn("wakecup (0.1.0) unstable; urgency=medium\n\n  * Release 0.1.0.\n", text)
 
+    def test_debian_entries_for_a_release_carry_its_revision_and_codename(self):
+        text = changelog.debian(changelog.parse(SAMPLE), "M <m@example.org>", "1~deb12",
+                                "bookworm")
+        heads = [line for line in text.splitlines() if line.startswith("wakecup (")]
+        self.assertEqual(heads, ["wakecup (0.2.0-1~deb12) bookworm; urgency=medium",
+                                 "wakecup (0.1.0-1~deb12) bookworm; urgency=medium"])
+
     def test_debian_releases_of_one_day_get_rising_times(self):
         text = changelog.release(SAMPLE.replace("2026-11-02", "2026-10-01"), "0.2.1", "2026-10-01")
         stamps = [line.split("  ")[-1] for line in
