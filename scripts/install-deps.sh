@@ -2,18 +2,35 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing wakecup need, by the names
 # of the release it runs on (Debian 12 bookworm, 13 trixie).
+#   scripts/install-deps.sh          building, running and the whole test lab (CI, scripts/test.sh)
+#   scripts/install-deps.sh --run    building and running only (scripts/run.sh)
+# Says what it will install first; on a terminal apt-get asks before it goes on.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
+with_tests=1
+for argument in "$@"; do
+    case "$argument" in
+        --run) with_tests= ;;
+        *)
+            echo "usage: scripts/install-deps.sh [--run]" >&2
+            exit 2
+            ;;
+    esac
+done
+
 packages=(
-    # build
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev libsystemd-dev libglib2.0-dev
+    # build: compiler, Qt and its translation tools, the libraries the program links
+    cmake ninja-build g++ pkg-config python3 gzip
+    qt6-base-dev qt6-tools-dev qt6-l10n-tools nlohmann-json3-dev libxext-dev libx11-dev libxcb1-dev
+    libsystemd-dev libglib2.0-dev
     # run: Qt's Wayland platform, for Wayland sessions without X11
     qt6-wayland
+)
+test_packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang clang-format clang-tidy python3
+    clang clang-format clang-tidy
     sudo dbus dbus-x11 python3-dbusmock systemd util-linux
     cinnamon-session xvfb xauth xdotool libglib2.0-bin trayer imagemagick fonts-dejavu-core strace x11-utils
     # the Debian package and its test
@@ -31,20 +48,30 @@ packages=(
     # the X11 tray icon's tooltip, read over the accessibility bus
     at-spi2-core gir1.2-atspi-2.0
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
-    packagekit packagekit-tools reprepro apt-utils gnupg gpgv appstream qt6-l10n-tools qt6-tools-dev
+    packagekit packagekit-tools reprepro apt-utils gnupg gpgv appstream desktop-file-utils
     faketime libfaketime iproute2
 )
 
 # Names that differ between releases.
 codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
 case "$codename" in
-    bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework) ;;
-    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6) ;;
+    bookworm)
+        packages+=(libqt6svg6)
+        test_packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework)
+        ;;
+    trixie)
+        packages+=(qt6-svg-plugins)
+        test_packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6)
+        ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
-        packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
+        packages+=(qt6-svg-plugins)
+        test_packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
         ;;
 esac
+if [ -n "$with_tests" ]; then
+    packages+=("${test_packages[@]}")
+fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -58,6 +85,19 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
-echo "Installing: ${missing[*]}"
+if [ -n "$with_tests" ]; then
+    what="building, running and testing wakecup"
+else
+    what="building and running wakecup"
+fi
+echo "install-deps: ${#missing[@]} of the ${#packages[@]} packages for $what are missing:"
+echo "  ${missing[*]}"
+echo "install-deps: apt-get adds what they depend on as well."
+# On a terminal apt-get shows everything it will add and asks; elsewhere (CI) it goes ahead.
+confirm=()
+if [ ! -t 0 ]; then
+    confirm=(-y)
+fi
 "${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install \
+    "${confirm[@]}" --no-install-recommends "${missing[@]}"

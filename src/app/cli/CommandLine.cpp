@@ -179,6 +179,19 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         }
         return command;
     }
+    if (verb == "autostart") {
+        command.verb = Verb::autostart;
+        if (rest.size() > 1) {
+            return unexpected(verb, rest[1]);
+        }
+        if (!rest.empty()) {
+            if (rest.front() != "on" && rest.front() != "off") {
+                return UsageError{"\"" + displayed(rest.front()) + "\" is not on or off"};
+            }
+            command.autostart = rest.front();
+        }
+        return command;
+    }
     return UsageError{"unknown command \"" + displayed(verb) + "\" (see wakecup --help)"};
 }
 
@@ -201,6 +214,7 @@ std::string usageText() {
            "  icon-colour [automatic|light|dark]\n"
            "                        show or set the cup's colour: automatic follows the panel;\n"
            "                        light suits dark panels, dark suits light ones\n"
+           "  autostart [on|off]    show or set whether wakecup starts at login\n"
            "  --version             print the version\n"
            "\n"
            "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"

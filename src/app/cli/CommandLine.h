@@ -10,7 +10,7 @@
 
 namespace wakecup::cli {
 
-enum class Verb { help, version, on, off, toggle, status, whileRunning, iconColour };
+enum class Verb { help, version, on, off, toggle, status, whileRunning, iconColour, autostart };
 
 struct Command {
     Verb verb = Verb::help;
@@ -23,6 +23,8 @@ struct Command {
     std::vector<std::string> program;
     // `icon-colour`: "automatic", "light" or "dark"; empty shows the one in force.
     std::string iconColour;
+    // `autostart`: "on" or "off"; empty shows whether wakecup starts at login.
+    std::string autostart;
 
     bool operator==(const Command&) const = default;
 };

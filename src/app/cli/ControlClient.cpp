@@ -28,6 +28,7 @@
 #include "app/control/IconColourInterface.h"
 #include "app/settings/IconColourSetting.h"
 #include "platform/linux/JsonFileDefaults.h"
+#include "platform/linux/desktop/Autostart.h"
 #include "platform/linux/desktop/SingleInstance.h"
 
 extern char** environ;
@@ -312,6 +313,21 @@ int iconColour(const Command& command) {
     return 0;
 }
 
+// In the autostart directories themselves: no running wakecup is needed.
+int autostart(const Command& command) {
+    auto entry = lb::Autostart::standardLocation(
+        QCoreApplication::applicationFilePath().toStdString());
+    if (!command.autostart.empty()) {
+        std::string problem;
+        if (!entry.set(command.autostart == "on", &problem)) {
+            say(problem);
+            return kRefused;
+        }
+    }
+    std::printf("%s\n", entry.enabled() ? "on" : "off");
+    return 0;
+}
+
 }  // namespace
 
 int runControlCommand(const Command& command, int argc, char** argv) {
@@ -330,6 +346,9 @@ int runControlCommand(const Command& command, int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (command.verb == Verb::iconColour) {
         return iconColour(command);
+    }
+    if (command.verb == Verb::autostart) {
+        return autostart(command);
     }
     Client client;
     if (!client.reachable()) {
@@ -362,6 +381,7 @@ int runControlCommand(const Command& command, int argc, char** argv) {
         case Verb::version:
         case Verb::whileRunning:
         case Verb::iconColour:
+        case Verb::autostart:
             return 0;
     }
     if (!succeeded(reply)) {

@@ -90,6 +90,8 @@ TEST(CommandLineTest, ParsesEachCommand) {
     whileDashes.program = {"grep", "-q", "--", "x"};
     auto darkCup = make(Verb::iconColour);
     darkCup.iconColour = "dark";
+    auto autostartOff = make(Verb::autostart);
+    autostartOff.autostart = "off";
     const struct {
         std::vector<std::string> arguments;
         Command expected;
@@ -113,6 +115,8 @@ TEST(CommandLineTest, ParsesEachCommand) {
         {{"icon-colour"}, make(Verb::iconColour)},
         {{"icon-colour", "dark"}, darkCup},
         {{"icon-color", "dark"}, darkCup},
+        {{"autostart"}, make(Verb::autostart)},
+        {{"autostart", "off"}, autostartOff},
     };
     for (const auto& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);
@@ -143,6 +147,8 @@ TEST(CommandLineTest, BadArgumentsSayWhatIsWrong) {
         {{"off", "a\"b\\\x7f"}, "unexpected argument \"a\\\"b\\\\\\x7f\""},
         {{"icon-colour", "black"}, "\"black\" is not an icon colour (automatic, light or dark)"},
         {{"icon-colour", "dark", "light"}, "unexpected argument \"light\""},
+        {{"autostart", "yes"}, "\"yes\" is not on or off"},
+        {{"autostart", "on", "off"}, "unexpected argument \"off\""},
         {{"--version", "now"}, "unexpected argument \"now\""},
     };
     for (const auto& c : cases) {
