@@ -85,6 +85,10 @@
         <source>Dark</source>
         <translation>Dunkel</translation>
     </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
 </context>
 <context>
     <name>wakecup</name>
@@ -453,60 +457,6 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
         <translation>Kein Systembereich gefunden</translation>
     </message>
     <message>
-        <source>Usage: wakecup [COMMAND]
-
-With no command, starts wakecup in the tray, or opens the about panel of the one
-already running. A command controls the running wakecup:
-
-  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
-                        or with no deadline
-  on --closed-lid [DURATION]
-                        keep it awake with the lid closed too
-  off                   let the computer sleep normally
-  toggle                move to the next mode, as a click on the cup does
-  status [--json]       show the mode, the time left and the tooltip
-  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else
-                        is asked meanwhile; exits with COMMAND&apos;s status
-  icon-colour [automatic|light|dark]
-                        show or set the cup&apos;s colour: automatic follows the panel;
-                        light suits dark panels, dark suits light ones
-  --version             print the version
-
-Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
-3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
-125 when wakecup could not keep the computer awake (COMMAND is then not run),
-126 when COMMAND cannot be run, 127 when it is not found.
-</source>
-        <translation>Aufruf: wakecup [BEFEHL]
-
-Ohne Befehl startet wakecup im Systembereich oder öffnet das Info-Fenster des
-bereits laufenden wakecup. Ein Befehl steuert das laufende wakecup:
-
-  on [DAUER]            den Computer wach halten, für DAUER (90s, 15m, 2h,
-                        1h30m) oder ohne Frist
-  on --closed-lid [DAUER]
-                        ihn auch zugeklappt wach halten
-  off                   den Computer wie gewohnt schlafen lassen
-  toggle                zum nächsten Modus wechseln, wie ein Klick auf die
-                        Tasse
-  status [--json]       Modus, verbleibende Zeit und Tooltip anzeigen
-  while -- BEFEHL...    den Computer wach halten, solange BEFEHL läuft, was
-                        auch immer währenddessen verlangt wird; endet mit dem
-                        Status von BEFEHL
-  icon-colour [automatic|light|dark]
-                        die Farbe der Tasse anzeigen oder festlegen: automatic
-                        folgt der Leiste; light passt zu dunklen Leisten, dark
-                        zu hellen
-  --version             die Version ausgeben
-
-Rückgabewert: 0 erledigt; 1 abgelehnt oder fehlgeschlagen (der Grund wird
-ausgegeben); 2 falsche Argumente; 3 kein wakecup läuft. Bei while: der Status
-von BEFEHL (128+N, wenn durch Signal N beendet), 125, wenn wakecup den Computer
-nicht wach halten konnte (BEFEHL wird dann nicht ausgeführt), 126, wenn BEFEHL
-nicht ausführbar ist, 127, wenn er nicht gefunden wird.
-</translation>
-    </message>
-    <message>
         <source>waiting for the alert on screen…</source>
         <translation>warte auf die Meldung auf dem Bildschirm…</translation>
     </message>
@@ -581,6 +531,79 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
     <message>
         <source>wakecup keeps running and its cup appears as soon as the desktop shows tray icons. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel.</source>
         <translation>wakecup läuft weiter, und die Tasse erscheint, sobald die Arbeitsfläche Symbole im Systembereich zeigt. Installieren Sie unter GNOME das Paket gnome-shell-extension-appindicator, schalten Sie die Erweiterung in „Erweiterungen“ ein und melden Sie sich dann ab und wieder an; anderswo fügen Sie der Leiste einen Systembereich oder einen Bereich für Statusbenachrichtigungen hinzu.</translation>
+    </message>
+    <message>
+        <source>Usage: wakecup [COMMAND]
+
+With no command, starts wakecup in the tray, or opens the settings panel of the one
+already running. A command controls the running wakecup:
+
+  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
+                        or with no deadline
+  on --closed-lid [DURATION]
+                        keep it awake with the lid closed too
+  off                   let the computer sleep normally
+  toggle                move to the next mode, as a click on the cup does
+  status [--json]       show the mode, the time left and the tooltip
+  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else
+                        is asked meanwhile; exits with COMMAND&apos;s status
+  icon-colour [automatic|light|dark]
+                        show or set the cup&apos;s colour: automatic follows the panel;
+                        light suits dark panels, dark suits light ones
+  autostart [on|off]    show or set whether wakecup starts at login
+  --version             print the version
+
+Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
+3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
+125 when wakecup could not keep the computer awake (COMMAND is then not run),
+126 when COMMAND cannot be run, 127 when it is not found.
+</source>
+        <translation>Aufruf: wakecup [BEFEHL]
+
+Ohne Befehl startet wakecup im Systembereich oder öffnet das Einstellungsfenster des
+bereits laufenden wakecup. Ein Befehl steuert das laufende wakecup:
+
+  on [DAUER]            den Computer wach halten, für DAUER (90s, 15m, 2h,
+                        1h30m) oder ohne Frist
+  on --closed-lid [DAUER]
+                        ihn auch zugeklappt wach halten
+  off                   den Computer wie gewohnt schlafen lassen
+  toggle                zum nächsten Modus wechseln, wie ein Klick auf die
+                        Tasse
+  status [--json]       Modus, verbleibende Zeit und Tooltip anzeigen
+  while -- BEFEHL...    den Computer wach halten, solange BEFEHL läuft, was
+                        auch immer währenddessen verlangt wird; endet mit dem
+                        Status von BEFEHL
+  icon-colour [automatic|light|dark]
+                        die Farbe der Tasse anzeigen oder festlegen: automatic
+                        folgt der Leiste; light passt zu dunklen Leisten, dark
+                        zu hellen
+  autostart [on|off]    anzeigen oder festlegen, ob wakecup beim Anmelden
+                        startet
+  --version             die Version ausgeben
+
+Rückgabewert: 0 erledigt; 1 abgelehnt oder fehlgeschlagen (der Grund wird
+ausgegeben); 2 falsche Argumente; 3 kein wakecup läuft. Bei while: der Status
+von BEFEHL (128+N, wenn durch Signal N beendet), 125, wenn wakecup den Computer
+nicht wach halten konnte (BEFEHL wird dann nicht ausgeführt), 126, wenn BEFEHL
+nicht ausführbar ist, 127, wenn er nicht gefunden wird.
+</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not on or off</source>
+        <translation>„%1“ ist weder on noch off</translation>
+    </message>
+    <message>
+        <source>could not write %1: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>could not write %1</source>
+        <translation>%1 konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>could not remove %1: %2</source>
+        <translation>%1 konnte nicht entfernt werden: %2</translation>
     </message>
 </context>
 <context>

@@ -85,6 +85,10 @@
         <source>Dark</source>
         <translation>Sombre</translation>
     </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Lancer à l&apos;ouverture de session</translation>
+    </message>
 </context>
 <context>
     <name>wakecup</name>
@@ -453,59 +457,6 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
         <translation>Aucune zone de notification trouvée</translation>
     </message>
     <message>
-        <source>Usage: wakecup [COMMAND]
-
-With no command, starts wakecup in the tray, or opens the about panel of the one
-already running. A command controls the running wakecup:
-
-  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
-                        or with no deadline
-  on --closed-lid [DURATION]
-                        keep it awake with the lid closed too
-  off                   let the computer sleep normally
-  toggle                move to the next mode, as a click on the cup does
-  status [--json]       show the mode, the time left and the tooltip
-  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else
-                        is asked meanwhile; exits with COMMAND&apos;s status
-  icon-colour [automatic|light|dark]
-                        show or set the cup&apos;s colour: automatic follows the panel;
-                        light suits dark panels, dark suits light ones
-  --version             print the version
-
-Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
-3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
-125 when wakecup could not keep the computer awake (COMMAND is then not run),
-126 when COMMAND cannot be run, 127 when it is not found.
-</source>
-        <translation>Usage : wakecup [COMMANDE]
-
-Sans commande, démarre wakecup dans la zone de notification, ou ouvre la
-fenêtre À propos de celui déjà lancé. Une commande pilote le wakecup lancé :
-
-  on [DURÉE]            garder l&apos;ordinateur éveillé, pendant DURÉE (90s, 15m,
-                        2h, 1h30m) ou sans échéance
-  on --closed-lid [DURÉE]
-                        le garder éveillé aussi capot fermé
-  off                   laisser l&apos;ordinateur se mettre en veille normalement
-  toggle                passer au mode suivant, comme un clic sur la tasse
-  status [--json]       afficher le mode, le temps restant et l&apos;infobulle
-  while -- COMMANDE...  garder l&apos;ordinateur éveillé tant que COMMANDE
-                        s&apos;exécute, quoi qu&apos;on demande entre-temps ; se
-                        termine avec le code de COMMANDE
-  icon-colour [automatic|light|dark]
-                        afficher ou choisir la couleur de la tasse : automatic
-                        suit le tableau de bord ; light convient aux tableaux
-                        de bord sombres, dark aux clairs
-  --version             afficher la version
-
-Code de sortie : 0 fait ; 1 refusé ou échec (la raison est affichée) ;
-2 arguments incorrects ; 3 aucun wakecup lancé. Pour while : le code de
-COMMANDE (128+N si elle est tuée par le signal N), 125 si wakecup n&apos;a pas pu
-garder l&apos;ordinateur éveillé (COMMANDE n&apos;est alors pas lancée), 126 si COMMANDE
-ne peut pas être exécutée, 127 si elle est introuvable.
-</translation>
-    </message>
-    <message>
         <source>waiting for the alert on screen…</source>
         <translation>en attente de l&apos;alerte à l&apos;écran…</translation>
     </message>
@@ -580,6 +531,78 @@ ne peut pas être exécutée, 127 si elle est introuvable.
     <message>
         <source>wakecup keeps running and its cup appears as soon as the desktop shows tray icons. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel.</source>
         <translation>wakecup continue de fonctionner et sa tasse apparaît dès que le bureau affiche des icônes de notification. Sous GNOME, installez le paquet gnome-shell-extension-appindicator et activez son extension dans Extensions, puis déconnectez-vous et reconnectez-vous&#x202f;; ailleurs, ajoutez une zone de notification ou une zone d&apos;éléments d&apos;état au tableau de bord.</translation>
+    </message>
+    <message>
+        <source>Usage: wakecup [COMMAND]
+
+With no command, starts wakecup in the tray, or opens the settings panel of the one
+already running. A command controls the running wakecup:
+
+  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)
+                        or with no deadline
+  on --closed-lid [DURATION]
+                        keep it awake with the lid closed too
+  off                   let the computer sleep normally
+  toggle                move to the next mode, as a click on the cup does
+  status [--json]       show the mode, the time left and the tooltip
+  while -- COMMAND...   keep the computer awake while COMMAND runs, whatever else
+                        is asked meanwhile; exits with COMMAND&apos;s status
+  icon-colour [automatic|light|dark]
+                        show or set the cup&apos;s colour: automatic follows the panel;
+                        light suits dark panels, dark suits light ones
+  autostart [on|off]    show or set whether wakecup starts at login
+  --version             print the version
+
+Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;
+3 no wakecup running. For while: COMMAND&apos;s status (128+N when killed by signal N),
+125 when wakecup could not keep the computer awake (COMMAND is then not run),
+126 when COMMAND cannot be run, 127 when it is not found.
+</source>
+        <translation>Usage : wakecup [COMMANDE]
+
+Sans commande, démarre wakecup dans la zone de notification, ou ouvre la
+fenêtre des réglages de celui déjà lancé. Une commande pilote le wakecup lancé :
+
+  on [DURÉE]            garder l&apos;ordinateur éveillé, pendant DURÉE (90s, 15m,
+                        2h, 1h30m) ou sans échéance
+  on --closed-lid [DURÉE]
+                        le garder éveillé aussi capot fermé
+  off                   laisser l&apos;ordinateur se mettre en veille normalement
+  toggle                passer au mode suivant, comme un clic sur la tasse
+  status [--json]       afficher le mode, le temps restant et l&apos;infobulle
+  while -- COMMANDE...  garder l&apos;ordinateur éveillé tant que COMMANDE
+                        s&apos;exécute, quoi qu&apos;on demande entre-temps ; se
+                        termine avec le code de COMMANDE
+  icon-colour [automatic|light|dark]
+                        afficher ou choisir la couleur de la tasse : automatic
+                        suit le tableau de bord ; light convient aux tableaux
+                        de bord sombres, dark aux clairs
+  autostart [on|off]    afficher ou choisir si wakecup se lance à l&apos;ouverture
+                        de session
+  --version             afficher la version
+
+Code de sortie : 0 fait ; 1 refusé ou échec (la raison est affichée) ;
+2 arguments incorrects ; 3 aucun wakecup lancé. Pour while : le code de
+COMMANDE (128+N si elle est tuée par le signal N), 125 si wakecup n&apos;a pas pu
+garder l&apos;ordinateur éveillé (COMMANDE n&apos;est alors pas lancée), 126 si COMMANDE
+ne peut pas être exécutée, 127 si elle est introuvable.
+</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not on or off</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est ni on ni off</translation>
+    </message>
+    <message>
+        <source>could not write %1: %2</source>
+        <translation>impossible d&apos;écrire %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>could not write %1</source>
+        <translation>impossible d&apos;écrire %1</translation>
+    </message>
+    <message>
+        <source>could not remove %1: %2</source>
+        <translation>impossible de supprimer %1&#xa0;: %2</translation>
     </message>
 </context>
 <context>

@@ -84,7 +84,7 @@ const std::vector<const char*>& cataloguedTexts() {
                           "can re-enable it when ready."),
         // The name the desktop's power manager lists the lock under.
         QT_TRANSLATE_NOOP("wakecup", "wakecup is keeping this computer awake"),
-        // The about panel.
+        // The settings panel.
         QT_TRANSLATE_NOOP("wakecup", "wakecup"),
         QT_TRANSLATE_NOOP("wakecup",
                           "Click the tray icon to keep this computer awake. Press and hold, or "
@@ -119,7 +119,7 @@ const std::vector<const char*>& cataloguedTexts() {
             "wakecup",
             "Usage: wakecup [COMMAND]\n"
             "\n"
-            "With no command, starts wakecup in the tray, or opens the about panel of the one\n"
+            "With no command, starts wakecup in the tray, or opens the settings panel of the one\n"
             "already running. A command controls the running wakecup:\n"
             "\n"
             "  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)\n"
@@ -134,6 +134,7 @@ const std::vector<const char*>& cataloguedTexts() {
             "  icon-colour [automatic|light|dark]\n"
             "                        show or set the cup's colour: automatic follows the panel;\n"
             "                        light suits dark panels, dark suits light ones\n"
+            "  autostart [on|off]    show or set whether wakecup starts at login\n"
             "  --version             print the version\n"
             "\n"
             "Exit status: 0 done; 1 refused or failed (the reason is printed); 2 bad arguments;\n"
@@ -212,6 +213,11 @@ const std::vector<ComposedText>& composedTexts() {
         {QT_TRANSLATE_NOOP("wakecup", "option \"%1\" needs a value"), "v"},
         {QT_TRANSLATE_NOOP("wakecup", "\"%1\" is not an icon colour (automatic, light or dark)"),
          "v"},
+        {QT_TRANSLATE_NOOP("wakecup", "\"%1\" is not on or off"), "v"},
+        // The autostart entry; with the system's reason before the plain form, which matches too.
+        {QT_TRANSLATE_NOOP("wakecup", "could not write %1: %2"), "vv"},
+        {QT_TRANSLATE_NOOP("wakecup", "could not write %1"), "v"},
+        {QT_TRANSLATE_NOOP("wakecup", "could not remove %1: %2"), "vv"},
         {QT_TRANSLATE_NOOP("wakecup", "unexpected argument \"%1\" after %2"), "vv"},
         {QT_TRANSLATE_NOOP("wakecup", "unknown option \"%1\" for on"), "v"},
         {QT_TRANSLATE_NOOP("wakecup",

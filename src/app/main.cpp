@@ -45,6 +45,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/linux/JsonFileDefaults.h"
 #include "platform/linux/QtMainQueue.h"
+#include "platform/linux/desktop/Autostart.h"
 #include "platform/linux/desktop/GraphicalSession.h"
 #include "platform/linux/desktop/QtAlertPresenter.h"
 #include "platform/linux/desktop/QtApplication.h"
@@ -272,6 +273,8 @@ int main(int argc, char** argv) {
     platform.statusBar = trayBar;
     auto iconColour = std::make_shared<lb::IconColourSetting>(defaults, trayBar->iconColour());
     settingsWindow.setIconColour(iconColour);
+    settingsWindow.setAutostart(std::make_shared<lb::Autostart>(
+        lb::Autostart::standardLocation(QCoreApplication::applicationFilePath().toStdString())));
     if (dialogs) {
         dialogs->setIconColour(iconColour);
     }

@@ -199,7 +199,7 @@ std::string usageText() {
     return std::string(kUsageLine) +
            "\n"
            "\n"
-           "With no command, starts wakecup in the tray, or opens the about panel of the one\n"
+           "With no command, starts wakecup in the tray, or opens the settings panel of the one\n"
            "already running. A command controls the running wakecup:\n"
            "\n"
            "  on [DURATION]         keep the computer awake, for DURATION (90s, 15m, 2h, 1h30m)\n"

@@ -131,6 +131,9 @@ int runDialogHost(std::function<VerticalStack(TrayGestures)> settingsContent) {
     SettingsWindow window(settingsContent(TrayGestures::clickHoldRightClick));
     // Kept by the asking program; here the choice is only passed on.
     window.setIconColour(std::make_shared<IconColourSetting>(nullptr, choice));
+    // The autostart entry is a file of the person's: read and written here directly.
+    window.setAutostart(std::make_shared<Autostart>(
+        Autostart::standardLocation(QCoreApplication::applicationFilePath().toStdString())));
     int settingsRequest = 0;
     window.setClosedHandler([&settingsRequest] {
         writeAnswer({{"settingsClosed", settingsRequest}});

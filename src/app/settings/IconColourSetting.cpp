@@ -35,4 +35,14 @@ void IconColourSetting::set(IconColour colour) {
     }
 }
 
+int IconColourSetting::subscribe(std::function<void()> changed) {
+    return choice_ ? choice_->subscribe(std::move(changed)) : 0;
+}
+
+void IconColourSetting::unsubscribe(int subscription) {
+    if (choice_) {
+        choice_->unsubscribe(subscription);
+    }
+}
+
 }  // namespace wakecup::linux_backend

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/Defaults.h"
@@ -20,6 +21,9 @@ class IconColourSetting {
     IconColour value() const;
     // Saves the choice and applies it.
     void set(IconColour colour);
+    // Calls `changed` after every change, whoever made it, until unsubscribe().
+    int subscribe(std::function<void()> changed);
+    void unsubscribe(int subscription);
 
     // What `defaults` hold; automatic when nothing is stored or the value is not a known one
     // (which is left in the file as it is).

@@ -10,9 +10,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -118,11 +122,19 @@ SettingsPanel::SettingsPanel(const VerticalStack& content, QWidget* parent)
     versionLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(versionLine_, 0, horizontalFlag(content_.alignment));
     applyColors();
+    // Closed from the keyboard the way the desktop's own small windows are.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void SettingsPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         applyColors();
+    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && activated_) {
+        activated_();
     }
     QWidget::changeEvent(event);
 }
@@ -160,7 +172,12 @@ void SettingsPanel::applyColors() {
 }
 
 SettingsWindow::SettingsWindow(VerticalStack content) : content_(std::move(content)) {}
-SettingsWindow::~SettingsWindow() = default;
+
+SettingsWindow::~SettingsWindow() {
+    if (iconColour_) {
+        iconColour_->unsubscribe(iconColourSubscription_);
+    }
+}
 
 void SettingsWindow::setContent(VerticalStack content) {
     content_ = std::move(content);
@@ -170,7 +187,45 @@ void SettingsWindow::setContent(VerticalStack content) {
 }
 
 void SettingsWindow::setIconColour(std::shared_ptr<IconColourSetting> setting) {
+    if (iconColour_) {
+        iconColour_->unsubscribe(iconColourSubscription_);
+    }
     iconColour_ = std::move(setting);
+    if (iconColour_) {
+        iconColourSubscription_ = iconColour_->subscribe([this] { showCurrentChoices(); });
+    }
+}
+
+void SettingsWindow::setAutostart(std::shared_ptr<Autostart> autostart) {
+    autostart_ = std::move(autostart);
+}
+
+void SettingsWindow::addAutostartChoice() {
+    autostartBox_ = new QCheckBox(QCoreApplication::translate("SettingsWindow", "Start at login"),
+                                  panel_.get());
+    QObject::connect(autostartBox_, &QCheckBox::clicked, panel_.get(), [this](bool checked) {
+        if (!autostart_) {
+            return;
+        }
+        std::string problem;
+        if (!autostart_->set(checked, &problem)) {
+            std::fprintf(stderr, "wakecup: %s\n", problem.c_str());
+        }
+        // What the entry says now, written or not.
+        showCurrentChoices();
+    });
+    panel_->layout()->addWidget(autostartBox_);
+    panel_->layout()->setAlignment(autostartBox_, Qt::AlignHCenter);
+}
+
+void SettingsWindow::showCurrentChoices() {
+    if (iconColourBox_ != nullptr && iconColour_) {
+        iconColourBox_->setCurrentIndex(
+            iconColourBox_->findData(QString::fromLatin1(iconColourName(iconColour_->value()))));
+    }
+    if (autostartBox_ != nullptr && autostart_) {
+        autostartBox_->setChecked(autostart_->enabled());
+    }
 }
 
 void SettingsWindow::addIconColourChoice() {
@@ -210,6 +265,7 @@ void SettingsWindow::discardClosedPanel() {
             return;
         }
         iconColourBox_ = nullptr;
+        autostartBox_ = nullptr;
         SettingsPanel* closed = panel_.release();
         QObject::connect(closed, &QObject::destroyed, [handler = closed_] {
             // What the window and its text took goes back to the system, not to the allocator's
@@ -230,16 +286,17 @@ void SettingsWindow::show() {
         if (iconColour_) {
             addIconColourChoice();
         }
+        if (autostart_) {
+            addAutostartChoice();
+        }
+        panel_->setActivatedHandler([this] { showCurrentChoices(); });
         panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         panel_->setWindowTitle(QCoreApplication::translate("wakecup", "wakecup Settings"));
         // Closing the panel must not end the program, which lives on in the status area.
         panel_->setAttribute(Qt::WA_QuitOnClose, false);
     }
-    if (iconColourBox_ != nullptr && iconColour_) {
-        // The command line may have changed it since the window was last open.
-        iconColourBox_->setCurrentIndex(
-            iconColourBox_->findData(QString::fromLatin1(iconColourName(iconColour_->value()))));
-    }
+    // The command line may have changed them since the window was last open.
+    showCurrentChoices();
     panel_->show();
     panel_->raise();
     panel_->activateWindow();

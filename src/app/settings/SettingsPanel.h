@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/settings/IconColourSetting.h"
+#include "platform/linux/desktop/Autostart.h"
 #include "wakecup/ContentView.h"
 
 namespace wakecup::linux_backend {
@@ -50,6 +52,8 @@ class SettingsPanel final : public QWidget {
     const QLabel* versionLine() const { return versionLine_; }
     // Called when the panel has been closed as a window.
     void setClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
+    // Called when the window becomes the active one, as when the person comes back to it.
+    void setActivatedHandler(std::function<void()> handler) { activated_ = std::move(handler); }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -62,6 +66,7 @@ class SettingsPanel final : public QWidget {
     std::vector<QWidget*> elements_;
     QLabel* versionLine_ = nullptr;
     std::function<void()> closed_;
+    std::function<void()> activated_;
 };
 
 // The settings window; created when it is shown and destroyed soon after it is closed, so that a
@@ -74,8 +79,12 @@ class SettingsWindow {
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
 
-    // Adds the "Icon colour" choice below the content, for windows shown from now on.
+    // Adds the "Icon colour" choice below the content, for windows shown from now on. An open
+    // window follows changes made elsewhere (the command line).
     void setIconColour(std::shared_ptr<IconColourSetting> setting);
+    // Adds the "Start at login" box below that, for windows shown from now on. An open window
+    // reads the autostart entry again whenever it becomes active.
+    void setAutostart(std::shared_ptr<Autostart> autostart);
 
     // Shows the window, or brings it to the front when it is already open.
     void show();
@@ -88,15 +97,22 @@ class SettingsWindow {
     SettingsPanel* panel() const { return panel_.get(); }
     // The icon colour choice of that window, when it has one; null otherwise.
     QComboBox* iconColourBox() const { return iconColourBox_; }
+    // Its "Start at login" box, likewise.
+    QCheckBox* autostartBox() const { return autostartBox_; }
 
   private:
     void addIconColourChoice();
+    void addAutostartChoice();
+    void showCurrentChoices();
     void discardClosedPanel();
 
     VerticalStack content_;
     std::unique_ptr<SettingsPanel> panel_;
     std::shared_ptr<IconColourSetting> iconColour_;
+    int iconColourSubscription_ = 0;
     QComboBox* iconColourBox_ = nullptr;
+    std::shared_ptr<Autostart> autostart_;
+    QCheckBox* autostartBox_ = nullptr;
     std::function<void()> closed_;
 };
 

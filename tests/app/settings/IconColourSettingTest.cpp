@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <QPointer>
 
 #include "app/LinuxWording.h"
@@ -111,6 +116,66 @@ TEST(IconColourSetting, AClosedSettingsWindowIsDestroyedAndMadeAgainWithTheChoic
     ASSERT_NE(window.iconColourBox(), nullptr);
     EXPECT_TRUE(window.panel()->isVisible());
     EXPECT_EQ(window.iconColourBox()->currentText(), "Dark");
+}
+
+TEST(IconColourSetting, AnOpenWindowFollowsAChangeMadeElsewhere) {
+    auto setting = std::make_shared<IconColourSetting>(
+        std::make_shared<wakecup::testing::FakeDefaults>(), std::make_shared<IconColourChoice>());
+    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/wakecup-lid")));
+    window.setIconColour(setting);
+    window.show();
+    ASSERT_NE(window.iconColourBox(), nullptr);
+    EXPECT_EQ(window.iconColourBox()->currentText(), "Automatic");
+    // As `wakecup icon-colour dark` does through the bus, with the window open.
+    setting->set(IconColour::dark);
+    EXPECT_EQ(window.iconColourBox()->currentText(), "Dark");
+    window.panel()->close();
+    setting->set(IconColour::light);  // no box: nothing to update, nothing to crash
+}
+
+TEST(Autostart, TheSettingsWindowShowsAndSetsStartAtLogin) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("wakecup-panel-autostart-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "xdg");
+    std::ofstream(root / "xdg" / Autostart::kEntryName) << "[Desktop Entry]\nExec=wakecup\n";
+    auto autostart =
+        std::make_shared<Autostart>(root / "home", std::vector{root / "xdg"}, "/bin/wakecup");
+
+    SettingsWindow window(ContentView::body(linuxWording("/usr/libexec/wakecup/wakecup-lid")));
+    window.setAutostart(autostart);
+    window.show();
+    QCheckBox* box = window.autostartBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Start at login");
+    EXPECT_TRUE(window.panel()->isAncestorOf(box));
+    EXPECT_TRUE(box->isChecked());
+
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(autostart->enabled());
+    EXPECT_TRUE(fs::exists(autostart->userEntry()));
+    box->click();
+    EXPECT_TRUE(autostart->enabled());
+    EXPECT_FALSE(fs::exists(autostart->userEntry()));
+
+    // Turned off elsewhere while open: shown when the person comes back to the window.
+    ASSERT_TRUE(autostart->set(false));
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(window.panel());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.panel()));
+    EXPECT_FALSE(box->isChecked());
+
+    // Where the entry cannot be written the box shows what holds.
+    fs::remove_all(root / "home");
+    std::ofstream(root / "home") << "";
+    window.show();
+    ASSERT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(autostart->enabled());
+    fs::remove_all(root);
 }
 
 }  // namespace

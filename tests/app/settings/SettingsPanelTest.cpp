@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QStringList>
+#include <QTest>
 #include <QTextLayout>
 #include <cmath>
 
@@ -235,6 +236,24 @@ TEST(SettingsWindow, NewContentShowsAtTheNextOpeningNeverUnderAnOpenWindow) {
     ASSERT_NE(window.panel(), nullptr);
     EXPECT_EQ(helpShown(), wording().menuHostHelpText);
     EXPECT_NE(wording().menuHostHelpText, wording().helpText);
+}
+
+TEST(SettingsWindow, EscapeAndControlWClose) {
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier},
+                                         std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        SettingsWindow window(ContentView::body(wording()));
+        window.show();
+        SettingsPanel* panel = window.panel();
+        ASSERT_NE(panel, nullptr);
+        QApplication::setActiveWindow(panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        // Another key leaves it open.
+        QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(panel->isVisible());
+        QTest::keyClick(panel, key, modifiers);
+        EXPECT_FALSE(panel->isVisible());
+    }
 }
 
 }  // namespace
