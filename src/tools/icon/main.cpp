@@ -3,11 +3,13 @@
 //
 //   wakecup-icon render [options] -o FILE   one frame of one transition
 //   wakecup-icon sheet [--scale N] -o FILE  every transition at several moments, light and dark
+//   wakecup-icon app-icon SVG SIZE FILE     the application icon at SIZE x SIZE pixels
 
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <array>
 #include <charconv>
@@ -85,6 +87,7 @@ int usage() {
         "                           [--appearance light|dark] [--time SECONDS] [--scale N] -o "
         "FILE\n"
         "       wakecup-icon sheet [--scale N] -o FILE\n"
+        "       wakecup-icon app-icon SVG SIZE FILE\n"
         "MODE is off, keepAwake or keepAwakeClosedLid. render draws the icon SECONDS after\n"
         "switching from --from (settled; default off) to --mode; --lid and --timer apply to it.\n",
         stderr);
@@ -153,6 +156,28 @@ QImage contactSheet(double scale) {
     return sheet;
 }
 
+// The application icon drawn from its SVG by Qt's own SVG image plugin, as the desktop and the
+// program load it; fails where that plugin is missing.
+int renderApplicationIcon(const char* svg, std::string_view sizeText, const char* output) {
+    const auto size = parseNumber(sizeText);
+    if (!size || *size < 1 || *size > 1024 || *size != std::floor(*size)) {
+        std::fprintf(stderr, "wakecup-icon: not a size in pixels: %s\n", std::string(sizeText).c_str());
+        return 2;
+    }
+    QImageReader reader(QString::fromLocal8Bit(svg));
+    const int side = static_cast<int>(*size);
+    reader.setScaledSize(QSize(side, side));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        std::fprintf(stderr,
+                     "wakecup-icon: cannot read %s: %s (Qt's SVG image plugin: libqt6svg6 on "
+                     "Debian 12, qt6-svg-plugins on 13)\n",
+                     svg, qPrintable(reader.errorString()));
+        return 1;
+    }
+    return save(image, output) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +191,9 @@ int main(int argc, char** argv) {
         return usage();
     }
     const std::string_view command = argv[1];
+    if (command == "app-icon") {
+        return argc == 5 ? renderApplicationIcon(argv[2], argv[3], argv[4]) : usage();
+    }
     Transition transition{{SleepState::Mode::off}, {SleepState::Mode::keepAwake}, ""};
     platform::Appearance appearance = platform::Appearance::light();
     double seconds = 1;

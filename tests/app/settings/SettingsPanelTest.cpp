@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QStringList>
 #include <QTest>
 #include <QTextLayout>
 #include <cmath>
 
 #include "app/LinuxWording.h"
+#include "app/settings/ApplicationIcon.h"
 #include "app/settings/CupSymbolWidget.h"
 #include "platform/linux/desktop/LineBreaks.h"
 #include "wakecup/ContentView.h"
@@ -236,6 +238,34 @@ TEST(SettingsWindow, NewContentShowsAtTheNextOpeningNeverUnderAnOpenWindow) {
     ASSERT_NE(window.panel(), nullptr);
     EXPECT_EQ(helpShown(), wording().menuHostHelpText);
     EXPECT_NE(wording().menuHostHelpText, wording().helpText);
+}
+
+// One cup: the window icon is the application icon's SVG at every size, built in where no icon
+// theme has it.
+TEST(ApplicationIcon, IsTheInstalledSvgAtEverySize) {
+    const QIcon icon = applicationIcon();
+    QImageReader svg(QStringLiteral(WAKECUP_APP_ICON_SVG));
+    if (!svg.canRead()) {
+        GTEST_SKIP() << "no SVG image plugin here to compare with";
+    }
+    for (const int side : {16, 32, 48, 256}) {
+        SCOPED_TRACE(side);
+        QImageReader reader(QStringLiteral(WAKECUP_APP_ICON_SVG));
+        reader.setScaledSize(QSize(side, side));
+        const QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown =
+            icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), QSize(side, side));
+        int differing = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                differing += std::abs(a.red() - b.red()) + std::abs(a.alpha() - b.alpha()) > 24;
+            }
+        }
+        EXPECT_LE(differing, side * side / 100);
+    }
 }
 
 TEST(SettingsWindow, EscapeAndControlWClose) {
