@@ -66,8 +66,77 @@ expect_mode /usr/share/man/fr/man1/wakecup.1.gz root:root 644
 expect_mode /usr/share/doc/wakecup/copyright root:root 644
 expect_mode /usr/share/doc/wakecup/changelog.Debian.gz root:root 644
 expect_mode /usr/share/metainfo/io.github.wakecup.metainfo.xml root:root 644
-appstreamcli validate --no-net /usr/share/metainfo/io.github.wakecup.metainfo.xml ||
-    fail "the installed AppStream metadata does not validate"
+for size in 16 22 24 32 48 64 128 256; do
+    expect_mode /usr/share/icons/hicolor/${size}x${size}/apps/io.github.wakecup.png root:root 644
+done
+
+echo "-- what the package says about itself"
+field() { dpkg-query -W -f="\${$1}" wakecup; }
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+metainfo=/usr/share/metainfo/io.github.wakecup.metainfo.xml
+homepage=$(field Homepage)
+[ -n "$homepage" ] && [ "$homepage" = "$(cache WAKECUP_PROJECT_URL)" ] ||
+    fail "Homepage is '$homepage', not the project's page $(cache WAKECUP_PROJECT_URL)"
+case "$homepage" in https://*) ;; *) fail "Homepage $homepage is not an https address" ;; esac
+grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" ||
+    fail "the AppStream metadata names another home page than $homepage"
+grep -qxF "Source: $homepage" /usr/share/doc/wakecup/copyright ||
+    fail "the copyright file names another source than $homepage"
+# A project address: of the domain the AppStream id names (io.github.wakecup: wakecup.github.io),
+# the same in the copyright file, no placeholder.
+maintainer=$(field Maintainer)
+[[ "$maintainer" =~ ^[^\<\>]+\ \<[^@\ ]+@([a-z0-9.-]+\.[a-z]+)\>$ ]] ||
+    fail "Maintainer '$maintainer' is not 'Name <address>'"
+mail_domain=${BASH_REMATCH[1]}
+case "$mail_domain" in
+    *example* | *invalid | *localhost | *.test | *noreply*) fail "Maintainer '$maintainer' is a placeholder" ;;
+esac
+reversed=$(echo "$mail_domain" | awk -F. '{ for (i = NF; i > 0; i--) printf "%s%s", $i, (i > 1 ? "." : "") }')
+grep -qF "<id>$reversed</id>" "$metainfo" ||
+    fail "Maintainer's domain $mail_domain is not the project's (AppStream id $reversed)"
+grep -qxF "Upstream-Contact: $maintainer" /usr/share/doc/wakecup/copyright ||
+    fail "the copyright file names another contact than $maintainer"
+# Depends: what every run needs; the closed-lid mode's helpers only recommended.
+depends=$(field Depends)
+recommends=$(field Recommends)
+for tool in sudo pkexec systemd; do
+    echo "$depends" | grep -qE "(^|[ ,|])$tool( |,|$)" && fail "Depends names $tool: $depends"
+    echo "$recommends" | grep -qE "(^|[ ,|])$tool( |,|$)" || fail "Recommends lacks $tool: $recommends"
+done
+echo "-- desktop entries and AppStream metadata"
+for entry in /usr/share/applications/io.github.wakecup.desktop \
+    /etc/xdg/autostart/io.github.wakecup.desktop; do
+    problems=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $entry: $problems"
+    [ -z "$problems" ] || fail "desktop-file-validate $entry: $problems"
+done
+# Pedantic and with no remark at all, not even an informative one.
+remarks=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) ||
+    fail "the installed AppStream metadata does not validate: $remarks"
+echo "$remarks" | grep -qE '^[EWIP]:' && fail "appstreamcli has remarks: $remarks"
+
+echo "-- the icon loads"
+# Qt reads the installed SVG with the image plugin of the package the program depends on, as the
+# program does through its icon theme (wakecup-icon of the same build, with the same Qt).
+svg_plugin_package=$(echo "$depends" | tr ',' '\n' | grep -oE 'libqt6svg6|qt6-svg-plugins' | head -n1)
+[ -n "$svg_plugin_package" ] || fail "Depends names no Qt SVG image plugin: $depends"
+dpkg -L "$svg_plugin_package" | grep -q '/imageformats/libqsvg\.so$' ||
+    fail "$svg_plugin_package does not ship Qt's SVG image plugin"
+rendered=$(mktemp --suffix=.png)
+QT_QPA_PLATFORM=offscreen "$build/src/tools/icon/wakecup-icon" app-icon \
+    /usr/share/icons/hicolor/scalable/apps/io.github.wakecup.svg 64 "$rendered" ||
+    fail "Qt cannot read the installed SVG icon"
+/usr/bin/python3 - "$rendered" /usr/share/icons/hicolor/*x*/apps/io.github.wakecup.png <<'PY' ||
+import struct, sys
+for path in sys.argv[1:]:
+    with open(path, "rb") as png:
+        head = png.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
+    width, height = struct.unpack(">II", head[16:24])
+    expected = 64 if path == sys.argv[1] else int(path.split("/")[-3].split("x")[0])
+    assert (width, height) == (expected, expected), f"{path} is {width}x{height}, not {expected}"
+PY
+    fail "an icon file has the wrong size"
+rm -f "$rendered"
 version=$(sed -n 's/^project(wakecup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Built for this release: Debian 12's build is VERSION-1~deb12 and subscribes to bookworm.
 . /etc/os-release
