@@ -315,8 +315,8 @@ int iconColour(const Command& command) {
 
 // In the autostart directories themselves: no running wakecup is needed.
 int autostart(const Command& command) {
-    auto entry = lb::Autostart::standardLocation(
-        QCoreApplication::applicationFilePath().toStdString());
+    auto entry =
+        lb::Autostart::standardLocation(QCoreApplication::applicationFilePath().toStdString());
     if (!command.autostart.empty()) {
         std::string problem;
         if (!entry.set(command.autostart == "on", &problem)) {

@@ -123,7 +123,8 @@ SettingsPanel::SettingsPanel(const VerticalStack& content, QWidget* parent)
     column->addWidget(versionLine_, 0, horizontalFlag(content_.alignment));
     applyColors();
     // Closed from the keyboard the way the desktop's own small windows are.
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* shortcut = new QShortcut(keys, this);
         QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
     }

@@ -161,7 +161,8 @@ QImage contactSheet(double scale) {
 int renderApplicationIcon(const char* svg, std::string_view sizeText, const char* output) {
     const auto size = parseNumber(sizeText);
     if (!size || *size < 1 || *size > 1024 || *size != std::floor(*size)) {
-        std::fprintf(stderr, "wakecup-icon: not a size in pixels: %s\n", std::string(sizeText).c_str());
+        std::fprintf(stderr, "wakecup-icon: not a size in pixels: %s\n",
+                     std::string(sizeText).c_str());
         return 2;
     }
     QImageReader reader(QString::fromLocal8Bit(svg));

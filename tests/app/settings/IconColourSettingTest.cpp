@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
-#include <QPointer>
 
 #include "app/LinuxWording.h"
 #include "app/settings/SettingsPanel.h"

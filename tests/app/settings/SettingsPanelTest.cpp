@@ -269,8 +269,8 @@ TEST(ApplicationIcon, IsTheInstalledSvgAtEverySize) {
 }
 
 TEST(SettingsWindow, EscapeAndControlWClose) {
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier},
-                                         std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
         SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
         SettingsWindow window(ContentView::body(wording()));
         window.show();

@@ -14,11 +14,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSystem =
-    "[Desktop Entry]\nType=Application\nName=wakecup\nExec=wakecup\nX-GNOME-Autostart-enabled=true\n"
+    "[Desktop "
+    "Entry]\nType=Application\nName=wakecup\nExec=wakecup\nX-GNOME-Autostart-enabled=true\n"
     "\n[Desktop Action off]\nName=Off\nExec=wakecup off\n";
 
 const std::string kSystemHidden =
-    "[Desktop Entry]\nType=Application\nName=wakecup\nExec=wakecup\nX-GNOME-Autostart-enabled=true\n"
+    "[Desktop "
+    "Entry]\nType=Application\nName=wakecup\nExec=wakecup\nX-GNOME-Autostart-enabled=true\n"
     "Hidden=true\n\n[Desktop Action off]\nName=Off\nExec=wakecup off\n";
 
 struct Case {
@@ -35,26 +37,47 @@ TEST(Autostart, OverrideTable) {
     const std::string gnomeOff = "[Desktop Entry]\nExec=wakecup\nX-GNOME-Autostart-enabled=false\n";
     const std::string userOwn = "[Desktop Entry]\nExec=/opt/wakecup --x\n";
     const Case cases[] = {
-        {"package entry, turned off: a hidden copy", {std::nullopt, kSystem}, true, false,
+        {"package entry, turned off: a hidden copy",
+         {std::nullopt, kSystem},
+         true,
+         false,
          kSystemHidden},
-        {"package entry, on again: nothing to write", {std::nullopt, kSystem}, true, true,
+        {"package entry, on again: nothing to write",
+         {std::nullopt, kSystem},
+         true,
+         true,
          std::nullopt},
         {"hidden override, turned on: removed", {userHidden, kSystem}, false, true, std::nullopt},
-        {"hidden override, off again: kept as it is", {userHidden, kSystem}, false, false,
+        {"hidden override, off again: kept as it is",
+         {userHidden, kSystem},
+         false,
+         false,
          userHidden},
-        {"GNOME's off counts as off; on removes it", {gnomeOff, kSystem}, false, true,
+        {"GNOME's off counts as off; on removes it",
+         {gnomeOff, kSystem},
+         false,
+         true,
          std::nullopt},
-        {"own entry of the person, turned off: hidden", {userOwn, kSystem}, true, false,
+        {"own entry of the person, turned off: hidden",
+         {userOwn, kSystem},
+         true,
+         false,
          "[Desktop Entry]\nExec=/opt/wakecup --x\nHidden=true\n"},
         {"no system entry, own hidden entry, on: shown again, not removed",
-         {userHidden, std::nullopt}, false, true,
+         {userHidden, std::nullopt},
+         false,
+         true,
          "[Desktop Entry]\nName=wakecup\nExec=wakecup\nHidden=false\n"},
         {"hidden system entry, on: an override that shows it",
-         {std::nullopt, kSystemHidden}, false, true,
+         {std::nullopt, kSystemHidden},
+         false,
+         true,
          "[Desktop Entry]\nType=Application\nName=wakecup\nExec=wakecup\n"
          "X-GNOME-Autostart-enabled=true\nHidden=false\n\n[Desktop Action off]\nName=Off\n"
          "Exec=wakecup off\n"},
-        {"nothing at all, on: an entry made from nothing", {std::nullopt, std::nullopt}, false,
+        {"nothing at all, on: an entry made from nothing",
+         {std::nullopt, std::nullopt},
+         false,
          true,
          "[Desktop Entry]\nType=Application\nName=wakecup\nExec=/tree/wakecup\n"
          "Icon=io.github.wakecup\nTerminal=false\nNoDisplay=true\n"},
@@ -71,7 +94,8 @@ TEST(Autostart, OverrideTable) {
 
 TEST(Autostart, KeyIsSetInTheMainGroupOnly) {
     // The action group's keys stay; the main group's Hidden is replaced, not doubled.
-    const std::string entry = "[Desktop Entry]\nHidden = false\nName=w\n[Desktop Action a]\nHidden=x\n";
+    const std::string entry =
+        "[Desktop Entry]\nHidden = false\nName=w\n[Desktop Action a]\nHidden=x\n";
     EXPECT_EQ(withDesktopEntryKey(entry, "Hidden", "true"),
               "[Desktop Entry]\nHidden=true\nName=w\n[Desktop Action a]\nHidden=x\n");
     // A key that only starts like it is another key.

@@ -16,8 +16,7 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
         text.remove_suffix(1);
     }
     return text;
@@ -116,9 +115,10 @@ fs::path userConfigDirectory() {
 
 // The program as an Exec argument: quoted where it holds more than plain path characters.
 std::string execArgument(std::string_view program) {
-    const bool plain = !program.empty() && program.find_first_not_of(
-                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                               "0123456789/._+-") == std::string_view::npos;
+    const bool plain =
+        !program.empty() && program.find_first_not_of(
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                "0123456789/._+-") == std::string_view::npos;
     if (plain) {
         return std::string(program);
     }
@@ -182,7 +182,8 @@ std::optional<std::string> userAutostartEntry(const AutostartEntries& entries, b
     }
     if (!enabled) {
         // The entry in force, hidden: the person's own, else a copy of the system's.
-        return withDesktopEntryKey(entries.user ? *entries.user : *entries.system, "Hidden", "true");
+        return withDesktopEntryKey(entries.user ? *entries.user : *entries.system, "Hidden",
+                                   "true");
     }
     if (entries.user && startsProgram(entries.system)) {
         return std::nullopt;  // without the override the system entry starts it again

@@ -18,8 +18,8 @@ class Autostart {
 
     // `program` is what a new entry starts when no system entry exists to copy (a build run from
     // its tree).
-    Autostart(std::filesystem::path userDirectory, std::vector<std::filesystem::path> systemDirectories,
-              std::string program);
+    Autostart(std::filesystem::path userDirectory,
+              std::vector<std::filesystem::path> systemDirectories, std::string program);
     // The directories of this session's environment; `program` as above.
     static Autostart standardLocation(std::string program);
 
