@@ -155,6 +155,14 @@ int runDialogHost(std::function<VerticalStack(TrayGestures)> settingsContent) {
             }
             window.setContent(settingsContent(gesturesOf(request.value("gestures").toInt())));
             window.show();
+        } else if (request.contains("iconColour")) {
+            // Changed elsewhere while the panel is open.
+            if (const auto colour =
+                    iconColourFromName(request.value("iconColour").toString().toStdString())) {
+                choiceFromRequest = true;
+                choice->set(*colour);
+                choiceFromRequest = false;
+            }
         }
     };
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -201,6 +209,9 @@ QString runningProgram() {
 DialogProcess::DialogProcess(QString program) : program_(std::move(program)) {}
 
 DialogProcess::~DialogProcess() {
+    if (iconColour_) {
+        iconColour_->unsubscribe(iconColourSubscription_);
+    }
     if (child_) {
         QObject::disconnect(child_.get(), nullptr, nullptr, nullptr);
         ending_.push_back(std::move(child_));
@@ -218,7 +229,18 @@ DialogProcess::~DialogProcess() {
 }
 
 void DialogProcess::setIconColour(std::shared_ptr<IconColourSetting> setting) {
+    if (iconColour_) {
+        iconColour_->unsubscribe(iconColourSubscription_);
+    }
     iconColour_ = std::move(setting);
+    if (!iconColour_) {
+        return;
+    }
+    iconColourSubscription_ = iconColour_->subscribe([this] {
+        if (settingsOpen_ && !applyingChildChoice_) {
+            send(lineOf({{"iconColour", QLatin1String(iconColourName(iconColour_->value()))}}));
+        }
+    });
 }
 
 qint64 DialogProcess::childPid() const {
@@ -315,7 +337,9 @@ void DialogProcess::readAnswers() {
             const auto colour =
                 iconColourFromName(answer->value("iconColour").toString().toStdString());
             if (colour && iconColour_) {
+                applyingChildChoice_ = true;
                 iconColour_->set(*colour);
+                applyingChildChoice_ = false;
             }
         } else if (answer->contains("settingsClosed")) {
             // Not one that closed before the latest request to show it again.

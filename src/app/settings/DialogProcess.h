@@ -46,7 +46,8 @@ class DialogProcess {
     // program's.
     void setChildPlatform(QString platform) { childPlatform_ = std::move(platform); }
 
-    // The icon colour choice the panel shows and sets.
+    // The icon colour choice the panel shows and sets; an open panel follows changes made
+    // elsewhere (the command line).
     void setIconColour(std::shared_ptr<IconColourSetting> setting);
 
     // Shows `alert` in the child and waits in a nested event loop for its answer: `dismissed`
@@ -83,6 +84,9 @@ class DialogProcess {
     std::vector<std::unique_ptr<QProcess>> ending_;
     QByteArray pending_;
     std::shared_ptr<IconColourSetting> iconColour_;
+    int iconColourSubscription_ = 0;
+    // While the child's own choice is applied: not sent back to it.
+    bool applyingChildChoice_ = false;
     // Alerts waiting for their answer, by number.
     std::map<int, Waiting> alerts_;
     int nextAlert_ = 1;

@@ -172,5 +172,21 @@ read -r third; printf '{"settingsClosed":3}\n')");
     EXPECT_TRUE(waitUntil([&host] { return host.ended(); })) << "the child was not told to end";
 }
 
+// A change made elsewhere (`wakecup icon-colour`) reaches the open panel in the child; the child's
+// own choice is not sent back to it.
+TEST(DialogProcess, AnOpenPanelInTheChildFollowsAChangeMadeElsewhere) {
+    FakeHost host(R"(read -r first; printf '{"iconColour":"light"}\n'
+read -r second; printf '%s' "$second" > second; printf '{"settingsClosed":1}\n')");
+    auto choice = std::make_shared<IconColourChoice>();
+    auto setting = std::make_shared<IconColourSetting>(nullptr, choice);
+    DialogProcess dialogs(host.program());
+    dialogs.setIconColour(setting);
+    ASSERT_TRUE(dialogs.showSettings(TrayGestures::clickHoldRightClick));
+    ASSERT_TRUE(waitUntil([&choice] { return choice->value() == IconColour::light; }));
+    setting->set(IconColour::dark);
+    ASSERT_TRUE(waitUntil([&host] { return !host.request("second").isEmpty(); }));
+    EXPECT_EQ(host.request("second"), QJsonObject({{"iconColour", "dark"}}));
+}
+
 }  // namespace
 }  // namespace wakecup::linux_backend
