@@ -162,8 +162,11 @@ TEST(Autostart, TheSettingsWindowShowsAndSetsStartAtLogin) {
 
     // Turned off elsewhere while open: shown when the person comes back to the window.
     ASSERT_TRUE(autostart->set(false));
-    QApplication::setActiveWindow(nullptr);
-    QApplication::setActiveWindow(window.panel());
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window.panel()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.panel()));
     EXPECT_FALSE(box->isChecked());
 

@@ -276,7 +276,7 @@ TEST(SettingsWindow, EscapeAndControlWClose) {
         window.show();
         SettingsPanel* panel = window.panel();
         ASSERT_NE(panel, nullptr);
-        QApplication::setActiveWindow(panel);
+        panel->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
         // Another key leaves it open.
         QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
