@@ -24,9 +24,10 @@ import dbus
 from control_e2e import helper_installed
 from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
                              wait_for)
+import plasma_x11_tray
 
 TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "dbus-monitor",
-         "fusermount3", "plasma-apply-colorscheme"]
+         "fusermount3", "plasma-apply-colorscheme"] + plasma_x11_tray.TOOLS
 SKIPPED_TITLE = "Closed-lid Keep Awake needs the wakecup package"
 # The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
 DARK_INK = 96
@@ -125,9 +126,9 @@ def scenario(session, wakecup):
     session.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true",
                        KDE_SESSION_VERSION="5", QT_QPA_PLATFORM="xcb")
     session.start_buses()
-    session.spawn(["kded5"], "kded5.log")
+    kded = session.spawn(["kded5"], "kded5.log")
     wait_for(lambda: session.has_owner(WATCHER), 30, "kded5's StatusNotifierWatcher")
-    session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
+    plasmashell = session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
     wait_for(lambda: "boolean true" in session.call(
         WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
         "string:" + WATCHER, "string:IsStatusNotifierHostRegistered"), 60,
@@ -183,6 +184,9 @@ def scenario(session, wakecup):
     if warnings:
         raise Failure("Qt warnings on stderr: " + repr(warnings[:5]))
     ok("no Qt warning on wakecup's stderr")
+
+    plasma_x11_tray.xembedsniproxy_phase(session, wakecup, mode,
+                                         {"kded5": kded, "plasmashell": plasmashell})
 
 
 def main():

@@ -119,6 +119,7 @@ struct XEmbedTray::Atoms {
     xcb_atom_t xembedInfo = XCB_ATOM_NONE;
     xcb_atom_t visual = XCB_ATOM_NONE;
     xcb_atom_t colors = XCB_ATOM_NONE;
+    xcb_atom_t orientation = XCB_ATOM_NONE;
 };
 
 std::unique_ptr<XEmbedTray> XEmbedTray::create(TraySurfaceCallbacks callbacks) {
@@ -151,6 +152,7 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
     atoms_->xembedInfo = internAtom(connection_, "_XEMBED_INFO");
     atoms_->visual = internAtom(connection_, "_NET_SYSTEM_TRAY_VISUAL");
     atoms_->colors = internAtom(connection_, "_NET_SYSTEM_TRAY_COLORS");
+    atoms_->orientation = internAtom(connection_, "_NET_SYSTEM_TRAY_ORIENTATION");
 
     // A tray announces itself with a MANAGER message to the root window's structure listeners.
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
@@ -209,6 +211,18 @@ std::uint32_t XEmbedTray::currentManager() const {
 
 bool XEmbedTray::hasTrayManager() const {
     return currentManager() != 0;
+}
+
+bool XEmbedTray::trayLaysOutIcons() const {
+    const auto manager = currentManager();
+    if (manager == 0) {
+        return false;
+    }
+    ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, manager, atoms_->orientation, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    return property && property->format == 32 && xcb_get_property_value_length(property.get()) >= 4;
 }
 
 void XEmbedTray::setActive(bool active) {

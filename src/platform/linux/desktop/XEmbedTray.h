@@ -28,6 +28,9 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
 
     // Whether some tray currently owns the tray selection of our screen.
     bool hasTrayManager() const;
+    // Whether that tray says how it lays its icons out (_NET_SYSTEM_TRAY_ORIENTATION), as a
+    // panel's own tray does; trays that hand icons on to another host do not.
+    bool trayLaysOutIcons() const;
     // Docks into the tray there is (and any later one) while active; leaves it when not.
     void setActive(bool active);
 
