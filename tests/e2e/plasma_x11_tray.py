@@ -7,10 +7,10 @@ tooltip, the cup's pixels in the panel on a screenshot, and whose window a right
 cup opens."""
 
 import re
-import subprocess
 import time
 
 from desktop_session import Failure, WATCHER, ok, wait_exit, wait_for
+from panel_pixels import STANDS_OUT, cup_stands_out, greys, items_by_pid, panel_box, still_panel
 from panels_e2e import X11
 
 TOOLS = ["xembedsniproxy", "xdotool", "import", "convert"]
@@ -27,88 +27,12 @@ def host_registered(session):
                                           "org.freedesktop.DBus.Properties.Get", *HOST_PROPERTY)
 
 
-def items_by_pid(session):
-    """{pid: [item, ...]} of the items the watcher holds, by the process that owns each."""
-    found = {}
-    for item in session.registered_items():
-        reply = session.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                             "string:" + item.split("/")[0])
-        pid = int(re.search(r"uint32 (\d+)", reply).group(1))
-        found.setdefault(pid, []).append(item)
-    return found
-
-
 def own_item(session, wakecup_pid, proxy_pid):
     """wakecup's own item, once it is the only sign of wakecup in the watcher."""
     items = items_by_pid(session)
     if proxy_pid in items or len(items.get(wakecup_pid, [])) != 1:
         return None
     return items[wakecup_pid][0]
-
-
-def screenshot(session, name):
-    path = session.path(name + ".png")
-    result = session.run(["import", "-window", "root", path], timeout=30)
-    if result.returncode != 0:
-        raise Failure("screenshot failed: " + result.stderr)
-    return path
-
-
-def greys(session, path, box):
-    x, y, width, height = box
-    data = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                           "-colorspace", "Gray", "-depth", "8", "gray:-"], env=session.env,
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=20).stdout
-    if len(data) != width * height:
-        raise Failure(f"could not read {width}x{height} pixels of {path}")
-    return data
-
-
-def panel_box(session):
-    """(x, y, width, height) of plasmashell's panel: its wide, low window."""
-    return wait_for(lambda: find_panel(session), 30, "plasmashell's panel on the screen")
-
-
-def find_panel(session):
-    for window in session.run(["xdotool", "search", "--onlyvisible", "--classname",
-                               "plasmashell"]).stdout.split():
-        geometry = session.run(["xdotool", "getwindowgeometry", window]).stdout
-        place = re.search(r"Position: (\d+),(\d+)", geometry)
-        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-        if place and size and int(size.group(1)) >= 600 and int(size.group(2)) <= 100:
-            return (int(place.group(1)), int(place.group(2)), int(size.group(1)),
-                    int(size.group(2)))
-    return None
-
-
-def new_icon_box(session, panel, before, after):
-    """Where an icon appeared in the panel between two screenshots: of the runs of columns that
-    changed, the one that was bare panel before (the panel moves its other icons aside as one
-    arrives)."""
-    x, y, width, height = panel
-    old = greys(session, before, (x, y, width, height))
-    new = greys(session, after, (x, y, width, height))
-    changed = [any(abs(old[row * width + col] - new[row * width + col]) > 25
-                   for row in range(height)) for col in range(width)]
-    runs, start = [], None
-    for col, differs in enumerate(changed + [False]):
-        if differs and start is None:
-            start = col
-        elif not differs and start is not None:
-            runs.append((start, col))
-            start = None
-    for left, right in runs:
-        rows = [row for row in range(height)
-                if any(abs(old[row * width + col] - new[row * width + col]) > 25
-                       for col in range(left, right))]
-        if right - left > 64 or rows[-1] - rows[0] >= 64:
-            continue
-        bare = [old[row * width + col] for row in range(rows[0], rows[-1] + 1)
-                for col in range(left, right)]
-        if max(bare) - min(bare) < 20:
-            return (x + left, y + rows[0], right - left, rows[-1] - rows[0] + 1)
-    return None
 
 
 def windows(session, classname):
@@ -125,38 +49,6 @@ def windows(session, classname):
 
 def menu_windows(session, classname):
     return {window for window, width, height in windows(session, classname) if height > 60}
-
-
-def still_panel(session, panel, name):
-    """A screenshot taken once the panel holds still (a notification from before may be fading
-    out over it, the tray may still lay an icon out)."""
-    previous = [None]
-
-    def still():
-        path = screenshot(session, name)
-        pixels = greys(session, path, panel)
-        if pixels == previous[0]:
-            return path
-        previous[0] = pixels
-        time.sleep(0.5)
-        return None
-
-    return wait_for(still, 20, "the panel to hold still")
-
-
-def cup_stands_out(session, panel, before, after, name):
-    """The cup's box as Plasma placed it, the panel's grey there and the cup pixels that stand
-    out from it (by a third of the range)."""
-    box = new_icon_box(session, panel, before, after)
-    if box is None:
-        raise Failure(f"no icon-sized change in the panel for {name} (see {after})")
-    x, y, width, height = box
-    margin = 2
-    pixels = greys(session, after, (x - margin, y - margin, width + 2 * margin,
-                                    height + 2 * margin))
-    panel = pixels[0]
-    standing_out = sum(1 for p in pixels if abs(p - panel) > 85)
-    return box, panel, standing_out
 
 
 def choose_label(session, service, label):
@@ -192,9 +84,9 @@ def login_order(session, wakecup, proxy, shell, box):
     time.sleep(HOST_GRACE_SECONDS + SETTLE_SECONDS)
     if own_item(session, process.pid, proxy.pid) is None:
         raise Failure(f"the icon went to xembedsniproxy after all: {items_by_pid(session)}")
-    panel = panel_box(session)
+    panel = panel_box(session, "plasmashell")
     pixels = greys(session, still_panel(session, panel, "plasma-x11-login"), box)
-    if sum(1 for p in pixels if abs(p - pixels[0]) > 85) < 15:
+    if sum(1 for p in pixels if abs(p - pixels[0]) > STANDS_OUT) < 15:
         raise Failure(f"after the login no cup shows at {box}")
     ok(f"started before plasmashell's host registers, wakecup still ends up as its own item "
        f"{item}, shown at {box}")
@@ -212,7 +104,7 @@ def xembedsniproxy_phase(session, wakecup, status, shell):
         wait_for(lambda: x11.selection_owner("_NET_SYSTEM_TRAY_S0"), 20,
                  "xembedsniproxy to own the X11 tray selection")
         ok("xembedsniproxy owns the X11 tray selection beside plasmashell's host")
-        panel = panel_box(session)
+        panel = panel_box(session, "plasmashell")
         before = still_panel(session, panel, "plasma-x11-before")
 
         process = session.spawn([wakecup], "wakecup-x11.log")

@@ -50,6 +50,9 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     void dockTo(std::uint32_t manager);
     void undock();
     void embedded();
+    // Whether the window that holds the icon is seen where it is: a tray that hands the icon
+    // on keeps it in a window it makes fully transparent.
+    bool shownWhereItIs() const;
     // Reads the panel's colour from the screen around the icon.
     void samplePanel();
     void trayLost(std::uint32_t manager);
