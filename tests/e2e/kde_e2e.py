@@ -186,7 +186,7 @@ def scenario(session, wakecup):
     ok("no Qt warning on wakecup's stderr")
 
     plasma_x11_tray.xembedsniproxy_phase(session, wakecup, mode,
-                                         {"kded5": kded, "plasmashell": plasmashell})
+                                         {"kded": kded, "plasmashell": plasmashell})
 
 
 def main():

@@ -63,20 +63,20 @@ def login_order(session, wakecup, proxy, shell, box):
     """A login's order: kded's watcher and xembedsniproxy are up, wakecup starts, and only then
     plasmashell registers its host. The icon must end up as wakecup's own item, not in
     xembedsniproxy, and show where Plasma showed it before."""
-    for process in (shell["plasmashell"], shell["kded5"]):
+    for process in (shell["plasmashell"], shell["kded"]):
         process.terminate()
         wait_exit(process, 30, f"{process.args[0]} after SIGTERM")
-    wait_for(lambda: not session.has_owner(WATCHER), 15, "the watcher to go with kded5")
-    shell["kded5"] = session.spawn(["kded5"], "kded5-login.log")
-    wait_for(lambda: session.has_owner(WATCHER), 30, "kded5's StatusNotifierWatcher again")
-    # kded's watcher of Plasma 5.27 says a host is registered before any is; one that tells
-    # the truth makes wakecup wait a moment for the host.
+    wait_for(lambda: not session.has_owner(WATCHER), 15, "the watcher to go with kded")
+    shell["kded"] = session.spawn(shell["kded"].args, "kded-login.log")
+    wait_for(lambda: session.has_owner(WATCHER), 30, "kded's StatusNotifierWatcher again")
+    # kded's watcher in Plasma 5.27 says a host is registered before any is; a watcher that
+    # tells the truth makes wakecup wait a moment for the host.
     print(f"# the watcher says a host is registered before plasmashell runs: "
           f"{host_registered(session)}", flush=True)
     process = session.spawn([wakecup], "wakecup-login.log")
     wait_for(lambda: session.has_owner("io.github.wakecup"), 15, "wakecup on the bus")
     time.sleep(1)
-    shell["plasmashell"] = session.spawn(["plasmashell", "--no-respawn"], "plasmashell-login.log")
+    shell["plasmashell"] = session.spawn(shell["plasmashell"].args, "plasmashell-login.log")
     wait_for(lambda: host_registered(session), 60, "plasmashell's host after wakecup started")
     item = wait_for(lambda: own_item(session, process.pid, proxy.pid), 20,
                     "wakecup's own item with the late host, no xembedsniproxy item")
@@ -96,8 +96,9 @@ def login_order(session, wakecup, proxy, shell, box):
 
 
 def xembedsniproxy_phase(session, wakecup, status, shell):
-    """`status(session, wakecup)` gives wakecup's mode; `shell` holds the running "kded5" and
-    "plasmashell" processes, which this phase restarts in a login's order."""
+    """`status(session, wakecup)` gives wakecup's mode; `shell` holds the running "kded" and
+    "plasmashell" processes, which this phase restarts (with the same arguments) in a login's
+    order."""
     x11 = X11(session.env["DISPLAY"])
     try:
         proxy = session.spawn(["xembedsniproxy"], "xembedsniproxy.log")
@@ -114,7 +115,8 @@ def xembedsniproxy_phase(session, wakecup, status, shell):
         # Long enough for an X11 icon to dock in xembedsniproxy, if it would.
         time.sleep(SETTLE_SECONDS + 1)
         if own_item(session, process.pid, proxy.pid) is None:
-            raise Failure(f"xembedsniproxy took wakecup's X11 icon as well: {items_by_pid(session)}")
+            raise Failure("xembedsniproxy took wakecup's X11 icon as well: "
+                          f"{items_by_pid(session)}")
         ok(f"wakecup registers its own item {item}; xembedsniproxy has none of it")
 
         after = still_panel(session, panel, "plasma-x11-item")
