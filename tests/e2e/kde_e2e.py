@@ -5,7 +5,8 @@
 kded5 runs the StatusNotifierWatcher and plasmashell's system tray is the host; logind is
 python3-dbusmock on a private system bus. The checks read and drive the item the way Plasma's
 tray does: its com.canonical.dbusmenu menu (AboutToShow, GetLayout, Event "clicked") and
-Activate for a left click.
+Activate for a left click. Then the X11 session's xembedsniproxy joins, and kded5 and
+plasmashell start again in a login's order (plasma_x11_tray.py).
 
     kde_e2e.py PATH/TO/wakecup
 

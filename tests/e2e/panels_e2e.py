@@ -4,7 +4,8 @@
 
 Under Xvfb with a private session bus: xfce4-power-manager holds the idle inhibitor, xfce4-panel
 is a dark X11 tray that publishes _NET_SYSTEM_TRAY_COLORS, lxqt-panel a StatusNotifierItem host
-that shows the item's exported D-Bus menu, and weston a headless Wayland compositor with no tray.
+that shows the item's exported D-Bus menu (also as LXQt ships it, its tray plugin beside the
+status-notifier one), and weston a headless Wayland compositor with no tray.
 Every wait is bounded; nothing reads standard input.
 
     panels_e2e.py PATH/TO/wakecup

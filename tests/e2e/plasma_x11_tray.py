@@ -2,15 +2,17 @@
 """Plasma on X11 as a login has it: xembedsniproxy owns the X11 tray selection beside
 plasmashell's status-notifier host. A phase of the KDE run, on its running plasmashell.
 
-The checks read what Plasma shows: the items its watcher holds and whose they are, the item's
-tooltip, the cup's pixels in the panel on a screenshot, and whose window a right click on the
-cup opens."""
+The checks read what Plasma shows: the items its watcher holds and whose they are, the tooltip
+it shows over the cup (read off a screenshot with tesseract), the cup's pixels in the panel, and
+whose window a right click on the cup opens."""
 
 import re
+import shutil
 import time
 
 from desktop_session import Failure, WATCHER, ok, wait_exit, wait_for
-from panel_pixels import STANDS_OUT, cup_stands_out, greys, items_by_pid, panel_box, still_panel
+from panel_pixels import (STANDS_OUT, cup_stands_out, greys, items_by_pid, panel_box, screenshot,
+                          still_panel)
 from panels_e2e import X11
 
 TOOLS = ["xembedsniproxy", "xdotool", "import", "convert"]
@@ -36,19 +38,46 @@ def own_item(session, wakecup_pid, proxy_pid):
 
 
 def windows(session, classname):
-    """(id, width, height) of the visible windows of a class."""
-    found = []
+    """{id: (x, y, width, height)} of the visible windows of a class."""
+    found = {}
     result = session.run(["xdotool", "search", "--onlyvisible", "--classname", classname])
     for window in result.stdout.split():
         geometry = session.run(["xdotool", "getwindowgeometry", window]).stdout
+        place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
         size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-        if size:
-            found.append((window, int(size.group(1)), int(size.group(2))))
+        if place and size:
+            found[window] = tuple(int(v) for v in place.groups() + size.groups())
     return found
 
 
 def menu_windows(session, classname):
-    return {window for window, width, height in windows(session, classname) if height > 60}
+    return {window for window, box in windows(session, classname).items() if box[3] > 60}
+
+
+def shown_tooltip(session, box):
+    """The text of the tooltip plasmashell shows over the cup, read off the screen."""
+    x, y, width, height = box
+    before = set(windows(session, "plasmashell"))
+    # A pointer that moves onto the cup, as a hand does.
+    for dx in (0, 1, 2):
+        session.run(["xdotool", "mousemove", str(x + width // 2 + dx), str(y + height // 2)])
+        time.sleep(0.2)
+
+    def tooltip():
+        new = [place for window, place in windows(session, "plasmashell").items()
+               if window not in before and place[3] <= 60]
+        return new[0] if new else None
+
+    place = wait_for(tooltip, 10, "plasmashell's tooltip over the cup")
+    time.sleep(0.5)  # faded in
+    path = screenshot(session, "plasma-x11-tooltip")
+    crop = session.path("plasma-x11-tooltip-text.png")
+    tx, ty, tw, th = place
+    session.run(["convert", path, "-crop", f"{tw}x{th}+{tx}+{ty}", "+repage", "-colorspace",
+                 "Gray", "-resize", "300%", crop], timeout=30)
+    text = session.run(["tesseract", crop, "-", "--psm", "6"], timeout=60).stdout
+    session.run(["xdotool", "mousemove", "10", "10"])
+    return text.strip()
 
 
 def choose_label(session, service, label):
@@ -142,6 +171,15 @@ def xembedsniproxy_phase(session, wakecup, status, shell):
         except Failure as failure:
             raise Failure(f"{failure}; it reads {seen[-1]!r}") from None
         ok(f"after a click and \"1 hour\" the item's tooltip reads {tip!r}")
+        if shutil.which("tesseract") is None:
+            print("skipped: Plasma's tooltip as shown (needs tesseract-ocr)", flush=True)
+        else:
+            # The minute may move on meanwhile: the item's text from before or after the picture.
+            shown = " ".join(shown_tooltip(session, box).split())
+            exported = {" ".join(text.split()) for text in (tip, session.item_tooltip(service))}
+            if shown not in exported:
+                raise Failure(f"Plasma's tooltip on the cup reads {shown!r}, the item's {exported}")
+            ok(f"Plasma's tooltip on the cup reads {shown!r}")
 
         # A right click where Plasma shows the cup opens Plasma's menu, not a window of wakecup.
         x, y, width, height = box
