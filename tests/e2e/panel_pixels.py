@@ -123,3 +123,43 @@ def cup_stands_out(session, panel, before, after, name):
                                     height + 2 * margin))
     grey = pixels[0]
     return box, grey, sum(1 for p in pixels if abs(p - grey) > STANDS_OUT)
+
+
+def windows(session, classname):
+    """{id: (x, y, width, height)} of the visible windows of a class."""
+    found = {}
+    result = session.run(["xdotool", "search", "--onlyvisible", "--classname", classname])
+    for window in result.stdout.split():
+        geometry = session.run(["xdotool", "getwindowgeometry", window]).stdout
+        place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        if place and size:
+            found[window] = tuple(int(v) for v in place.groups() + size.groups())
+    return found
+
+
+def shown_tooltip(session, box, classname):
+    """The text of the tooltip the panel (windows of `classname`) shows over the cup at `box`,
+    read off a screenshot with tesseract."""
+    x, y, width, height = box
+    before = set(windows(session, classname))
+    # A pointer that moves onto the cup, as a hand does.
+    for dx in (0, 1, 2):
+        session.run(["xdotool", "mousemove", str(x + width // 2 + dx), str(y + height // 2)])
+        time.sleep(0.2)
+
+    def tooltip():
+        new = [place for window, place in windows(session, classname).items()
+               if window not in before and place[3] <= 60]
+        return new[0] if new else None
+
+    place = wait_for(tooltip, 10, classname + "'s tooltip over the cup")
+    time.sleep(0.5)  # faded in
+    path = screenshot(session, classname + "-tooltip")
+    crop = os.path.join(session.workdir, classname + "-tooltip-text.png")
+    tx, ty, tw, th = place
+    session.run(["convert", path, "-crop", f"{tw}x{th}+{tx}+{ty}", "+repage", "-colorspace",
+                 "Gray", "-resize", "300%", crop], timeout=30)
+    text = session.run(["tesseract", crop, "-", "--psm", "6"], timeout=60).stdout
+    session.run(["xdotool", "mousemove", "10", "10"])
+    return text.strip()

@@ -27,7 +27,7 @@ import time
 
 import desktop_session
 import tray_e2e  # noqa: E402
-from panel_pixels import cup_stands_out, items_by_pid, panel_box, still_panel
+from panel_pixels import cup_stands_out, items_by_pid, panel_box, shown_tooltip, still_panel
 from tray_e2e import Failure, Session, ok, wait_exit, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -470,6 +470,25 @@ def lxqt_default_panel_scenario(desktop):
         raise Failure(f"the cup at {box} does not stand out from lxqt-panel (grey {grey}): "
                       f"{count} pixels")
     ok(f"lxqt-panel shows the cup at {box}: {count} pixels stand out from the panel (grey {grey})")
+
+    # What the panel shows of the item: its tooltip, its menu. (No click here: one more
+    # inhibitor taken and given back this early makes xfce4-power-manager 4.18 crash later.)
+    service = items[0].split("/")[0]
+    exported = " ".join(desktop.item_tooltip(service).split())
+    if shutil.which("tesseract") is None:
+        print("skipped: lxqt-panel's tooltip as shown (needs tesseract-ocr)", flush=True)
+    else:
+        shown = " ".join(shown_tooltip(desktop, box, "lxqt-panel").split())
+        if shown != exported:
+            raise Failure(f"lxqt-panel's tooltip on the cup reads {shown!r}, the item's "
+                          f"{exported!r}")
+        ok(f"lxqt-panel's tooltip on the cup reads {shown!r}")
+    desktop.click_at(box[0] + box[2] // 2, box[1] + box[3] // 2, 3)
+    wait_for(lambda: desktop.popup_open("lxqt-panel"), 10, "lxqt-panel's menu for the item")
+    if desktop.popup_open("^wakecup$"):
+        raise Failure("a right click on the cup opened a menu window of wakecup's")
+    ok("a right click on the cup opens lxqt-panel's own menu")
+    desktop.key("Escape")
     wakecup.send_signal(signal.SIGTERM)
     if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
         raise Failure("wakecup did not exit 0 after SIGTERM")

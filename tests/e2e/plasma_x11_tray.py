@@ -11,8 +11,8 @@ import shutil
 import time
 
 from desktop_session import Failure, WATCHER, ok, wait_exit, wait_for
-from panel_pixels import (STANDS_OUT, cup_stands_out, greys, items_by_pid, panel_box, screenshot,
-                          still_panel)
+from panel_pixels import (STANDS_OUT, cup_stands_out, greys, items_by_pid, panel_box,
+                          shown_tooltip, still_panel, windows)
 from panels_e2e import X11
 
 TOOLS = ["xembedsniproxy", "xdotool", "import", "convert"]
@@ -37,47 +37,8 @@ def own_item(session, wakecup_pid, proxy_pid):
     return items[wakecup_pid][0]
 
 
-def windows(session, classname):
-    """{id: (x, y, width, height)} of the visible windows of a class."""
-    found = {}
-    result = session.run(["xdotool", "search", "--onlyvisible", "--classname", classname])
-    for window in result.stdout.split():
-        geometry = session.run(["xdotool", "getwindowgeometry", window]).stdout
-        place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
-        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-        if place and size:
-            found[window] = tuple(int(v) for v in place.groups() + size.groups())
-    return found
-
-
 def menu_windows(session, classname):
     return {window for window, box in windows(session, classname).items() if box[3] > 60}
-
-
-def shown_tooltip(session, box):
-    """The text of the tooltip plasmashell shows over the cup, read off the screen."""
-    x, y, width, height = box
-    before = set(windows(session, "plasmashell"))
-    # A pointer that moves onto the cup, as a hand does.
-    for dx in (0, 1, 2):
-        session.run(["xdotool", "mousemove", str(x + width // 2 + dx), str(y + height // 2)])
-        time.sleep(0.2)
-
-    def tooltip():
-        new = [place for window, place in windows(session, "plasmashell").items()
-               if window not in before and place[3] <= 60]
-        return new[0] if new else None
-
-    place = wait_for(tooltip, 10, "plasmashell's tooltip over the cup")
-    time.sleep(0.5)  # faded in
-    path = screenshot(session, "plasma-x11-tooltip")
-    crop = session.path("plasma-x11-tooltip-text.png")
-    tx, ty, tw, th = place
-    session.run(["convert", path, "-crop", f"{tw}x{th}+{tx}+{ty}", "+repage", "-colorspace",
-                 "Gray", "-resize", "300%", crop], timeout=30)
-    text = session.run(["tesseract", crop, "-", "--psm", "6"], timeout=60).stdout
-    session.run(["xdotool", "mousemove", "10", "10"])
-    return text.strip()
 
 
 def choose_label(session, service, label):
@@ -175,7 +136,7 @@ def xembedsniproxy_phase(session, wakecup, status, shell):
             print("skipped: Plasma's tooltip as shown (needs tesseract-ocr)", flush=True)
         else:
             # The minute may move on meanwhile: the item's text from before or after the picture.
-            shown = " ".join(shown_tooltip(session, box).split())
+            shown = " ".join(shown_tooltip(session, box, "plasmashell").split())
             exported = {" ".join(text.split()) for text in (tip, session.item_tooltip(service))}
             if shown not in exported:
                 raise Failure(f"Plasma's tooltip on the cup reads {shown!r}, the item's {exported}")
