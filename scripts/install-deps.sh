@@ -28,8 +28,9 @@ packages=(
     mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar mate-panel grim
     dconf-service dconf-gsettings-backend
     xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
-    # the X11 tray icon's tooltip, read over the accessibility bus
-    at-spi2-core gir1.2-atspi-2.0
+    # the X11 tray icon's tooltip, read over the accessibility bus; a host's own tooltip, read
+    # off a screenshot
+    at-spi2-core gir1.2-atspi-2.0 tesseract-ocr tesseract-ocr-eng
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
     packagekit packagekit-tools reprepro apt-utils gnupg gpgv appstream qt6-l10n-tools qt6-tools-dev
     faketime libfaketime iproute2

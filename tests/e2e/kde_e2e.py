@@ -5,7 +5,8 @@
 kded5 runs the StatusNotifierWatcher and plasmashell's system tray is the host; logind is
 python3-dbusmock on a private system bus. The checks read and drive the item the way Plasma's
 tray does: its com.canonical.dbusmenu menu (AboutToShow, GetLayout, Event "clicked") and
-Activate for a left click.
+Activate for a left click. Then the X11 session's xembedsniproxy joins, and kded5 and
+plasmashell start again in a login's order (plasma_x11_tray.py).
 
     kde_e2e.py PATH/TO/wakecup
 
@@ -23,9 +24,10 @@ import dbus
 from control_e2e import helper_installed
 from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
                              wait_for)
+import plasma_x11_tray
 
 TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "dbus-monitor",
-         "fusermount3", "plasma-apply-colorscheme"]
+         "fusermount3", "plasma-apply-colorscheme"] + plasma_x11_tray.TOOLS
 # The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
 DARK_INK = 96
 LIGHT_INK = 160
@@ -121,9 +123,9 @@ def scenario(session, wakecup):
     session.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true",
                        KDE_SESSION_VERSION="5", QT_QPA_PLATFORM="xcb")
     session.start_buses()
-    session.spawn(["kded5"], "kded5.log")
+    kded = session.spawn(["kded5"], "kded5.log")
     wait_for(lambda: session.has_owner(WATCHER), 30, "kded5's StatusNotifierWatcher")
-    session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
+    plasmashell = session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
     wait_for(lambda: "boolean true" in session.call(
         WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
         "string:" + WATCHER, "string:IsStatusNotifierHostRegistered"), 60,
@@ -179,6 +181,9 @@ def scenario(session, wakecup):
     if warnings:
         raise Failure("Qt warnings on stderr: " + repr(warnings[:5]))
     ok("no Qt warning on wakecup's stderr")
+
+    plasma_x11_tray.xembedsniproxy_phase(session, wakecup, mode,
+                                         {"kded": kded, "plasmashell": plasmashell})
 
 
 def main():
