@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""wakecup end to end in a real GNOME Shell 43, run headless.
+"""wakecup end to end in a real GNOME Shell (43 or 48), run headless.
 
-gnome-session (builtin, a session of its own) starts `gnome-shell --headless --wayland
+gnome-session (starting its components itself, a session of its own) starts `gnome-shell --headless --wayland
 --virtual-monitor` with the AppIndicator extension (Debian's ubuntu-appindicators@ubuntu.com)
 enabled; logind is python3-dbusmock on a private system bus. wakecup runs as a Wayland client
 of that shell. From Off a pointer driven through mutter's RemoteDesktop API clicks the indicator
@@ -44,7 +44,7 @@ X-GNOME-Autostart-Phase=DisplayServer
 X-GNOME-Autostart-Notify=true
 X-GNOME-AutoRestart=false
 """
-# GNOME Shell 43's theme at scale 1: a 32 px top bar; an indicator's menu hangs from it with
+# GNOME Shell 43's and 48's theme at scale 1: a 32 px top bar; an indicator's menu hangs from it with
 # its first 36 px entry 13 px below the bar, across the indicator's middle column.
 TOP_BAR_MIDDLE = 16
 FIRST_ENTRY_MIDDLE = 32 + 13 + 36 // 2
@@ -56,6 +56,13 @@ def inhibited(session):
     reply = session.call("org.gnome.SessionManager", "/org/gnome/SessionManager",
                          "org.gnome.SessionManager.IsInhibited", "uint32:4")
     return "boolean true" in reply
+
+
+def session_start_options(session):
+    """gnome-session 43 starts its components itself only when told (--builtin); from 45 on there
+    is no such option, and without a systemd user manager it does so anyway."""
+    usage = session.run(["gnome-session", "--help-all"]).stdout
+    return ["--builtin"] if "--builtin" in usage else []
 
 
 def start_gnome(session):
@@ -77,7 +84,7 @@ def start_gnome(session):
             raise Failure("gsettings: " + result.stderr)
     autostart = session.path("autostart")
     os.makedirs(autostart)  # no other autostart programs
-    session.spawn(["gnome-session", "--builtin", "--disable-acceleration-check",
+    session.spawn(["gnome-session", *session_start_options(session), "--disable-acceleration-check",
                    "--session=wakecup-e2e", "-a", autostart], "gnome-session.log")
     wait_for(lambda: session.has_owner("org.gnome.SessionManager"), 30, "gnome-session")
     wait_for(lambda: session.has_owner("org.gnome.Shell"), 60, "gnome-shell on the session bus")

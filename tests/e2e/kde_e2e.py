@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""wakecup end to end in a real KDE Plasma 5.27 under Xvfb.
+"""wakecup end to end in a real KDE Plasma (5.27 or 6) under Xvfb.
 
-kded5 runs the StatusNotifierWatcher and plasmashell's system tray is the host; logind is
+kded (kded5, or kded6 whose StatusNotifierWatcher is a module of its own) runs the watcher and
+plasmashell's system tray is the host; PowerDevil is the power manager; logind and UPower are
 python3-dbusmock on a private system bus. The checks read and drive the item the way Plasma's
 tray does: its com.canonical.dbusmenu menu (AboutToShow, GetLayout, Event "clicked") and
-Activate for a left click.
+Activate for a left click. Keep Awake holds an inhibition PowerDevil lists, and off gives it
+back.
 
     kde_e2e.py PATH/TO/wakecup
 
@@ -16,6 +18,7 @@ Set WAKECUP_E2E_KEEP=1 to keep the logs.
 import json
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -25,8 +28,9 @@ from control_e2e import helper_installed
 from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
                              wait_for)
 
-TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "dbus-monitor",
+TOOLS = ["Xvfb", "plasmashell", "dbus-daemon", "dbus-send", "dbus-monitor",
          "fusermount3", "plasma-apply-colorscheme"]
+POWERDEVIL = "/usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil"
 SKIPPED_TITLE = "Closed-lid Keep Awake needs the wakecup package"
 # The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
 DARK_INK = 96
@@ -119,24 +123,52 @@ def clicks_without_helper(session, wakecup, service):
        f"{where.group(1)}")
 
 
-def scenario(session, wakecup):
+def plasma_version():
+    """6 where kded6 is installed (Plasma 6 has no kded5), else 5."""
+    return 6 if shutil.which("kded6") else 5
+
+
+def start_plasma(session):
+    """Plasma as its login starts it, under Xvfb: kded, PowerDevil, then plasmashell."""
+    version = plasma_version()
+    kded = f"kded{version}"
     # The display first: services the bus starts inherit its environment.
     session.start_xvfb()
     session.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true",
-                       KDE_SESSION_VERSION="5", QT_QPA_PLATFORM="xcb")
+                       KDE_SESSION_VERSION=str(version), QT_QPA_PLATFORM="xcb")
     session.start_buses()
-    session.spawn(["kded5"], "kded5.log")
-    wait_for(lambda: session.has_owner(WATCHER), 30, "kded5's StatusNotifierWatcher")
+    session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "upower",
+                   "-p", '{"OnBattery": false}'], "upower.log")
+    wait_for(lambda: session.has_owner("org.freedesktop.UPower", system=True), 15,
+             "the UPower mock")
+    session.spawn([kded], kded + ".log")
+    wait_for(lambda: session.has_owner(WATCHER), 30, f"{kded}'s StatusNotifierWatcher")
+    session.spawn([POWERDEVIL], "powerdevil.log")
+    wait_for(lambda: session.has_owner("org.kde.Solid.PowerManagement.PolicyAgent"), 30,
+             "PowerDevil")
     session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
     wait_for(lambda: "boolean true" in session.call(
         WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
         "string:" + WATCHER, "string:IsStatusNotifierHostRegistered"), 60,
         "plasmashell's system tray as the host")
-    ok("kded5's watcher runs and plasmashell's system tray is registered as the host")
+    ok(f"Plasma {version}: {kded}'s watcher and PowerDevil run, and plasmashell's system tray is "
+       "registered as the host")
+
+
+def powerdevil_inhibitions(session):
+    """The applications PowerDevil lists as holding off sleep."""
+    reply = session.call("org.kde.Solid.PowerManagement.PolicyAgent",
+                         "/org/kde/Solid/PowerManagement/PolicyAgent",
+                         "org.kde.Solid.PowerManagement.PolicyAgent.ListInhibitions")
+    return re.findall(r'struct \{\s*string "([^"]*)"', reply)
+
+
+def scenario(session, wakecup):
+    start_plasma(session)
 
     started = time.monotonic()
     process = session.spawn([wakecup], "wakecup.log")
-    item = wait_for(session.registered_items, 20, "wakecup's item in kded5's watcher")[0]
+    item = wait_for(session.registered_items, 20, "wakecup's item in kded's watcher")[0]
     elapsed = (time.monotonic() - started) * 1000
     service = item.split("/")[0]
     ok(f"the item registers with Plasma as {item}")
@@ -153,7 +185,8 @@ def scenario(session, wakecup):
        "(disabled)")
     session.choose(service, entries[0][0])
     wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "Keep Awake from the first entry")
-    ok("choosing the first entry turns Keep Awake on")
+    held = wait_for(lambda: powerdevil_inhibitions(session), 10, "PowerDevil's inhibition")
+    ok(f"choosing the first entry turns Keep Awake on, and PowerDevil lists the inhibition {held}")
 
     # A left click (Activate) from every mode reaches off without the lid helper.
     if helper_installed():
@@ -162,6 +195,9 @@ def scenario(session, wakecup):
         session.run([wakecup, "off"])
     else:
         clicks_without_helper(session, wakecup, service)
+    wait_for(lambda: not powerdevil_inhibitions(session), 10,
+             "PowerDevil's inhibition to go after off")
+    ok("off gives PowerDevil's inhibition back")
 
     entries = session.menu_entries(service)
     labels = [label for _, label, _ in entries]
@@ -186,7 +222,10 @@ def scenario(session, wakecup):
 
 
 def main():
-    return run_desktop(__doc__, TOOLS, "wakecup-kde-", scenario, ("plasmashell.log", "wakecup.log"))
+    missing = [tool for tool in (f"kded{plasma_version()}", POWERDEVIL)
+               if not shutil.which(tool)]
+    return run_desktop(__doc__, TOOLS, "wakecup-kde-", scenario,
+                       ("plasmashell.log", "powerdevil.log", "wakecup.log"), missing)
 
 
 if __name__ == "__main__":
