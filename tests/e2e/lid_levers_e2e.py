@@ -602,8 +602,10 @@ def gnome_scenario(session):
     for name, template in (("org.gnome.SessionManager", os.path.join(here, "gnome_session.py")),
                            (display_config, os.path.join(here, "display_config.py")),
                            ("org.gnome.ScreenSaver", "gnome_screensaver")):
-        session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", template],
-                      os.path.basename(template).removesuffix(".py") + ".out")
+        stem = os.path.basename(template).removesuffix(".py")
+        session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l",
+                       os.path.join(session.workdir, stem + ".log"), "--template", template],
+                      stem + ".out")
         wait_for(lambda name=name: session.has_owner("session", name), 20, name)
     daemon = session.start_daemon([GSD], "gsd-power.out", "gsd-power")
     taken = time.monotonic()
@@ -617,8 +619,11 @@ def gnome_scenario(session):
                      "org.freedesktop.DBus.Mock", "SetExternalMonitor", [connected])
 
     def monitor_reads():
-        return len(session.call("session", display_config, "/org/gnome/Mutter/DisplayConfig",
-                                "org.freedesktop.DBus.Mock", "GetMethodCalls", ["GetResources"]))
+        """How often gsd-power asked for the monitors: their list (gsd 43) or whether an
+        external one is on (gsd 48)."""
+        with open(os.path.join(session.workdir, "display_config.log")) as log:
+            return sum(1 for line in log if line.split()[1:2] == ["GetResources"]
+                       or line.rstrip().endswith(".HasExternalMonitor"))
 
     def logind_setting(key):
         return session.call("system", "org.freedesktop.login1", "/org/freedesktop/login1",
