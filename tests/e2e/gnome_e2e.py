@@ -44,8 +44,8 @@ X-GNOME-Autostart-Phase=DisplayServer
 X-GNOME-Autostart-Notify=true
 X-GNOME-AutoRestart=false
 """
-# GNOME Shell 43's and 48's theme at scale 1: a 32 px top bar; an indicator's menu hangs from it with
-# its first 36 px entry 13 px below the bar, across the indicator's middle column.
+# GNOME Shell's theme (43 and 48) at scale 1: a 32 px top bar; an indicator's menu hangs from it
+# with its first 36 px entry 13 px below the bar, across the indicator's middle column.
 TOP_BAR_MIDDLE = 16
 FIRST_ENTRY_MIDDLE = 32 + 13 + 36 // 2
 SWEEP_STEP = 8  # px; an indicator is 40 px wide
@@ -59,8 +59,8 @@ def inhibited(session):
 
 
 def session_start_options(session):
-    """gnome-session 43 starts its components itself only when told (--builtin); from 45 on there
-    is no such option, and without a systemd user manager it does so anyway."""
+    """gnome-session 43 starts the session's components itself only when told (--builtin);
+    gnome-session 48 has no such option, and does so anyway without a systemd user manager."""
     usage = session.run(["gnome-session", "--help-all"]).stdout
     return ["--builtin"] if "--builtin" in usage else []
 

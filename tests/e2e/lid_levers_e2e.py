@@ -19,8 +19,13 @@ helper is where the package puts it: after a SIGKILL of the program with the mod
 start gives the settings back, and a lid action the person sets during the mode ends the
 closed-lid mode (plain Keep Awake stays) within the program's check interval.
 
+PowerDevil runs as the one installed: Plasma 5's against powermanagementprofilesrc, Plasma 6's
+against a powerdevilrc of the person's own. csd-power 6 learns the displays from Muffin, so
+Muffin runs on the Xvfb screen first, as in a Cinnamon session.
+
 GNOME's gsd-power runs docked: stand-ins for gnome-session and Mutter's display configuration
-report an active session and an external monitor beside the built-in panel. gsd-power then holds
+report an active session and an external monitor beside the built-in panel (its list for gsd 43,
+the HasExternalMonitor property for gsd 48). gsd-power then holds
 the lid lock and never suspends itself; logind decides once the monitor goes and gsd-power lets
 go, which the mock cannot act out, so the run applies logind's rule to the mock's settings.
 
