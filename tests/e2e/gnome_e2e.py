@@ -58,6 +58,14 @@ def inhibited(session):
     return "boolean true" in reply
 
 
+def shell_version(session):
+    """GNOME Shell's major version, from `gnome-shell --version` ("GNOME Shell 48.7")."""
+    found = re.search(r"(\d+)\.", session.run(["gnome-shell", "--version"]).stdout)
+    if not found:
+        raise Failure("gnome-shell --version says no version")
+    return int(found.group(1))
+
+
 def session_start_options(session):
     """gnome-session 43 starts the session's components itself only when told (--builtin);
     gnome-session 48 has no such option, and does so anyway without a systemd user manager."""
