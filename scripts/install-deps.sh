@@ -41,7 +41,7 @@ case "$codename" in
     trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 muffin) ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
-        packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
+        packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6 muffin)
         ;;
 esac
 
