@@ -45,8 +45,6 @@ class PowerDevilLidLever : public RecordedLidLever {
     bool begin() override;
     void end() override;
 
-    const std::filesystem::path& configFile() const { return configFile_; }
-
   private:
     bool save();
 
