@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -51,7 +52,7 @@ std::pair<std::string, std::string> splitLocation(const std::string& location) {
     return {location.substr(0, bracket + 1), location.substr(bracket + 1)};
 }
 
-enum class Refresh { done, notRunning, failed };
+enum class Refresh : std::uint8_t { done, notRunning, failed };
 
 Refresh refreshStatus(sd_bus* bus) {
     SdBusError error;
@@ -160,6 +161,9 @@ void PowerDevilLidLever::end() {
 }
 
 std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets() {
+    if (!config_) {
+        return std::nullopt;  // not begun
+    }
     std::vector<Target> targets;
     for (const auto& group : lidGroups(*config_)) {
         targets.push_back({group + lidKey(), std::to_string(kNoAction)});
@@ -169,7 +173,7 @@ std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets
 
 RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
     const auto [group, key] = splitLocation(location);
-    if (key.empty()) {
+    if (key.empty() || !config_) {
         return {};
     }
     return {true, config_->value(group, key)};
@@ -178,7 +182,7 @@ RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
 bool PowerDevilLidLever::write(const std::string& location,
                                const std::optional<std::string>& value) {
     const auto [group, key] = splitLocation(location);
-    if (key.empty()) {
+    if (key.empty() || !config_) {
         return false;
     }
     if (value) {
@@ -193,6 +197,9 @@ bool PowerDevilLidLever::write(const std::string& location,
 bool PowerDevilLidLever::save() {
     if (!changed_) {
         return true;
+    }
+    if (!config_) {
+        return false;
     }
     // A file linked from elsewhere (a dotfiles checkout) is written where it lives.
     std::error_code error;
