@@ -41,7 +41,7 @@ mount -t proc proc "$dir/proc"
 mount --rbind /sys "$dir/sys"
 mount --rbind /dev "$dir/dev"
 mount -t tmpfs tmpfs "$dir/dev/shm"
-mount -t tmpfs tmpfs "$dir/run"
+mount -t tmpfs -o mode=0755 tmpfs "$dir/run"
 mkdir -p "$dir/run/lock" "$dir/run/user" "$dir/run/systemd" "$dir/src"
 mount --bind "$src" "$dir/src"
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true

@@ -40,10 +40,10 @@ packages=(
 codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
 case "$codename" in
     bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework) ;;
-    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6) ;;
+    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 muffin) ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
-        packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
+        packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6 muffin)
         ;;
 esac
 
