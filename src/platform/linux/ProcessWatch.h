@@ -19,6 +19,8 @@ namespace wakecup::linux_backend {
 // blocking wait and no thread of its own. Destroying the watch ends the child's process group
 // and reaps it; nothing is reported then.
 class ProcessWatch final : public QObject {
+    Q_OBJECT
+
   public:
     struct Outcome {
         platform::ProcessResult result;
