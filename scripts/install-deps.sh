@@ -34,11 +34,14 @@ packages=(
     faketime libfaketime
 )
 
+# The format and tidy checks are pinned to one LLVM release, which Debian 12 and 13 both ship.
+lint=(clang-format-19 clang-tidy-19)
+
 # Names that differ between releases.
 codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
 case "$codename" in
-    bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework) ;;
-    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6) ;;
+    bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework "${lint[@]}") ;;
+    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 "${lint[@]}") ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
         packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)

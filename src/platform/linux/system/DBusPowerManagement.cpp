@@ -149,7 +149,8 @@ void DBusPowerManagement::askLogind(LockId id, Locks& locks) {
          [this, id, ticket](const QDBusMessage& reply) { logindAnswered(id, ticket, reply); });
 }
 
-DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id, std::uint64_t Locks::*call,
+DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id,
+                                                              std::uint64_t Locks::* call,
                                                               std::uint64_t ticket) {
     const auto it = assertions_.find(id);
     if (it == assertions_.end() || it->second.*call != ticket) {

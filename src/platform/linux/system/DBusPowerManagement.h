@@ -112,7 +112,7 @@ class DBusPowerManagement final : public platform::IdleSleepLock, public platfor
     void powerManagementAnswered(LockId id, std::uint64_t ticket, const QString& service,
                                  const QDBusMessage& reply);
     void logindAnswered(LockId id, std::uint64_t ticket, const QDBusMessage& reply);
-    Locks* pendingLocks(LockId id, std::uint64_t Locks::*call, std::uint64_t ticket);
+    Locks* pendingLocks(LockId id, std::uint64_t Locks::* call, std::uint64_t ticket);
     void watchServices();
     void sessionServiceChanged(const QString& name, const QString& newOwner);
     // Asks again for what each assertion lacks.

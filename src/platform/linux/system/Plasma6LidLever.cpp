@@ -20,7 +20,7 @@ std::vector<std::string> Plasma6LidLever::lidGroups(const KConfigText& /*config*
 
 bool Plasma6LidLever::fileInUse() const {
     // Plasma 6 may have no file of its own yet; Plasma 5's profiles file says it is Plasma 5.
-    struct stat info {};
+    struct stat info{};
     return ::stat((configFile().parent_path() / "powermanagementprofilesrc").c_str(), &info) != 0;
 }
 

@@ -95,7 +95,7 @@ std::optional<int> PowerDevilLidLever::plasmaVersion(const platform::LidSwitchHo
 }
 
 bool PowerDevilLidLever::fileInUse() const {
-    struct stat info {};
+    struct stat info{};
     return ::stat(configFile_.c_str(), &info) == 0;
 }
 
@@ -129,6 +129,9 @@ void PowerDevilLidLever::end() {
 }
 
 std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets() {
+    if (!config_) {
+        return std::nullopt;  // not begun, or the file could not be read
+    }
     std::vector<Target> targets;
     for (const auto& group : lidGroups(*config_)) {
         targets.push_back({group + lidKey(), std::to_string(kNoAction)});
@@ -138,7 +141,7 @@ std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets
 
 RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
     const auto [group, key] = splitLocation(location);
-    if (key.empty()) {
+    if (key.empty() || !config_) {
         return {};
     }
     return {true, config_->value(group, key)};
@@ -147,7 +150,7 @@ RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
 bool PowerDevilLidLever::write(const std::string& location,
                                const std::optional<std::string>& value) {
     const auto [group, key] = splitLocation(location);
-    if (key.empty()) {
+    if (key.empty() || !config_) {
         return false;
     }
     if (value) {
@@ -163,6 +166,9 @@ bool PowerDevilLidLever::save() {
     if (!changed_) {
         return true;
     }
+    if (!config_) {
+        return false;
+    }
     // A file linked from elsewhere (a dotfiles checkout) is written where it lives.
     std::error_code error;
     auto target = configFile_;
@@ -172,7 +178,7 @@ bool PowerDevilLidLever::save() {
             return false;  // a link to nowhere: not ours to replace
         }
     }
-    struct stat info {};
+    struct stat info{};
     posix::AtomicWriteOptions options;
     if (::stat(target.c_str(), &info) == 0) {
         options.mode = info.st_mode & 07777;
