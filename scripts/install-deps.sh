@@ -3,7 +3,12 @@
 # Installs the Debian packages that building, running and testing wakecup need, by the names
 # of the release it runs on (Debian 12 bookworm, 13 trixie).
 # Safe to run again: apt-get skips what is already there.
+# Usage: scripts/install-deps.sh [--skip-missing]
+#   --skip-missing: names the packages this release does not have, and installs the others
+#   (for trying a release not known here, such as Debian testing).
 set -euo pipefail
+skip_missing=false
+[ "${1:-}" = "--skip-missing" ] && skip_missing=true
 
 packages=(
     # build
@@ -60,6 +65,19 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
-echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update
+if $skip_missing; then
+    available=() absent=()
+    for p in "${missing[@]}"; do
+        if apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then
+            available+=("$p")
+        else
+            absent+=("$p")
+        fi
+    done
+    [ ${#absent[@]} -eq 0 ] || echo "install-deps: not in Debian '$codename': ${absent[*]}"
+    missing=("${available[@]}")
+    [ ${#missing[@]} -gt 0 ] || exit 0
+fi
+echo "Installing: ${missing[*]}"
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
