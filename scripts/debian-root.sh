@@ -19,7 +19,9 @@ make_root() {
     local mirror=http://deb.debian.org/debian security=http://deb.debian.org/debian-security
     local lists=("deb $mirror $suite main")
     case "$suite" in
-        sid | unstable) ;;
+        # Testing and unstable: their main suite only (testing's security suite is seldom
+        # refreshed, and apt refuses it once its Release file has expired).
+        sid | unstable | testing | forky) ;;
         *) lists+=("deb $mirror $suite-updates main" "deb $security $suite-security main") ;;
     esac
     mmdebstrap --variant=apt --include=git,ca-certificates,sudo,locales \

@@ -2,14 +2,18 @@
 # SPDX-License-Identifier: MIT
 """Lists the tests a ctest run skipped, each with the reason it printed (the last lines of its
 output), from ctest's JUnit report. ctest itself names skipped tests but never shows why.
-A skipped test that printed nothing is called out as a silent skip.
+A skipped test that printed nothing is called out as a silent skip. Then the checks that runs
+which passed left out, each saying so on a line of its own ("skipped: ..."), which ctest hides
+with the rest of a passing test's output.
 
     scripts/skipped-tests.py BUILD_DIR/junit.xml
 """
+import re
 import sys
 import xml.etree.ElementTree as ET
 
 REASON_LINES = 3
+PART_SKIPPED = re.compile(r"^(?:# )?skipped: ", re.IGNORECASE)
 
 
 def main() -> int:
@@ -21,10 +25,8 @@ def main() -> int:
     except (OSError, ET.ParseError) as error:
         print(f"skipped tests: no report ({error})", file=sys.stderr)
         return 2
-    skipped = [case for case in suite.iter("testcase") if case.find("skipped") is not None]
-    if not skipped:
-        print("skipped tests: none")
-        return 0
+    cases = list(suite.iter("testcase"))
+    skipped = [case for case in cases if case.find("skipped") is not None]
     print(f"skipped tests: {len(skipped)}")
     for case in skipped:
         output = case.findtext("system-out") or ""
@@ -35,6 +37,14 @@ def main() -> int:
         print(f"  {case.get('name')}:")
         for line in lines[-REASON_LINES:]:
             print(f"      {line}")
+    parts = [(case.get("name"), line.strip())
+             for case in cases if case.find("skipped") is None and case.get("status") == "run"
+             for line in (case.findtext("system-out") or "").splitlines()
+             if PART_SKIPPED.match(line.strip())]
+    if parts:
+        print(f"checks skipped inside runs that passed: {len(parts)}")
+        for name, line in parts:
+            print(f"  {name}: {line}")
     return 0
 
 
