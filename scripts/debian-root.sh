@@ -17,14 +17,14 @@ make_root() {
         DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
     }
     local mirror=http://deb.debian.org/debian security=http://deb.debian.org/debian-security
-    local lists=("deb $mirror $suite main")
+    local lists=("deb $mirror $suite main") options=()
     case "$suite" in
-        # Testing and unstable: their main suite only (testing's security suite is seldom
-        # refreshed, and apt refuses it once its Release file has expired).
-        sid | unstable | testing | forky) ;;
+        # Testing and unstable: their main suite only. Their Release files expire within days;
+        # a mirror that lags (or a clock ahead of it) must not stop the root being made.
+        sid | unstable | testing | forky) options+=(--aptopt='Acquire::Check-Valid-Until "false"') ;;
         *) lists+=("deb $mirror $suite-updates main" "deb $security $suite-security main") ;;
     esac
-    mmdebstrap --variant=apt --include=git,ca-certificates,sudo,locales \
+    mmdebstrap --variant=apt --include=git,ca-certificates,sudo,locales "${options[@]}" \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$suite" "$dir" "${lists[@]}"
 }
 
