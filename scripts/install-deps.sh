@@ -69,7 +69,7 @@ fi
 if $skip_missing; then
     available=() absent=()
     for p in "${missing[@]}"; do
-        if apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then
+        if grep -q 'Candidate: [^(]' <<<"$(apt-cache policy "$p" 2>/dev/null)"; then
             available+=("$p")
         else
             absent+=("$p")
