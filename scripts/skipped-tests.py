@@ -16,6 +16,20 @@ REASON_LINES = 3
 PART_SKIPPED = re.compile(r"^(?:# )?skipped: ", re.IGNORECASE)
 
 
+def reason(lines):
+    """GoogleTest's GTEST_SKIP() message follows its "file:line: Skipped" line; anything else
+    says why at its end."""
+    for index, line in enumerate(lines):
+        if line.endswith(": Skipped"):
+            message = []
+            for following in lines[index + 1:]:
+                if following.startswith("["):
+                    break
+                message.append(following)
+            return [line] + message[:REASON_LINES]
+    return lines[-REASON_LINES:]
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -35,7 +49,7 @@ def main() -> int:
             print(f"  {case.get('name')}: SILENT SKIP (printed no reason)")
             continue
         print(f"  {case.get('name')}:")
-        for line in lines[-REASON_LINES:]:
+        for line in reason(lines):
             print(f"      {line}")
     parts = [(case.get("name"), line.strip())
              for case in cases if case.find("skipped") is None and case.get("status") == "run"
