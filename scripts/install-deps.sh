@@ -47,6 +47,8 @@ codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
 case "$codename" in
     bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework "${lint[@]}") ;;
     trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 "${lint[@]}") ;;
+    # Debian testing, tried by hand (scripts/try-forky.sh): no LLVM 19, so no format check.
+    forky) packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma7) ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
         packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
