@@ -42,11 +42,15 @@ mount --bind "$dir" "$dir"  # the tests' own unshare --propagation needs a mount
 mount -t proc proc "$dir/proc"
 mount --rbind /sys "$dir/sys"
 mount --rbind /dev "$dir/dev"
-mount -t tmpfs tmpfs "$dir/dev/shm"
-mount -t tmpfs tmpfs "$dir/run"
-mkdir -p "$dir/run/lock" "$dir/run/user" "$dir/run/systemd" "$dir/src"
+mount -t tmpfs -o mode=1777 tmpfs "$dir/dev/shm"
+# As a booted system has it: the lid helper refuses a /run that others can write.
+mount -t tmpfs -o mode=0755 tmpfs "$dir/run"
+mkdir -p -m 0755 "$dir/run/user" "$dir/run/systemd" "$dir/src"
+mkdir -p -m 1777 "$dir/run/lock"
 mount --bind "$src" "$dir/src"
+# The host's name must resolve there too (sudo looks it up).
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+cp /etc/hosts "$dir/etc/hosts" 2>/dev/null || true
 exec chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 CI="${CI:-}" TERM="${TERM:-dumb}" /bin/bash -c 'cd /src && exec "$@"' bash "$@"
 INNER
