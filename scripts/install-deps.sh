@@ -27,10 +27,11 @@ packages=(
     xfce4-panel xfconf xfce4-power-manager lxqt-panel weston
     # the desktops people run, started headless by the desktop end-to-end stage: GNOME Shell with
     # the AppIndicator extension, KDE Plasma 5 with PowerDevil, the MATE and Cinnamon power
-    # managers, and the tint2, polybar and sway + waybar panels
+    # managers, and the tint2, polybar and sway + waybar panels; dconf for mate-panel recoloured
     gnome-shell gnome-session gnome-shell-extension-appindicator gnome-settings-daemon mutter
     plasma-workspace plasma-desktop powerdevil breeze kde-style-breeze
     mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar mate-panel grim
+    dconf-service dconf-gsettings-backend
     xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
     # the X11 tray icon's tooltip, read over the accessibility bus
     at-spi2-core gir1.2-atspi-2.0

@@ -449,24 +449,8 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
         <translation>die Energieverwaltung von Xfce</translation>
     </message>
     <message>
-        <source>Closed-lid Keep Awake needs the wakecup package</source>
-        <translation>Zugeklappt wach halten erfordert das Paket wakecup</translation>
-    </message>
-    <message>
-        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package from %1.</source>
-        <translation>Das Deckel-Hilfsprogramm von wakecup ist nicht installiert, daher wechselt ein Klick von „Wach halten“ direkt zu „Aus“. Um den Computer auch zugeklappt wach zu halten, installieren Sie das Paket wakecup von %1.</translation>
-    </message>
-    <message>
-        <source>Open the tray icon&apos;s menu and choose its first item to keep this computer awake; the same menu has the timer presets.</source>
-        <translation>Öffnen Sie das Menü des Symbols im Systembereich und wählen Sie den ersten Eintrag, um diesen Computer wach zu halten; im selben Menü finden Sie die Timer-Vorgaben.</translation>
-    </message>
-    <message>
         <source>No system tray found</source>
         <translation>Kein Systembereich gefunden</translation>
-    </message>
-    <message>
-        <source>This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
-        <translation>Diese Arbeitsumgebung zeigt keine Symbole im Systembereich, daher kann die wakecup-Tasse nicht erscheinen. Installieren Sie unter GNOME das Paket gnome-shell-extension-appindicator, schalten Sie seine Erweiterung unter „Erweiterungen“ ein und melden Sie sich dann ab und wieder an; anderswo fügen Sie der Leiste einen Systembereich (System Tray oder Status Notifier) hinzu. wakecup läuft weiter und erscheint, sobald es einen gibt.</translation>
     </message>
     <message>
         <source>Usage: wakecup [COMMAND]
@@ -581,6 +565,22 @@ nicht ausführbar ist, 127, wenn er nicht gefunden wird.
     <message>
         <source>Cinnamon&apos;s power settings</source>
         <translation>die Energieeinstellungen von Cinnamon</translation>
+    </message>
+    <message>
+        <source>Double-click the tray icon to keep this computer awake, or click it and choose the menu&apos;s first item; the same menu has the timer presets.</source>
+        <translation>Doppelklicken Sie auf das Symbol im Systembereich, um diesen Computer wach zu halten, oder klicken Sie darauf und wählen Sie den ersten Eintrag des Menüs; im selben Menü finden Sie die Timer-Vorgaben.</translation>
+    </message>
+    <message>
+        <source>Click the tray icon to keep this computer awake. Right-click it for timer presets.</source>
+        <translation>Klicken Sie auf das Symbol im Systembereich, um diesen Computer wach zu halten. Ein Rechtsklick darauf zeigt die Timer-Vorgaben.</translation>
+    </message>
+    <message>
+        <source>No tray shows the wakecup cup on this desktop yet. On GNOME, install gnome-shell-extension-appindicator and turn it on in Extensions; elsewhere, add a system tray to the panel.</source>
+        <translation>Auf dieser Arbeitsfläche zeigt noch kein Systembereich die wakecup-Tasse. Installieren Sie unter GNOME gnome-shell-extension-appindicator und schalten Sie die Erweiterung in „Erweiterungen“ ein; anderswo fügen Sie der Leiste einen Systembereich hinzu.</translation>
+    </message>
+    <message>
+        <source>wakecup keeps running and its cup appears as soon as the desktop shows tray icons. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel.</source>
+        <translation>wakecup läuft weiter, und die Tasse erscheint, sobald die Arbeitsfläche Symbole im Systembereich zeigt. Installieren Sie unter GNOME das Paket gnome-shell-extension-appindicator, schalten Sie die Erweiterung in „Erweiterungen“ ein und melden Sie sich dann ab und wieder an; anderswo fügen Sie der Leiste einen Systembereich oder einen Bereich für Statusbenachrichtigungen hinzu.</translation>
     </message>
 </context>
 <context>

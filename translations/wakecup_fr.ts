@@ -449,24 +449,8 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
         <translation>le gestionnaire d&apos;énergie de Xfce</translation>
     </message>
     <message>
-        <source>Closed-lid Keep Awake needs the wakecup package</source>
-        <translation>Garder éveillé capot fermé nécessite le paquet wakecup</translation>
-    </message>
-    <message>
-        <source>wakecup&apos;s lid helper is not installed, so a click goes from Keep Awake straight to off. To keep the computer awake with the lid closed, install the wakecup package from %1.</source>
-        <translation>Le programme d&apos;aide pour le capot de wakecup n&apos;est pas installé, un clic passe donc directement de «&#xa0;Garder éveillé&#xa0;» à «&#xa0;Désactivé&#xa0;». Pour garder l&apos;ordinateur éveillé capot fermé, installez le paquet wakecup depuis %1.</translation>
-    </message>
-    <message>
-        <source>Open the tray icon&apos;s menu and choose its first item to keep this computer awake; the same menu has the timer presets.</source>
-        <translation>Ouvrez le menu de l&apos;icône de la zone de notification et choisissez son premier élément pour garder cet ordinateur éveillé&#x202f;; le même menu propose les durées de la minuterie.</translation>
-    </message>
-    <message>
         <source>No system tray found</source>
         <translation>Aucune zone de notification trouvée</translation>
-    </message>
-    <message>
-        <source>This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel. wakecup keeps running and appears as soon as there is one.</source>
-        <translation>Ce bureau n&apos;affiche aucune icône de zone de notification, la tasse de wakecup ne peut donc pas apparaître. Sous GNOME, installez le paquet gnome-shell-extension-appindicator et activez son extension dans Extensions, puis déconnectez-vous et reconnectez-vous&#x202f;; ailleurs, ajoutez au tableau de bord une zone de notification (System Tray ou Status Notifier). wakecup continue de tourner et apparaît dès qu&apos;il y en a une.</translation>
     </message>
     <message>
         <source>Usage: wakecup [COMMAND]
@@ -563,7 +547,7 @@ ne peut pas être exécutée, 127 si elle est introuvable.
     </message>
     <message>
         <source>Closed-lid Keep Awake ended</source>
-        <translation>«&#xa0;Garder éveillé&#xa0;» capot fermé a pris fin</translation>
+        <translation>Mode capot fermé terminé</translation>
     </message>
     <message>
         <source>The system&apos;s lid settings changed, so closing the lid may put this computer to sleep. Keep Awake is still on.</source>
@@ -580,6 +564,22 @@ ne peut pas être exécutée, 127 si elle est introuvable.
     <message>
         <source>Cinnamon&apos;s power settings</source>
         <translation>les réglages d&apos;énergie de Cinnamon</translation>
+    </message>
+    <message>
+        <source>Double-click the tray icon to keep this computer awake, or click it and choose the menu&apos;s first item; the same menu has the timer presets.</source>
+        <translation>Double-cliquez sur l&apos;icône de la zone de notification pour garder cet ordinateur éveillé, ou cliquez dessus et choisissez le premier élément du menu&#x202f;; le même menu propose les durées de la minuterie.</translation>
+    </message>
+    <message>
+        <source>Click the tray icon to keep this computer awake. Right-click it for timer presets.</source>
+        <translation>Cliquez sur l&apos;icône de la zone de notification pour garder cet ordinateur éveillé. Un clic droit dessus propose les durées de la minuterie.</translation>
+    </message>
+    <message>
+        <source>No tray shows the wakecup cup on this desktop yet. On GNOME, install gnome-shell-extension-appindicator and turn it on in Extensions; elsewhere, add a system tray to the panel.</source>
+        <translation>Aucune zone de notification n&apos;affiche encore la tasse de wakecup sur ce bureau. Sous GNOME, installez gnome-shell-extension-appindicator et activez-la dans Extensions&#x202f;; ailleurs, ajoutez une zone de notification au tableau de bord.</translation>
+    </message>
+    <message>
+        <source>wakecup keeps running and its cup appears as soon as the desktop shows tray icons. On GNOME, install the package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log out and back in; elsewhere, add a system tray or status notifier area to the panel.</source>
+        <translation>wakecup continue de fonctionner et sa tasse apparaît dès que le bureau affiche des icônes de notification. Sous GNOME, installez le paquet gnome-shell-extension-appindicator et activez son extension dans Extensions, puis déconnectez-vous et reconnectez-vous&#x202f;; ailleurs, ajoutez une zone de notification ou une zone d&apos;éléments d&apos;état au tableau de bord.</translation>
     </message>
 </context>
 <context>

@@ -54,17 +54,32 @@ Wording linuxWording(const std::string& helperPath) {
             "Click the tray icon to keep this computer awake. Press and hold, or "
             "right-click, for timer presets.",
         .menuHostHelpText =
-            "Open the tray icon's menu and choose its first item to keep this computer awake; "
-            "the same menu has the timer presets.",
+            "Double-click the tray icon to keep this computer awake, or click it and choose the "
+            "menu's first item; the same menu has the timer presets.",
+        .clickHostHelpText =
+            "Click the tray icon to keep this computer awake. Right-click it for timer presets.",
+        .noTrayHelpText =
+            "No tray shows the wakecup cup on this desktop yet. On GNOME, install "
+            "gnome-shell-extension-appindicator and turn it on in Extensions; elsewhere, add a "
+            "system tray to the panel.",
         .clickTurnsOn = "Turn On Keep Awake",
         .clickTurnsOnClosedLid = "Keep Awake with the Lid Closed",
         .clickTurnsOff = "Turn Off",
-        .closedLidSkippedTitle = "Closed-lid Keep Awake needs the wakecup package",
-        .closedLidSkippedBody =
-            "wakecup's lid helper is not installed, so a click goes from Keep Awake straight to "
-            "off. To keep the computer awake with the lid closed, install the wakecup package "
-            "from " WAKECUP_PACKAGE_ADDRESS ".",
     };
+}
+
+std::string helpLine(const Wording& wording, TrayGestures gestures) {
+    switch (gestures) {
+        case TrayGestures::clickHoldRightClick:
+            return wording.helpText;
+        case TrayGestures::clickRightClick:
+            return wording.clickHostHelpText;
+        case TrayGestures::menuOnClick:
+            return wording.menuHostHelpText;
+        case TrayGestures::none:
+            break;
+    }
+    return wording.noTrayHelpText;
 }
 
 }  // namespace wakecup::linux_backend

@@ -78,7 +78,6 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup", "Xfce's power manager"),
         QT_TRANSLATE_NOOP("wakecup", "MATE's power manager"),
         QT_TRANSLATE_NOOP("wakecup", "Cinnamon's power settings"),
-        QT_TRANSLATE_NOOP("wakecup", "Closed-lid Keep Awake needs the wakecup package"),
         QT_TRANSLATE_NOOP("wakecup", "wakecup turned off"),
         QT_TRANSLATE_NOOP("wakecup",
                           "Your computer was getting hot. Keep Awake was disabled for safety. You "
@@ -91,16 +90,23 @@ const std::vector<const char*>& cataloguedTexts() {
                           "Click the tray icon to keep this computer awake. Press and hold, or "
                           "right-click, for timer presets."),
         QT_TRANSLATE_NOOP("wakecup",
-                          "Open the tray icon's menu and choose its first item to keep this "
-                          "computer awake; the same menu has the timer presets."),
+                          "Double-click the tray icon to keep this computer awake, or click it "
+                          "and choose the menu's first item; the same menu has the timer presets."),
+        QT_TRANSLATE_NOOP("wakecup",
+                          "Click the tray icon to keep this computer awake. Right-click it for "
+                          "timer presets."),
+        QT_TRANSLATE_NOOP("wakecup",
+                          "No tray shows the wakecup cup on this desktop yet. On GNOME, install "
+                          "gnome-shell-extension-appindicator and turn it on in Extensions; "
+                          "elsewhere, add a system tray to the panel."),
         // The no-tray notice.
         QT_TRANSLATE_NOOP("wakecup", "No system tray found"),
         QT_TRANSLATE_NOOP(
             "wakecup",
-            "This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install "
-            "the package gnome-shell-extension-appindicator and turn its extension on in "
-            "Extensions, then log out and back in; elsewhere, add a system tray or status notifier "
-            "area to the panel. wakecup keeps running and appears as soon as there is one."),
+            "wakecup keeps running and its cup appears as soon as the desktop shows tray icons. On "
+            "GNOME, install the package gnome-shell-extension-appindicator and turn its extension "
+            "on in Extensions, then log out and back in; elsewhere, add a system tray or status "
+            "notifier area to the panel."),
         // Start-up.
         QT_TRANSLATE_NOOP("wakecup",
                           "no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set"),
@@ -175,11 +181,6 @@ const std::vector<ComposedText>& composedTexts() {
                            "root. To use Keep Awake with the lid closed, install the wakecup "
                            "package from %2."),
          "vv"},
-        {QT_TRANSLATE_NOOP("wakecup",
-                           "wakecup's lid helper is not installed, so a click goes from Keep Awake "
-                           "straight to off. To keep the computer awake with the lid closed, "
-                           "install the wakecup package from %1."),
-         "v"},
         {QT_TRANSLATE_NOOP("wakecup",
                            "Closing the lid is handled by %1, and wakecup could not set it to do "
                            "nothing. Keep Awake is still on, but closing the lid may put this "

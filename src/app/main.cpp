@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,14 @@ void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext& context,
     ::_exit(1);
 }
 
+// What works on the tray that shows the icon now.
+lb::TrayGestures currentTrayGestures(const lb::TrayStatusBar* bar) {
+    const auto host = bar != nullptr ? bar->currentHost() : lb::TrayHost::none;
+    return lb::trayGestures(
+        host, host == lb::TrayHost::statusNotifier &&
+                  lb::statusNotifierHostOpensMenuOnClick(QDBusConnection::sessionBus()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,11 +172,9 @@ int main(int argc, char** argv) {
 
     const auto wording = lb::linuxWording(lb::installedHelperPath());
     // The help line tells how to use the icon where it is shown now.
-    auto settingsContent = [&wording](bool menuHost) {
+    auto settingsContent = [&wording](lb::TrayGestures gestures) {
         auto shown = wording;
-        if (menuHost) {
-            shown.helpText = shown.menuHostHelpText;
-        }
+        shown.helpText = lb::helpLine(wording, gestures);
         return wakecup::ContentView::body(shown);
     };
     if (dialogHost) {
@@ -180,15 +187,21 @@ int main(int argc, char** argv) {
     if (frames == lb::WindowFrames::toolkit &&
         QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         dialogs = std::make_shared<lb::DialogProcess>();
+        // Where the session has an X server beside the compositor (GNOME's Xwayland), the
+        // dialogs go there: the compositor frames X11 windows and honours a dialog's centred
+        // place, where a Wayland window gets the toolkit's frames and the top-left corner.
+        if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+            dialogs->setChildPlatform(QStringLiteral("xcb"));
+        }
     }
-    lb::SettingsWindow settingsWindow(settingsContent(false));
+    lb::SettingsWindow settingsWindow(settingsContent(lb::TrayGestures::clickHoldRightClick));
     std::shared_ptr<lb::TrayStatusBar> trayBar;
     auto showSettings = [&settingsWindow, &trayBar, &settingsContent, &dialogs] {
-        const bool menuHost = trayBar && trayBar->currentHost() == lb::TrayHost::statusNotifier;
-        if (dialogs && dialogs->showSettings(menuHost)) {
+        const auto gestures = currentTrayGestures(trayBar.get());
+        if (dialogs && dialogs->showSettings(gestures)) {
             return;
         }
-        settingsWindow.setContent(settingsContent(menuHost));
+        settingsWindow.setContent(settingsContent(gestures));
         settingsWindow.show();
     };
     auto claim = lb::SingleInstance::claim(showSettings);

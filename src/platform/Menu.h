@@ -39,6 +39,9 @@ struct MenuItem {
     bool isEnabled = true;
     std::string keyEquivalent{};
     std::weak_ptr<ActionTarget> target{};
+    // A disabled line that titles the items below it: a host that draws headings may show it as
+    // one, without its checkmark.
+    bool titlesWhatFollows = false;
 
     static MenuItem separator() {
         MenuItem item;

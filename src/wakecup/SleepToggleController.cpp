@@ -164,13 +164,7 @@ void SleepToggleController::performActionNow(std::string_view action,
 }
 
 std::optional<ModeRefusal> SleepToggleController::cycleMode() {
-    const Mode next = clickMode();
-    if (next != state_.nextMode() && !toldClosedLidSkipped_) {
-        toldClosedLidSkipped_ = true;
-        platform_.userNotifications->add(alerts::notification(
-            platform_.wording.closedLidSkippedTitle, platform_.wording.closedLidSkippedBody));
-    }
-    requestMode(next);
+    requestMode(clickMode());
     return refusal_;
 }
 

@@ -267,7 +267,6 @@ class SleepToggleController final : public platform::ActionTarget,
     std::deque<std::function<void()>> deferred_;
     // Why the step now deciding a change refused it, if it did.
     std::optional<ModeRefusal> refusal_;
-    bool toldClosedLidSkipped_ = false;
     std::function<void()> onRefresh_;
     // The mode in force before the step now deciding a change, while that step waits on an alert.
     std::optional<SleepState::Mode> deciding_;

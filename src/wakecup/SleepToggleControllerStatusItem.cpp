@@ -79,6 +79,10 @@ platform::Menu SleepToggleController::currentMenu() {
                                   softwareUpdates_->canCheckForUpdates(),
                                   platform_.mainQueue->now());
     auto menu = snapshot.build(weak_from_this());
+    // Without its helper the closed-lid mode cannot be had here, and a click passes over it.
+    if (!lidSleep_->isHelperInstalled()) {
+        StatusItemMenu::markUnavailable(menu, Mode::keepAwakeClosedLid);
+    }
     if (statusItem_ && statusItem_->menuTakesTheClick()) {
         StatusItemMenu::addClickItem(menu, clickTitle(), weak_from_this());
     }

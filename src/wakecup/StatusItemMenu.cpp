@@ -75,6 +75,16 @@ std::string StatusItemMenu::timerText() const {
            " left";
 }
 
+void StatusItemMenu::markUnavailable(platform::Menu& menu, Mode mode) {
+    const platform::RepresentedObject raw = SleepState::rawValue(mode);
+    for (auto& item : menu.items) {
+        if (item.action == selectors::kToggleModeAvailability && item.representedObject == raw) {
+            item.isOn = false;
+            item.isEnabled = false;
+        }
+    }
+}
+
 void StatusItemMenu::addClickItem(platform::Menu& menu, std::string title,
                                   const std::weak_ptr<platform::ActionTarget>& target) {
     MenuItem click{.title = std::move(title), .action = selectors::kCycleMode};
@@ -103,8 +113,10 @@ platform::Menu StatusItemMenu::build(const std::weak_ptr<platform::ActionTarget>
         items.push_back(MenuItem{.title = "Indefinitely",
                                  .action = selectors::kKeepAwakeIndefinitely,
                                  .isOn = !keepAwakeUntil_.has_value()});
-        items.push_back(MenuItem{
-            .title = timerText(), .isOn = keepAwakeUntil_.has_value(), .isEnabled = false});
+        items.push_back(MenuItem{.title = timerText(),
+                                 .isOn = keepAwakeUntil_.has_value(),
+                                 .isEnabled = false,
+                                 .titlesWhatFollows = true});
         for (const auto& preset : durationPresets) {
             items.push_back(MenuItem{.title = std::string(preset.title),
                                      .action = selectors::kKeepAwakeForPreset,

@@ -38,6 +38,10 @@ class StatusItemMenu {
     // A new menu whose every item targets `target`.
     platform::Menu build(const std::weak_ptr<platform::ActionTarget>& target) const;
 
+    // Shows `mode`'s row under "Cycle through" as one that cannot be chosen here: no checkmark,
+    // disabled. The person's choice stays stored for when the mode can be had.
+    static void markUnavailable(platform::Menu& menu, SleepState::Mode mode);
+
     // Puts an item that does what a click does, titled `title`, and a separator at the top.
     static void addClickItem(platform::Menu& menu, std::string title,
                              const std::weak_ptr<platform::ActionTarget>& target);

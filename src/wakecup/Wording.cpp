@@ -38,11 +38,11 @@ Wording Wording::macOS() {
         .keepingAwakeWhileHeld = "Keeping Mac awake while a command runs",
         .helpText = ContentView::helpText,
         .menuHostHelpText = ContentView::helpText,
+        .clickHostHelpText = ContentView::helpText,
+        .noTrayHelpText = ContentView::helpText,
         .clickTurnsOn = "Turn On Keep Awake",
         .clickTurnsOnClosedLid = "Keep Awake with the Lid Closed",
         .clickTurnsOff = "Turn Off Keep Awake",
-        .closedLidSkippedTitle = "Keep Awake with the lid closed is not available",
-        .closedLidSkippedBody = "Clicks skip that mode until its helper is installed.",
     };
 }
 

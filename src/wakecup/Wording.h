@@ -36,17 +36,18 @@ struct Wording {
     std::string keepingAwakeLidSleepPrevented;
     // While a hold (a command run under the keep-awake) is in force.
     std::string keepingAwakeWhileHeld;
-    // The settings panel's help line.
+    // The settings panel's help line, where a press can be held.
     std::string helpText;
     // The help line where the host opens the menu on a click and offers no press-and-hold.
     std::string menuHostHelpText;
+    // The help line where the host passes a click on but no press-and-hold.
+    std::string clickHostHelpText;
+    // The help line while nothing shows the icon: how to get a tray.
+    std::string noTrayHelpText;
     // The menu's first item where the host opens the menu on a click: what a click does.
     std::string clickTurnsOn;
     std::string clickTurnsOnClosedLid;
     std::string clickTurnsOff;
-    // Told once a run when a click passes over the closed-lid mode because its helper is missing.
-    std::string closedLidSkippedTitle;
-    std::string closedLidSkippedBody;
 
     static Wording macOS();
 };

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -100,8 +102,8 @@ std::vector<std::string> shownClickItem(const std::string& title) {
 // Title, message and buttons of an alert as the Qt edge shows it.
 std::vector<std::string> shownAlert(const platform::Alert& alert) {
     const auto box = makeMessageBox(alert);
-    std::vector<std::string> texts = {box->text().toStdString(),
-                                      box->informativeText().toStdString()};
+    std::vector<std::string> texts = {unbrokenText(box->text()).toStdString(),
+                                      unbrokenText(box->informativeText()).toStdString()};
     for (const QAbstractButton* button : alertButtons(*box)) {
         texts.push_back(button->text().toStdString());
     }
@@ -131,7 +133,7 @@ std::vector<std::string> shownPanel() {
     SettingsPanel panel{ContentView::body(linuxWording(kHelper))};
     std::vector<std::string> texts;
     for (const QLabel* label : panel.findChildren<QLabel*>()) {
-        texts.push_back(label->text().toStdString());
+        texts.push_back(unbrokenText(label->text()).toStdString());
     }
     return texts;
 }
@@ -320,18 +322,6 @@ std::vector<ShownRow> edgeRows() {
           "oder gehört nicht root. Um „Wach halten“ auch zugeklappt zu nutzen, installieren Sie "
           "das Paket wakecup von " WAKECUP_PACKAGE_ADDRESS ".",
           "OK"}},
-        // Once a run, when a click passes over the closed-lid mode.
-        {"closed-lid mode passed over",
-         "fr",
-         [=] {
-             return std::vector{shownText(wording.closedLidSkippedTitle).toStdString(),
-                                shownText(wording.closedLidSkippedBody).toStdString()};
-         },
-         {"Garder éveillé capot fermé nécessite le paquet wakecup",
-          "Le programme d'aide pour le capot de wakecup n'est pas installé, un clic passe donc "
-          "directement de «\u00a0Garder éveillé\u00a0» à «\u00a0Désactivé\u00a0». Pour garder "
-          "l'ordinateur éveillé capot fermé, installez le paquet wakecup "
-          "depuis " WAKECUP_PACKAGE_ADDRESS "."}},
         // The desktop's name is translated in turn.
         {"lid handled by the desktop",
          "fr",
@@ -456,7 +446,7 @@ TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
     shown.push_back(wording.helpText);
     for (const auto& text :
          {wording.menuHostHelpText, wording.clickTurnsOn, wording.clickTurnsOnClosedLid,
-          wording.clickTurnsOff, wording.closedLidSkippedTitle, wording.closedLidSkippedBody,
+          wording.clickTurnsOff, wording.clickHostHelpText, wording.noTrayHelpText,
           statusItemToolTip(stateIn(Mode::keepAwake), false, std::nullopt, kNow, wording, true),
           std::string(kNoTrayTitle), std::string(kNoTrayAdvice)}) {
         shown.push_back(text);
@@ -479,6 +469,31 @@ TEST(TranslationTest, EveryTextIsTranslatedWithItsParts) {
                 EXPECT_FALSE(translator->translate(kTextContext, text.c_str()).isEmpty())
                     << language << ": not translated: " << text;
             }
+        }
+    }
+}
+
+// A notification daemon shows the title on one line in a bold 11-point font and cuts the rest.
+// The narrowest measured, xfce4-notifyd 0.7 (Debian 12) with its default theme, showed "Closed-lid
+// Keep Awake needs the wak…" of a longer title (GNOME Shell 43 gives the title 381 pixels). Every
+// title wakecup sends fits in that width, in every language, measured in DejaVu Sans, the fonts'
+// fallback and wider than GNOME's Cantarell, at 11 points on a 96-dpi screen.
+TEST(TranslationTest, NotificationTitlesFitTheDaemonsTitleLine) {
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int titleLine =
+        metrics.horizontalAdvance(QStringLiteral("Closed-lid Keep Awake needs the wak"));
+    const auto wording = linuxWording(kHelper);
+    const std::vector<std::string> titles = {"wakecup turned off", wording.lidSleepLostTitle,
+                                             kNoTrayTitle};
+    for (const char* language : {"en", "de", "fr"}) {
+        const SessionLanguage session({language});
+        for (const auto& title : titles) {
+            const QString shown = shownText(title);
+            EXPECT_LE(metrics.horizontalAdvance(shown), titleLine)
+                << language << ": " << shown.toStdString();
         }
     }
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/LinuxWording.h"
 #include "platform/ShellWord.h"
@@ -103,16 +106,68 @@ TEST(WordingTest, TheMissingHelperTextsSayWhereToGetThePackage) {
     const std::string address = WAKECUP_PROJECT_URL_SETTING;
     ASSERT_FALSE(address.empty());
 
-    EXPECT_EQ(linuxWording("/usr/libexec/wakecup/wakecup-lid").closedLidSkippedBody,
-              "wakecup's lid helper is not installed, so a click goes from Keep Awake straight to "
-              "off. To keep the computer awake with the lid closed, install the wakecup package "
-              "from " +
-                  address + ".");
     EXPECT_EQ(alerts::helperMissingError("/usr/libexec/wakecup/wakecup-lid").informativeText,
               "wakecup's lid helper is not installed: /usr/libexec/wakecup/wakecup-lid is missing "
               "or not owned by root. To use Keep Awake with the lid closed, install the wakecup "
               "package from " +
                   address + ".");
+}
+
+// The about panel names what works on the tray in use: a hold only where a press reaches the icon,
+// GNOME's double click and menu, and the way to a tray where there is none.
+TEST(WordingTest, TheHelpLineNamesWhatWorksOnTheTrayInUse) {
+    const auto wording = linuxWording("/usr/libexec/wakecup/wakecup-lid");
+    struct Case {
+        const char* name;
+        TrayHost host;
+        bool opensMenuOnClick;
+        std::vector<std::string> names;
+        std::vector<std::string> leavesOut;
+    };
+    const Case cases[] = {
+        {"X11 tray",
+         TrayHost::xembed,
+         false,
+         {"Click the tray icon", "Press and hold", "right-click"},
+         {}},
+        {"X11 tray beside GNOME's watcher",
+         TrayHost::xembed,
+         true,
+         {"Press and hold"},
+         {"Double-click"}},
+        {"status-notifier host that passes clicks",
+         TrayHost::statusNotifier,
+         false,
+         {"Click the tray icon to keep", "Right-click"},
+         {"hold", "first item"}},
+        {"GNOME's AppIndicator extension",
+         TrayHost::statusNotifier,
+         true,
+         {"Double-click", "first item", "timer presets"},
+         {"hold", "Right-click"}},
+        {"no tray",
+         TrayHost::none,
+         false,
+         {"gnome-shell-extension-appindicator", "system tray"},
+         {"Click the tray icon", "hold"}},
+        {"no tray on GNOME",
+         TrayHost::none,
+         true,
+         {"gnome-shell-extension-appindicator"},
+         {"Click the tray icon", "Double-click"}},
+    };
+    std::set<std::string> lines;
+    for (const auto& c : cases) {
+        const auto line = helpLine(wording, trayGestures(c.host, c.opensMenuOnClick));
+        lines.insert(line);
+        for (const auto& part : c.names) {
+            EXPECT_NE(line.find(part), std::string::npos) << c.name << ": " << line;
+        }
+        for (const auto& part : c.leavesOut) {
+            EXPECT_EQ(line.find(part), std::string::npos) << c.name << ": " << line;
+        }
+    }
+    EXPECT_EQ(lines.size(), 4U);  // one line per kind of tray
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ class DesktopSession:
         return re.findall(r'string "([^"]*)"', reply)
 
     def menu_entries(self, service):
-        """The (id, label, enabled) of each top-level entry, separators as label None."""
+        """The (id, label, enabled) of each top-level entry, separators as label None; a
+        separator with a label (a heading, where the host draws one) as that label, disabled."""
         reply = self.call(service, "/MenuBar", DBUSMENU + ".GetLayout", "int32:0", "int32:1",
                           "array:string:")
         entries = []
@@ -193,9 +194,10 @@ class DesktopSession:
             label = re.search(r'string "label"\s+variant\s+string "((?:[^"\\]|\\.)*)"', block)
             separator = re.search(r'string "type"\s+variant\s+string "separator"', block)
             disabled = re.search(r'string "enabled"\s+variant\s+boolean false', block)
-            entries.append((int(found.group(1)),
-                            None if separator else (label.group(1) if label else ""),
-                            not disabled))
+            if separator:
+                entries.append((int(found.group(1)), label.group(1) if label else None, False))
+                continue
+            entries.append((int(found.group(1)), label.group(1) if label else "", not disabled))
         return entries
 
     def choose(self, service, entry_id):

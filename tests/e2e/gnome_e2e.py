@@ -26,6 +26,7 @@ import time
 
 from desktop_session import (DBUSMENU, Failure, WATCHER, ok, qt_warnings, run_desktop,
                              wait_exit, wait_for)
+from shell_menu import install as install_menu_reporter, menu_holds_the_state
 
 EXTENSION = "ubuntu-appindicators@ubuntu.com"
 TOOLS = ["gnome-shell", "gnome-session", "dbus-daemon", "dbus-send", "dbus-monitor", "gsettings",
@@ -235,6 +236,7 @@ def labels(entries):
 
 def scenario(session, wakecup):
     session.start_buses()
+    install_menu_reporter(session)
     start_gnome(session)
     watch_menu_calls(session)
     env = dict(session.env, WAYLAND_DISPLAY="wayland-0", QT_QPA_PLATFORM="wayland")
@@ -263,6 +265,10 @@ def scenario(session, wakecup):
     ok(f"from Off the menu starts with {first!r} and shows \"Cycle through\" as a heading")
 
     click_first_entry(session, wakecup, env, first_id)
+    menu_holds_the_state(session, wakecup, env, item, WIDTH)
+    ok("the shell's own copy of the menu reads as the state after a click, a preset, the "
+       "closed-lid toggle, the first entry, `wakecup on 15m` and `wakecup off`, and its first "
+       "entry does what it says")
     tooltip = wait_for(lambda: session.item_tooltip(service), 5, "the tooltip")
     status = session.run([wakecup, "status"], env=env).stdout
     if tooltip not in status:

@@ -15,7 +15,6 @@ Set WAKECUP_E2E_KEEP=1 to keep the logs.
 
 import json
 import os
-import re
 import sys
 import time
 
@@ -27,7 +26,6 @@ from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wai
 
 TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "dbus-monitor",
          "fusermount3", "plasma-apply-colorscheme"]
-SKIPPED_TITLE = "Closed-lid Keep Awake needs the wakecup package"
 # The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
 DARK_INK = 96
 LIGHT_INK = 160
@@ -89,7 +87,7 @@ def scheme_scenario(session, service):
 
 
 def clicks_without_helper(session, wakecup, service):
-    """Clicks pass over the closed-lid mode, and the first one that does says so, once a run."""
+    """Clicks pass over the closed-lid mode without a word: the menu shows it cannot be had."""
     session.spawn(["dbus-monitor", "--session",
                    "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
                   "notifications.log")
@@ -105,18 +103,16 @@ def clicks_without_helper(session, wakecup, service):
                  "int32:10", "int32:10")
     wait_for(lambda: mode(session, wakecup) == "off", 10, "the last click to off")
     ok("clicks go off -> Keep Awake -> off, again and again, without the lid helper")
-    # The program's own word that the helper is absent: the notification, sent once.
-    wait_for(lambda: SKIPPED_TITLE in session.log("notifications.log"), 10,
-             f"the notification {SKIPPED_TITLE!r}")
+    time.sleep(1)  # a notification would be on its way by now
     sent = session.log("notifications.log")
-    count = sent.count(f'string "{SKIPPED_TITLE}"')
-    if count != 1:
-        raise Failure(f"{count} notifications {SKIPPED_TITLE!r} for three passes over the mode")
-    where = re.search(r"install the wakecup package from (\S+)\.\"", sent)
-    if not where:
-        raise Failure("the notification does not say where to get the package: " + sent)
-    ok(f"no lid helper in this run: the first pass says so once, {SKIPPED_TITLE!r}, and names "
-       f"{where.group(1)}")
+    if "member=Notify" in sent:
+        raise Failure("passing over the mode sent a notification: " + sent[-600:])
+    row = [entry for entry in session.menu_entries(service)
+           if entry[1] == "Keep Awake (closed lid)"]
+    if not row or row[0][2]:
+        raise Failure(f"without the lid helper the closed-lid row is {row!r}, not disabled")
+    ok("no lid helper in this run: no notification for passing over the mode, and the menu "
+       "shows \"Keep Awake (closed lid)\" disabled")
 
 
 def scenario(session, wakecup):

@@ -4,13 +4,16 @@
 
 Under Xvfb with a private session bus: tint2 with a dark translucent (ARGB) tray, polybar 3.6
 with a dark and a light bar (a fresh start, then three bar restarts), mate-panel with a dark
-theme; then sway (headless backend, as an unprivileged user) with waybar, a dark bar and a
-transparent tray. Each panel starts once. On every panel the icon must be docked (X11: its
+theme; mate-panel (settings in dconf) and xfce4-panel (xfconf) given a dark colour while wakecup
+runs, xfce4-panel also with the item on its status-notifier host; lxqt-panel with a dark
+colour in its panel.conf; then sway (headless backend,
+as an unprivileged user) with waybar: a dark bar and a transparent tray, Debian's own style,
+and a grey bar with GTK's default look. On every panel the icon must be docked (X11: its
 window viewable inside the tray; Wayland: the item registered with waybar's watcher) within 2 s,
 and the cup's pixels, measured on a screenshot (import / grim), must stand out from the panel
-around it. On waybar a right click on the cup (a virtual pointer of the test's own) opens the
-menu, and clicking its first entry turns Keep Awake on. No Qt warning may appear on wakecup's
-stderr.
+around it; a recoloured panel within 5 s. On waybar a right click on the cup (a virtual pointer
+of the test's own) opens the menu, and clicking its first entry turns Keep Awake on. No Qt
+warning may appear on wakecup's stderr.
 
     panel_contrast_e2e.py PATH/TO/wakecup
 
@@ -36,7 +39,9 @@ import tray_e2e
 from tray_e2e import Failure, ok, wait_exit, wait_for
 
 TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "dbus-daemon",
-         "dbus-send", "tint2", "polybar", "mate-panel", "sway", "waybar", "grim", "setpriv"]
+         "dbus-send", "tint2", "polybar", "mate-panel", "gsettings", "xfce4-panel",
+         "xfconf-query", "lxqt-panel", "sway", "waybar", "grim",
+         "setpriv"]
 VISIBLE_SECONDS = 2.0
 DARK = "#202020"
 LIGHT = "#efefef"
@@ -91,6 +96,13 @@ WAYBAR_STYLE = f"""
 window#waybar {{ background-color: {DARK}; color: #ffffff; }}
 #tray {{ background-color: transparent; }}
 """
+# A mid-dark bar whose tray has no background of its own.
+WAYBAR_GREY_STYLE = """
+* { font-family: sans-serif; font-size: 13px; }
+window#waybar { background-color: #454545; color: #ffffff; }
+#tray { background-color: transparent; }
+"""
+DEBIAN_WAYBAR_STYLE = "/etc/xdg/waybar/style.css"
 SWAY_CONFIG = """
 output HEADLESS-1 resolution 640x480 position 0 0 bg #808080 solid_color
 default_border none
@@ -301,6 +313,197 @@ def mate_panel_dark(session):
     session.stop_panel()
 
 
+MATE_BACKGROUND = ("org.mate.panel.toplevel.background:"
+                   "/org/mate/panel/toplevels/top/background/")
+# How soon the cup follows a panel given another colour while it is docked.
+FOLLOWS_SECONDS = 5.0
+SETTLED_SECONDS = 4.0
+
+
+def cup_box_and_contrast(grey, before):
+    """Where the cup is on a top panel, from how the screen `grey` differs from `before`
+    (taken before wakecup started), and (panel grey beside it, cup pixels that stand out)."""
+    rows = 48
+    changed = [i for i in range(SCREEN[0] * rows) if abs(grey[i] - before[i]) >= 24]
+    if not changed:
+        return None
+    xs, ys = [i % SCREEN[0] for i in changed], [i // SCREEN[0] for i in changed]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def contrast_at(grey, box):
+    """(the panel's grey just left and right of `box`, in its rows; the pixels in `box` that
+    stand out from it)."""
+    left, top, right, bottom = box
+    ring = [grey[y * SCREEN[0] + x] for y in range(top, bottom)
+            for x in [*range(max(0, left - 6), left), *range(right, min(SCREEN[0], right + 6))]]
+    panel = max(set(ring), key=ring.count)
+    count = sum(1 for y in range(top, bottom) for x in range(left, right)
+                if abs(grey[y * SCREEN[0] + x] - panel) >= STANDS_OUT)
+    return panel, count
+
+
+def cup_follows_the_panel(session, name, recolour, platform=None):
+    """wakecup started on a light panel: the cup stands out from it; long after, `recolour()`
+    makes the panel dark, and within a few seconds the cup stands out from the dark panel. The
+    cup is found where the screen changed when wakecup came, which holds for the X11 tray's
+    icon window and for the panel's own drawing of a status-notifier item alike; `platform`
+    runs wakecup on another Qt platform (offscreen: no X11 tray, the status-notifier route)."""
+    def screen(shot):
+        path = os.path.join(session.workdir, f"{name}-{shot}-screen.png")
+        result = session.run(["import", "-window", "root", path])
+        if result.returncode != 0:
+            raise Failure("screenshot failed: " + result.stderr)
+        return session.gray(path, *SCREEN), path
+    time.sleep(1)  # the panel has drawn itself
+    before, _ = screen("before")
+    if platform:
+        session.env["QT_QPA_PLATFORM"] = platform
+    try:
+        process = session.start_logged_wakecup()
+    finally:
+        session.env.pop("QT_QPA_PLATFORM", None)
+    last = {}
+
+    def measured(shot, dark):
+        grey, path = screen(shot)
+        box = last.get("box") or cup_box_and_contrast(grey, before)
+        if box is None:
+            return None
+        panel, count = contrast_at(grey, box)
+        last.update(box=box, panel=panel, count=count, path=path)
+        return (panel < 96) == dark and count >= ENOUGH_PIXELS
+
+    try:
+        wait_for(lambda: measured("light", False), 20, "the cup on the light panel")
+    except Failure:
+        raise Failure(f"{name}: the cup does not stand out from the light panel: {last}")
+    ok(f"{name} (light): {last['count']} cup pixels stand out (panel grey {last['panel']})")
+    # Long after the start, when the icon has stopped looking at a panel that is still painting.
+    time.sleep(SETTLED_SECONDS)
+    recolour()
+    changed = time.monotonic()
+    try:
+        wait_for(lambda: measured("recoloured", True), FOLLOWS_SECONDS,
+                 "the cup to follow the panel's new colour")
+    except Failure:
+        raise Failure(f"{name}: {FOLLOWS_SECONDS:.0f} s after the panel turned dark only "
+                      f"{last.get('count')} cup pixels stand out (panel grey "
+                      f"{last.get('panel')}); see {last.get('path')}")
+    ok(f"{name} given a dark colour while wakecup runs: the cup follows within "
+       f"{figure(time.monotonic() - changed)}; {last['count']} cup pixels stand out (panel grey "
+       f"{last['panel']})")
+    session.stop_wakecup(process)
+
+
+def mate_panel_recoloured(session, platform=None):
+    """mate-panel with its settings in dconf, as a MATE session keeps them: a light panel colour,
+    then a dark one set with gsettings while wakecup runs."""
+    def set_background(key, value):
+        result = session.run(["gsettings", "set", MATE_BACKGROUND, key, value])
+        if result.returncode != 0:
+            raise Failure(f"gsettings set {key} {value}: {result.stderr}")
+    set_background("type", "color")
+    set_background("color", LIGHT)
+    session.env["XDG_CURRENT_DESKTOP"] = "MATE"
+    try:
+        session.start_panel_process(["mate-panel"], "mate-panel-dconf.out",
+                                    env={"GSETTINGS_BACKEND": "dconf"})
+        cup_follows_the_panel(session, "mate-panel" + (f"-{platform}" if platform else ""),
+                              lambda: set_background("color", DARK), platform)
+    finally:
+        session.env.pop("XDG_CURRENT_DESKTOP", None)
+    session.stop_panel()
+
+
+def xfce_panel_recoloured(session, platform=None):
+    """xfce4-panel with a solid light background, given a dark colour through xfconf while
+    wakecup runs, as its preferences dialog does."""
+    def background(level):
+        grey = ["-t", "double", "-s", level]
+        return f"""<property name="background-style" type="uint" value="1"/>
+      <property name="background-rgba" type="array">
+        <value type="double" value="{level}"/><value type="double" value="{level}"/>
+        <value type="double" value="{level}"/><value type="double" value="1"/>
+      </property>""", [*grey, *grey, *grey, "-t", "double", "-s", "1"]
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                          "xfce-perchannel-xml")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "xfce4-panel.xml"), "w", encoding="utf-8") as config:
+        config.write(panels_e2e.XFCE_PANEL.replace(
+            '<property name="dark-mode" type="bool" value="true"/>', "").replace(
+            '<property name="size" type="uint" value="30"/>',
+            '<property name="size" type="uint" value="30"/>\n      ' + background("0.94")[0]))
+    # xfconfd keeps what it read once: a second run starts from the light colour again.
+    session.run(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/background-rgba",
+                 "-n", *background("0.94")[1]])
+
+    def recolour():
+        result = session.run(["xfconf-query", "-c", "xfce4-panel", "-p",
+                              "/panels/panel-1/background-rgba", "-n", *background("0.125")[1]])
+        if result.returncode != 0:
+            raise Failure("xfconf-query failed: " + result.stderr)
+    session.env["XDG_CURRENT_DESKTOP"] = "XFCE"
+    try:
+        session.start_panel_process(["xfce4-panel"], "xfce4-panel.out")
+        cup_follows_the_panel(session, "xfce4-panel" + (f"-{platform}" if platform else ""),
+                              recolour, platform)
+    finally:
+        session.env.pop("XDG_CURRENT_DESKTOP", None)
+    session.stop_panel()
+
+
+def lxqt_panel_colour(session):
+    """lxqt-panel's status-notifier plugin on a panel given a dark colour in its panel.conf, in
+    an LXQt session: the panel's own setting decides, so the cup is light."""
+    folder = os.path.join(session.env["XDG_CONFIG_HOME"], "lxqt")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "panel.conf"), "w", encoding="utf-8") as config:
+        config.write(panels_e2e.LXQT_PANEL.replace("background-color=#e0e0e0",
+                                                   "background-color=" + DARK))
+    session.env["XDG_CURRENT_DESKTOP"] = "LXQt"
+    try:
+        session.panel = session.spawn(["lxqt-panel"], "lxqt-panel.out")
+        wait_for(lambda: "boolean true" in session.watcher_property(
+            "IsStatusNotifierHostRegistered"), 30, "lxqt-panel's status notifier host")
+        time.sleep(1)  # the panel has drawn itself
+        path = os.path.join(session.workdir, "lxqt-before-screen.png")
+        session.run(["import", "-window", "root", path])
+        before = session.gray(path, *SCREEN)
+        process = session.start_logged_wakecup()
+        last = {}
+
+        def stands_out():
+            shot = os.path.join(session.workdir, "lxqt-screen.png")
+            session.run(["import", "-window", "root", shot])
+            grey = session.gray(shot, *SCREEN)
+            box = cup_box_and_contrast(grey, before)
+            if box is None:
+                return None
+            panel, count = contrast_at(grey, box)
+            last.update(box=box, panel=panel, count=count, path=shot)
+            return panel < 96 and count >= ENOUGH_PIXELS
+        try:
+            wait_for(stands_out, 10, "the cup on lxqt-panel")
+        except Failure:
+            raise Failure(f"lxqt-panel (dark colour): the cup does not stand out: {last}")
+        ok(f"lxqt-panel (dark colour in panel.conf): {last['count']} cup pixels stand out (panel "
+           f"grey {last['panel']})")
+        session.stop_wakecup(process)
+    finally:
+        session.env.pop("XDG_CURRENT_DESKTOP", None)
+    session.stop_panel()
+
+
+def panels_recoloured(session):
+    mate_panel_recoloured(session)
+    xfce_panel_recoloured(session)
+    # Also where the panel's status-notifier host shows the item: the panel's settings say its
+    # colour. (mate-panel 1.26's host shows no picture for a pixmap-only item, so XFCE only.)
+    xfce_panel_recoloured(session, "offscreen")
+    lxqt_panel_colour(session)
+
+
 def icon_colour_wins(session):
     """On the light bar: the person's "light" choice gives a light cup though the panel is
     light, kept in the settings file; "automatic" brings the panel's choice back."""
@@ -352,21 +555,22 @@ def unprivileged_user():
 class WaylandUser:
     """sway (headless) + waybar + a private bus, run as an unprivileged user."""
 
-    def __init__(self, session):
+    def __init__(self, session, style=WAYBAR_STYLE, gtk_dark=True, name="wayland"):
         self.session = session
         self.uid, self.gid = unprivileged_user()
-        self.home = os.path.join(session.workdir, "wayland-home")
-        self.runtime = os.path.join(session.workdir, "wayland-runtime")
+        self.home = os.path.join(session.workdir, name + "-home")
+        self.runtime = os.path.join(session.workdir, name + "-runtime")
         config = os.path.join(self.home, ".config")
         for folder in (self.home, self.runtime, os.path.join(config, "waybar"),
                        os.path.join(config, "sway"), os.path.join(config, "gtk-3.0")):
             os.makedirs(folder, mode=0o700, exist_ok=True)
         files = {os.path.join(config, "waybar", "config"): WAYBAR_CONFIG,
-                 os.path.join(config, "waybar", "style.css"): WAYBAR_STYLE,
-                 os.path.join(config, "sway", "config"): SWAY_CONFIG,
-                 # The user's GTK settings ask for a dark look, as a dark bar's owner would.
-                 os.path.join(config, "gtk-3.0", "settings.ini"):
-                     "[Settings]\ngtk-application-prefer-dark-theme=true\n"}
+                 os.path.join(config, "waybar", "style.css"): style,
+                 os.path.join(config, "sway", "config"): SWAY_CONFIG}
+        if gtk_dark:
+            # The user's GTK settings ask for a dark look, as a dark bar's owner may.
+            files[os.path.join(config, "gtk-3.0", "settings.ini")] = \
+                "[Settings]\ngtk-application-prefer-dark-theme=true\n"
         for path, text in files.items():
             with open(path, "w", encoding="utf-8") as file:
                 file.write(text)
@@ -475,6 +679,13 @@ class WaylandUser:
         kept = os.path.join(self.session.workdir, name + ".png")
         shutil.copyfile(path, kept)
         return kept
+
+    def stop(self):
+        """Ends this user's sway (and with it waybar) and bus, for the next one."""
+        self.sway.terminate()
+        wait_exit(self.sway, 15, "sway")
+        self.close()
+        self.bus_pid = None
 
     def close(self):
         for name in ("bus_pid",):
@@ -695,13 +906,92 @@ def sway_waybar(session):
     session.check_no_qt_warning()
 
 
+def waybar_cup_on_bar(session, name, style, bar_greys, check_choice=False):
+    """wakecup on waybar styled with `style`, for a person whose GTK settings ask for no look
+    (so nothing tells what the bar looks like): the cup's pixels stand out from the bar colour
+    beside it. The icon is where a screenshot with the item differs from one before it; the bar
+    colour is the most common one in and just around that box, which is the tray's own
+    background where it has one (Debian's blue) and the bar's where it has none."""
+    user = WaylandUser(session, style=style, gtk_dark=False, name=name)
+    user.env["XDG_CURRENT_DESKTOP"] = "sway"
+    session.waylands.append(user)
+    user.start()
+    time.sleep(1)  # the bar has drawn itself
+    before = session.gray(user.screenshot(name + "-before"), *SCREEN)
+    session.log_count += 1
+    session.wakecup_log = os.path.join(session.workdir, f"wakecup-{session.log_count}.out")
+    process = user.spawn([session.wakecup], os.path.basename(session.wakecup_log))
+    wait_for(lambda: re.search(r'string "[^"]*"', user.watcher("RegisteredStatusNotifierItems")),
+             20, f"the item to register with waybar ({name})")
+    measured = {}
+
+    def cup_stands_out():
+        path = user.screenshot(name)
+        after = session.gray(path, *SCREEN)
+        changed = [i for i in range(SCREEN[0] * 40) if abs(after[i] - before[i]) >= 24]
+        if not changed:
+            return None
+        xs, ys = [i % SCREEN[0] for i in changed], [i // SCREEN[0] for i in changed]
+        box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+        around = [after[y * SCREEN[0] + x] for y in range(max(0, box[1] - 4), box[3] + 4)
+                  for x in range(max(0, box[0] - 4), min(SCREEN[0], box[2] + 4))]
+        bar = max(set(around), key=around.count)
+        count = sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2])
+                    if abs(after[y * SCREEN[0] + x] - bar) >= STANDS_OUT)
+        measured.update(box=box, bar=bar, count=count, path=path)
+        return count >= ENOUGH_PIXELS
+
+    try:
+        wait_for(cup_stands_out, 10, "the cup to stand out")
+    except Failure:
+        raise Failure(f"{name}: only {measured.get('count')} cup pixels stand out from the bar "
+                      f"(grey {measured.get('bar')}) at {measured.get('box')}; see "
+                      f"{measured.get('path')}")
+    if not bar_greys[0] <= measured["bar"] <= bar_greys[1]:
+        raise Failure(f"{name}: the bar beside the icon is grey {measured['bar']}, not within "
+                      f"{bar_greys}: the measurement is not of the bar meant; see "
+                      f"{measured['path']}")
+    ok(f"{name}: {measured['count']} cup pixels stand out from the bar beside it (grey "
+       f"{measured['bar']}) with GTK's default look")
+    if check_choice:
+        # The person's choice of a dark cup wins, rim and all, though it hardly shows here.
+        user.run([session.wakecup, "icon-colour", "dark"])
+        try:
+            wait_for(lambda: not cup_stands_out(), 10, "the dark cup the person chose")
+        except Failure:
+            raise Failure(f"{name}: with the dark choice {measured['count']} cup pixels still "
+                          f"stand out: the choice did not win; see {measured['path']}")
+        user.run([session.wakecup, "icon-colour", "automatic"])
+        wait_for(cup_stands_out, 10, "the outlined cup back after `icon-colour automatic`")
+        ok(f"{name}: `wakecup icon-colour dark` wins (a plain dark cup), automatic brings the "
+           f"outlined cup back")
+    process.send_signal(signal.SIGTERM)
+    if wait_exit(process, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    session.check_no_qt_warning()
+    user.stop()
+
+
+def waybar_bars(session):
+    with open(DEBIAN_WAYBAR_STYLE, encoding="utf-8") as file:
+        debian = file.read()
+    # Debian's style: a translucent dark bar and a blue tray (#2980b9, grey 114).
+    waybar_cup_on_bar(session, "waybar-debian", debian, (100, 130))
+    waybar_cup_on_bar(session, "waybar-grey", WAYBAR_GREY_STYLE, (60, 80), check_choice=True)
+
+
 class Session(PanelSession):
     wayland = None
 
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.waylands = []
+
     def close(self):
         super().close()
-        if self.wayland is not None:
-            self.wayland.close()
+        for user in [self.wayland, *self.waylands]:
+            if user is not None:
+                user.close()
 
 
 def main():
@@ -712,8 +1002,10 @@ def main():
         polybar(session, DARK, "dark")
         polybar(session, LIGHT, "light")
         mate_panel_dark(session)
+        panels_recoloured(session)
         icon_colour_wins(session)
         sway_waybar(session)
+        waybar_bars(session)
 
     return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-contrast-e2e-", Session, run)
 

@@ -36,7 +36,7 @@ POWER = ("org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/In
          "org.freedesktop.PowerManagement.Inhibit")
 WATCHER = "org.kde.StatusNotifierWatcher"
 NOTIFICATIONS = "org.freedesktop.Notifications"
-NO_TRAY_LINE = "This desktop shows no tray icons"
+NO_TRAY_LINE = "appears as soon as the desktop shows tray icons"
 # Down presses from the top of the menu of a running keep-awake to "1 hour": "Keep Awake",
 # "Keep Awake (closed lid)", "Indefinitely", then the presets from "5 min" (the status line, the
 # header and the timer line cannot be chosen).

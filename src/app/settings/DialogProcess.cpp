@@ -103,9 +103,22 @@ void writeAnswer(const QJsonObject& answer) {
     }
 }
 
+// A number from the request; anything unknown reads as an X11 tray's.
+TrayGestures gesturesOf(int number) {
+    switch (number) {
+        case static_cast<int>(TrayGestures::none):
+        case static_cast<int>(TrayGestures::clickRightClick):
+        case static_cast<int>(TrayGestures::menuOnClick):
+            return static_cast<TrayGestures>(number);
+        default:
+            break;
+    }
+    return TrayGestures::clickHoldRightClick;
+}
+
 }  // namespace
 
-int runDialogHost(std::function<VerticalStack(bool menuHost)> settingsContent) {
+int runDialogHost(std::function<VerticalStack(TrayGestures)> settingsContent) {
     // An answer written after the asking program ended must not end this one.
     std::signal(SIGPIPE, SIG_IGN);
     auto choice = std::make_shared<IconColourChoice>();
@@ -115,7 +128,7 @@ int runDialogHost(std::function<VerticalStack(bool menuHost)> settingsContent) {
             writeAnswer({{"iconColour", QLatin1String(iconColourName(choice->value()))}});
         }
     });
-    SettingsWindow window(settingsContent(false));
+    SettingsWindow window(settingsContent(TrayGestures::clickHoldRightClick));
     // Kept by the asking program; here the choice is only passed on.
     window.setIconColour(std::make_shared<IconColourSetting>(nullptr, choice));
     int settingsRequest = 0;
@@ -136,7 +149,7 @@ int runDialogHost(std::function<VerticalStack(bool menuHost)> settingsContent) {
                 choice->set(*colour);
                 choiceFromRequest = false;
             }
-            window.setContent(settingsContent(request.value("menuHost").toBool()));
+            window.setContent(settingsContent(gesturesOf(request.value("gestures").toInt())));
             window.show();
         }
     };
@@ -218,6 +231,11 @@ bool DialogProcess::ensureChild() {
     // Named as the program is, for process lists.
     child->setProgram(program_.isEmpty() ? runningProgram() : program_);
     child->setArguments({QString::fromLatin1(kDialogHostArgument)});
+    if (!childPlatform_.isEmpty()) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), childPlatform_);
+        child->setProcessEnvironment(environment);
+    }
     // What the toolkit says there belongs with what this program says.
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(child.get(), &QProcess::readyReadStandardOutput, child.get(),
@@ -259,14 +277,14 @@ std::optional<platform::AlertResponse> DialogProcess::runModal(const platform::A
     return answer.value_or(platform::AlertResponse::dismissed);
 }
 
-bool DialogProcess::showSettings(bool menuHost) {
+bool DialogProcess::showSettings(TrayGestures gestures) {
     if (!ensureChild()) {
         return false;
     }
     settingsOpen_ = true;
     const IconColour colour = iconColour_ ? iconColour_->value() : IconColour::automatic;
     send(lineOf({{"settings", ++settingsRequest_},
-                 {"menuHost", menuHost},
+                 {"gestures", static_cast<int>(gestures)},
                  {"iconColour", QLatin1String(iconColourName(colour))}}));
     return true;
 }

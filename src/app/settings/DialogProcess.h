@@ -12,6 +12,7 @@
 
 #include "app/settings/IconColourSetting.h"
 #include "platform/AlertPresenter.h"
+#include "platform/linux/desktop/TrayGestures.h"
 #include "wakecup/ContentView.h"
 
 namespace wakecup::linux_backend {
@@ -22,9 +23,9 @@ inline constexpr const char* kDialogHostArgument = "--dialog-host";
 
 // The dialog host's side: reads requests on standard input, shows alerts and the settings panel
 // and writes answers on standard output, until standard input ends. `settingsContent` gives the
-// panel's content, with the help line for a menu host or not. Needs the QApplication; returns the
+// panel's content, with the help line for the tray in use. Needs the QApplication; returns the
 // exit status.
-int runDialogHost(std::function<VerticalStack(bool menuHost)> settingsContent);
+int runDialogHost(std::function<VerticalStack(TrayGestures)> settingsContent);
 
 // Shows the dialogs from a child process of this program that lives while one is open, so that
 // what the toolkit loads to show a window (on Wayland without server-side frames: the whole GL
@@ -41,6 +42,10 @@ class DialogProcess {
     DialogProcess(const DialogProcess&) = delete;
     DialogProcess& operator=(const DialogProcess&) = delete;
 
+    // The toolkit platform the child shows its windows on (QT_QPA_PLATFORM); empty: this
+    // program's.
+    void setChildPlatform(QString platform) { childPlatform_ = std::move(platform); }
+
     // The icon colour choice the panel shows and sets.
     void setIconColour(std::shared_ptr<IconColourSetting> setting);
 
@@ -49,9 +54,9 @@ class DialogProcess {
     // Nothing when no child could be started.
     std::optional<platform::AlertResponse> runModal(const platform::Alert& alert);
 
-    // Shows the settings panel with the help line for a menu host or not, or brings it to the
+    // Shows the settings panel with the help line for the tray in use, or brings it to the
     // front. False when no child could be started.
-    bool showSettings(bool menuHost);
+    bool showSettings(TrayGestures gestures);
 
     // The running child's process id; 0 when none runs.
     qint64 childPid() const;
@@ -72,6 +77,7 @@ class DialogProcess {
     };
 
     QString program_;
+    QString childPlatform_;
     std::unique_ptr<QProcess> child_;
     // Children told to end, or ended, until they are found ended.
     std::vector<std::unique_ptr<QProcess>> ending_;

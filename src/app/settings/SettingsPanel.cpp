@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings/SettingsPanel.h"
 
+#include "platform/linux/desktop/LineBreaks.h"
+
 #include <malloc.h>
 
 #include <QCloseEvent>
@@ -51,18 +53,28 @@ bool isDark(const QPalette& palette) {
 }  // namespace
 
 WrappingLabel::WrappingLabel(const QString& text, int maximumLineWidth, QWidget* parent)
-    : QLabel(text, parent), maximumLineWidth_(maximumLineWidth) {
-    setWordWrap(true);
+    : QLabel(parent), source_(text), maximumLineWidth_(maximumLineWidth) {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    breakLines();
+}
+
+void WrappingLabel::breakLines() {
+    setText(breakAtSpaces(source_, QFontMetrics(font()), maximumLineWidth_));
+}
+
+void WrappingLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        breakLines();
+    }
 }
 
 QSize WrappingLabel::sizeHint() const {
-    // As wide as the longest line once wrapped at the maximum, never wider.
+    // As wide as the longest line, within the maximum unless one word is wider.
     const QRect lines = QFontMetrics(font()).boundingRect(
-        QRect(0, 0, maximumLineWidth_, QWIDGETSIZE_MAX), Qt::TextWordWrap | alignment(), text());
-    const int width = std::min(lines.width(), maximumLineWidth_);
-    return {width, heightForWidth(width)};
+        QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), alignment(), text());
+    return lines.size().grownBy(contentsMargins());
 }
 
 SettingsPanel::SettingsPanel(const VerticalStack& content, QWidget* parent)

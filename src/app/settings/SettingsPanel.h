@@ -15,16 +15,25 @@
 
 namespace wakecup::linux_backend {
 
-// A label that keeps its natural width up to a maximum and wraps its lines within it.
+// A label that keeps its natural width up to a maximum and wraps its lines within it, at spaces
+// only: a package name or a path stays whole.
 class WrappingLabel final : public QLabel {
   public:
     WrappingLabel(const QString& text, int maximumLineWidth, QWidget* parent = nullptr);
 
     int maximumLineWidth() const { return maximumLineWidth_; }
+    // The text as given, before it was broken into lines.
+    const QString& sourceText() const { return source_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void breakLines();
+
+    QString source_;
     int maximumLineWidth_;
 };
 

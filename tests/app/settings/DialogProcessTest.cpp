@@ -119,10 +119,30 @@ TEST(DialogProcess, AnAlertWithoutAnAnswerIsDismissed) {
     }
 }
 
+// The child shows its windows on the platform it is given (GNOME's Xwayland, where the compositor
+// frames and centres X11 windows), and otherwise on this program's.
+TEST(DialogProcess, TheChildShowsItsWindowsOnThePlatformItIsGiven) {
+    for (const QString& platform : {QStringLiteral("xcb"), QString()}) {
+        FakeHost host(R"(printf '%s' "${QT_QPA_PLATFORM-unset}" > platform
+read -r line
+printf '{"alert":1,"response":1}\n')");
+        DialogProcess dialogs(host.program());
+        dialogs.setChildPlatform(platform);
+        ASSERT_TRUE(dialogs.runModal(lidAlert()).has_value());
+        QFile file(host.program().chopped(4) + QStringLiteral("platform"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray inherited = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                                         ? qgetenv("QT_QPA_PLATFORM")
+                                         : QByteArray("unset");
+        EXPECT_EQ(file.readAll(), platform.isEmpty() ? inherited : platform.toUtf8())
+            << platform.toStdString();
+    }
+}
+
 TEST(DialogProcess, NoChildNoDialog) {
     DialogProcess dialogs(QStringLiteral("/nonexistent/wakecup"));
     EXPECT_EQ(dialogs.runModal(lidAlert()), std::nullopt);
-    EXPECT_FALSE(dialogs.showSettings(true));
+    EXPECT_FALSE(dialogs.showSettings(TrayGestures::menuOnClick));
 }
 
 TEST(DialogProcess, TheSettingsPanelSetsTheIconColourAndEndsWithItsLatestClose) {
@@ -137,18 +157,18 @@ read -r third; printf '{"settingsClosed":3}\n')");
     auto setting = std::make_shared<IconColourSetting>(defaults, choice);
     DialogProcess dialogs(host.program());
     dialogs.setIconColour(setting);
-    ASSERT_TRUE(dialogs.showSettings(false));
-    ASSERT_TRUE(dialogs.showSettings(true));
+    ASSERT_TRUE(dialogs.showSettings(TrayGestures::clickHoldRightClick));
+    ASSERT_TRUE(dialogs.showSettings(TrayGestures::menuOnClick));
     ASSERT_TRUE(waitUntil([&choice] { return choice->value() == IconColour::dark; }));
     EXPECT_EQ(std::get<std::string>(defaults->values.at(IconColourSetting::kKey)), "dark");
     const QJsonObject second = host.request("second");
     EXPECT_EQ(second.value("settings").toInt(), 2);
-    EXPECT_TRUE(second.value("menuHost").toBool());
+    EXPECT_EQ(second.value("gestures").toInt(), static_cast<int>(TrayGestures::menuOnClick));
     EXPECT_EQ(second.value("iconColour").toString(), QStringLiteral("light"));
     // The first showing's close did not end the child.
     EXPECT_NE(dialogs.childPid(), 0);
     EXPECT_FALSE(host.ended());
-    ASSERT_TRUE(dialogs.showSettings(false));
+    ASSERT_TRUE(dialogs.showSettings(TrayGestures::clickHoldRightClick));
     EXPECT_TRUE(waitUntil([&host] { return host.ended(); })) << "the child was not told to end";
 }
 

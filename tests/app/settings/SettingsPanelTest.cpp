@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QStringList>
 #include <QTextLayout>
 #include <cmath>
 
 #include "app/LinuxWording.h"
 #include "app/settings/CupSymbolWidget.h"
+#include "platform/linux/desktop/LineBreaks.h"
 #include "wakecup/ContentView.h"
 
 namespace wakecup::linux_backend {
@@ -59,7 +61,7 @@ TEST_F(SettingsPanelTest, ShowsSymbolTitleAndHelpInOneColumn) {
     ASSERT_NE(title, nullptr);
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(title->text(), "wakecup");
-    EXPECT_EQ(help->text().toStdString(), wording().helpText);
+    EXPECT_EQ(unbrokenText(help->text()).toStdString(), wording().helpText);
 
     // Top to bottom with 12 points between children and 28 around the column.
     EXPECT_EQ(elements[0]->y(), padding);
@@ -98,10 +100,54 @@ TEST_F(SettingsPanelTest, WrapsTheHelpTextWithin260PointsWithCentredLines) {
     for (const double width : widths) {
         EXPECT_LE(width, helpWidth);
     }
-    // All lines are shown: the label is as tall as its wrapped text.
-    EXPECT_GE(help->height(), help->heightForWidth(help->width()));
+    // All lines are shown: the label is as tall as its lines.
+    const QRect lines = help->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000),
+                                                         help->alignment(), help->text());
+    EXPECT_GE(help->height(), lines.height());
     EXPECT_EQ(help->font().pixelSize(), 12);
     EXPECT_EQ(help->font().weight(), QFont::Normal);
+}
+
+// The lines of `label` as Qt lays them out in its width, each without its outer spaces.
+std::vector<QString> lineTexts(const QLabel& label) {
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(text, label.font());
+    QTextOption option(label.alignment());
+    option.setWrapMode(label.wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                        : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    std::vector<QString> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Each help line wraps at spaces only: a package name such as
+// gnome-shell-extension-appindicator is never split at its hyphens.
+TEST(SettingsPanelHelpLine, WrapsAtSpacesOnlyOnEveryKindOfTray) {
+    for (const auto gestures : {TrayGestures::clickHoldRightClick, TrayGestures::clickRightClick,
+                                TrayGestures::menuOnClick, TrayGestures::none}) {
+        auto shown = wording();
+        shown.helpText = helpLine(wording(), gestures);
+        SettingsPanel panel(ContentView::body(shown));
+        panel.show();
+        QApplication::processEvents();
+        const auto* help = qobject_cast<QLabel*>(panel.elements()[2]);
+        ASSERT_NE(help, nullptr);
+        const auto lines = lineTexts(*help);
+        EXPECT_GE(lines.size(), 2U) << shown.helpText;
+        QStringList joined;
+        for (const auto& line : lines) {
+            joined << line;
+            EXPECT_LE(help->fontMetrics().horizontalAdvance(line), helpWidth) << line.toStdString();
+        }
+        EXPECT_EQ(joined.join(QLatin1Char(' ')).toStdString(), shown.helpText);
+    }
 }
 
 TEST_F(SettingsPanelTest, TitleAndSymbolKeepTheirNaturalSizes) {
@@ -177,7 +223,8 @@ TEST(SettingsWindow, NewContentShowsAtTheNextOpeningNeverUnderAnOpenWindow) {
     auto menuHost = wording();
     menuHost.helpText = menuHost.menuHostHelpText;
     const auto helpShown = [&window] {
-        return qobject_cast<QLabel*>(window.panel()->elements()[2])->text().toStdString();
+        return unbrokenText(qobject_cast<QLabel*>(window.panel()->elements()[2])->text())
+            .toStdString();
     };
     window.show();
     window.setContent(ContentView::body(menuHost));

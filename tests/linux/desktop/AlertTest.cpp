@@ -3,8 +3,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "ModalDriver.h"
 #include "platform/linux/desktop/QtAlertPresenter.h"
@@ -38,8 +45,8 @@ TEST(DesktopAlert, EachAlertShowsItsTextsIconAndButtonsInOrderWithTheFirstAsDefa
         SCOPED_TRACE(alertCase.name);
         const platform::Alert alert = alertCase.make();
         const auto box = makeMessageBox(alert);
-        EXPECT_EQ(box->text().toStdString(), alert.messageText);
-        EXPECT_EQ(box->informativeText().toStdString(), alert.informativeText);
+        EXPECT_EQ(unbrokenText(box->text()).toStdString(), alert.messageText);
+        EXPECT_EQ(unbrokenText(box->informativeText()).toStdString(), alert.informativeText);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->icon(), alertCase.icon);
 
@@ -74,6 +81,74 @@ TEST(DesktopAlert, AnAlertWithoutAccessoryKeepsItsNaturalWidth) {
     QApplication::processEvents();
     EXPECT_LT(narrowBox->width(), 600);
     EXPECT_GE(wideBox->width(), 600);
+}
+
+// The lines of `label` as Qt lays its text out at the label's width.
+std::vector<QString> laidOutLines(const QLabel& label) {
+    std::vector<QString> lines;
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(label.wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                        : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A path or an address in an alert stays on one line, also where it is long and the line breaker
+// would split it at "-" or "/".
+TEST(DesktopAlert, PathsAndAddressesAreNeverSplitAcrossLines) {
+    const std::string address = "https://github.com/wakecup/wakecup";
+    struct Case {
+        const char* name;
+        platform::Alert alert;
+        std::vector<std::string> whole;
+    };
+    const std::string longHelper = "/opt/wakecup-nightly-build/libexec/wakecup/wakecup-lid";
+    auto wording = Wording::macOS();
+    wording.lidSleepDisableErrorText =
+        "wakecup could not run its lid helper successfully. To restore normal lid behavior, "
+        "run: sudo " +
+        longHelper + " restore";
+    const Case cases[] = {
+        {"helper missing",
+         alerts::helperMissingError("/usr/libexec/wakecup/wakecup-lid"),
+         {"/usr/libexec/wakecup/wakecup-lid", address + "."}},
+        {"helper missing, long path",
+         alerts::helperMissingError(longHelper),
+         {longHelper, address + "."}},
+        {"restore by hand", alerts::lidSleepDisableError(wording), {longHelper}},
+    };
+    for (const auto& c : cases) {
+        const auto box = makeMessageBox(c.alert);
+        box->show();
+        QApplication::processEvents();
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr) << c.name;
+        const auto lines = laidOutLines(*label);
+        EXPECT_GT(lines.size(), 1U) << c.name;  // the text does wrap
+        for (const auto& word : c.whole) {
+            const auto whole = QString::fromStdString(word);
+            const bool onOneLine =
+                std::any_of(lines.begin(), lines.end(),
+                            [&](const QString& line) { return line.contains(whole); });
+            EXPECT_TRUE(onOneLine) << c.name << ": " << word << " in\n"
+                                   << label->text().toStdString();
+        }
+        // What Ctrl+C copies is the text as written, so a copied command runs.
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(box.get(), &copy);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(
+            QString::fromStdString(c.alert.informativeText)))
+            << c.name << ": " << QGuiApplication::clipboard()->text().toStdString();
+    }
 }
 
 // The answers a person gives at the keyboard, through the real modal run.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -107,7 +109,7 @@ TEST(DbusMenuLayout, IdsStayWithTheirItemsAndEachRealChangeCountsOneRevision) {
     // A minute later only two labels change: one revision, those two entries.
     EXPECT_EQ(layout.update(menuFor(Mode::keepAwake, 540)), DbusMenuLayout::Change::properties);
     EXPECT_EQ(layout.revision(), first + 2);
-    EXPECT_EQ(layout.changedIds().size(), 2U);
+    EXPECT_EQ(layout.propertyChanges().size(), 2U);
 
     // Off and on again: the same ids as before.
     layout.update(menuFor(Mode::off));
@@ -190,13 +192,14 @@ TEST(DbusMenuExporter, OneChangeOneSignalTheCurrentRevisionAndChoicesByIndex) {
     host.sync(service, path);
     const QStringList noNames;
 
-    // One state change: one LayoutUpdated, and GetLayout answers its revision.
+    // One state change: one LayoutUpdated (the status line reading differently under its id
+    // comes with it), and GetLayout answers its revision.
     next = menuFor(Mode::keepAwake, 600, true);
     EXPECT_TRUE(exporter.setMenu(next));
     EXPECT_FALSE(exporter.setMenu(next));
     host.sync(service, path);
     ASSERT_EQ(host.layoutRevisions.size(), 1U);
-    EXPECT_EQ(host.propertyUpdates, 0);
+    EXPECT_EQ(host.propertyUpdates, 1);
     auto layout = host.call(service, path, QStringLiteral("GetLayout"), {0, -1, noNames});
     ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
     EXPECT_EQ(layoutRevision(layout), host.layoutRevisions.back());
@@ -214,7 +217,7 @@ TEST(DbusMenuExporter, OneChangeOneSignalTheCurrentRevisionAndChoicesByIndex) {
         host.call(service, path, QStringLiteral("AboutToShow"), {0}).arguments().value(0).toBool());
     host.sync(service, path);
     EXPECT_EQ(host.layoutRevisions.size(), 1U);
-    EXPECT_EQ(host.propertyUpdates, 1);
+    EXPECT_EQ(host.propertyUpdates, 2);
     layout = host.call(service, path, QStringLiteral("GetLayout"), {0, -1, noNames});
     EXPECT_EQ(layoutRevision(layout), exporter.layout().revision());
     EXPECT_GT(layoutRevision(layout), host.layoutRevisions.back());
@@ -229,6 +232,316 @@ TEST(DbusMenuExporter, OneChangeOneSignalTheCurrentRevisionAndChoicesByIndex) {
                         {4242, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U})
                   .type(),
               QDBusMessage::ErrorMessage);
+}
+
+// A host as the shell's AppIndicator extension is one: it keeps each entry it read by id. On
+// LayoutUpdated it reads only the ids and types and asks for the properties of ids it does not
+// know; ItemsPropertiesUpdated changes the entries it knows.
+enum class HostKind {
+    // Forgets entries once they leave the layout (the extension on GNOME 43).
+    forgetsRemoved,
+    // Keeps them for when they come back.
+    keepsRemoved,
+    // Forgets them, and while its menu is closed only notes that properties changed; on opening
+    // it reads every entry's properties again, first setting back label, enabled, visible and
+    // type alone (the extension on GNOME 45 and later).
+    rereadsOnOpening,
+};
+
+class CachingHost final : public QObject {
+    Q_OBJECT
+  public:
+    CachingHost(QString service, QString path, HostKind kind)
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                             QStringLiteral("dbusmenu-caching-host"))),
+          service_(std::move(service)),
+          path_(std::move(path)),
+          kind_(kind) {
+        const QString interface = QStringLiteral("com.canonical.dbusmenu");
+        bus_.connect({}, path_, interface, QStringLiteral("LayoutUpdated"), this,
+                     SLOT(layoutUpdated(uint, int)));
+        bus_.connect({}, path_, interface, QStringLiteral("ItemsPropertiesUpdated"), this,
+                     SLOT(propertiesUpdated(QDBusMessage)));
+        readLayout();
+    }
+    ~CachingHost() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("dbusmenu-caching-host"));
+    }
+
+    QDBusMessage call(const QString& method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(
+            service_, path_, QStringLiteral("com.canonical.dbusmenu"), method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher pending(bus_.asyncCall(message, 5000));
+        runUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    // Takes in every signal sent so far, then reads what they said to read, as on opening.
+    void settle() {
+        call(QStringLiteral("GetProperty"), {0, QStringLiteral("children-display")});
+        if (layoutPending_) {
+            layoutPending_ = false;
+            readLayout();
+        }
+        if (propertiesPending_) {
+            propertiesPending_ = false;
+            QList<int> ids(order_.begin(), order_.end());
+            readProperties(ids);
+        }
+    }
+    // The menu as this host shows it, one line an entry.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> entries;
+        for (const int id : order_) {
+            entries.push_back(described(id, known_.at(id)));
+        }
+        return entries;
+    }
+    // The menu as it is exported: every property read afresh.
+    std::vector<std::string> exported() {
+        std::vector<std::string> entries;
+        for (const auto& child : layout(QStringList())) {
+            entries.push_back(described(child.id, child.properties));
+        }
+        return entries;
+    }
+
+    std::vector<unsigned> revisions;
+
+  public Q_SLOTS:
+    void layoutUpdated(uint revision, int) {
+        revisions.push_back(revision);
+        layoutPending_ = true;
+    }
+    void propertiesUpdated(const QDBusMessage& signal) {
+        if (kind_ == HostKind::rereadsOnOpening) {
+            propertiesPending_ = true;
+            return;
+        }
+        const auto updated = qdbus_cast<DbusMenuItemPropertiesList>(signal.arguments().value(0));
+        const auto removed = qdbus_cast<DbusMenuRemovedPropertiesList>(signal.arguments().value(1));
+        for (const auto& item : updated) {
+            if (const auto entry = known_.find(item.id); entry != known_.end()) {
+                for (auto property = item.properties.begin(); property != item.properties.end();
+                     ++property) {
+                    entry->second.insert(property.key(), property.value());
+                }
+            }
+        }
+        for (const auto& item : removed) {
+            if (const auto entry = known_.find(item.id); entry != known_.end()) {
+                for (const auto& name : item.names) {
+                    entry->second.remove(name);
+                }
+            }
+        }
+    }
+
+  private:
+    // An entry as a host draws it.
+    static std::string described(int id, const QVariantMap& properties) {
+        QString text = QString::number(id) + QLatin1Char(' ');
+        if (properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator")) {
+            return (text + QStringLiteral("---")).toStdString();
+        }
+        text += properties.value(QStringLiteral("label")).toString();
+        if (properties.value(QStringLiteral("toggle-type")).toString() ==
+                QStringLiteral("checkmark") &&
+            properties.value(QStringLiteral("toggle-state")).toInt() == 1) {
+            text += QStringLiteral(" [checked]");
+        }
+        if (!properties.value(QStringLiteral("enabled"), true).toBool()) {
+            text += QStringLiteral(" [grey]");
+        }
+        if (!properties.value(QStringLiteral("visible"), true).toBool()) {
+            text += QStringLiteral(" [hidden]");
+        }
+        return text.toStdString();
+    }
+    QList<DbusMenuLayoutItem> layout(const QStringList& names) {
+        const auto reply = call(QStringLiteral("GetLayout"), {0, -1, names});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const unsigned revision = reply.arguments().value(0).toUInt();
+        EXPECT_GE(revision, lastRevision_) << "revisions go back";
+        lastRevision_ = revision;
+        DbusMenuLayoutItem root;
+        reply.arguments().value(1).value<QDBusArgument>() >> root;
+        return root.children;
+    }
+    void readLayout() {
+        const auto children = layout({QStringLiteral("type"), QStringLiteral("children-display")});
+        order_.clear();
+        QList<int> unknown;
+        for (const auto& child : children) {
+            order_.push_back(child.id);
+            if (!known_.contains(child.id)) {
+                unknown.push_back(child.id);
+            }
+        }
+        if (kind_ != HostKind::keepsRemoved) {
+            std::erase_if(known_, [&](const auto& entry) {
+                return std::find(order_.begin(), order_.end(), entry.first) == order_.end();
+            });
+        }
+        readProperties(unknown);
+    }
+    void readProperties(const QList<int>& ids) {
+        if (ids.isEmpty()) {
+            return;
+        }
+        const auto reply =
+            call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(ids), QStringList()});
+        for (const auto& item :
+             qdbus_cast<DbusMenuItemPropertiesList>(reply.arguments().value(0))) {
+            auto& properties = known_[item.id];
+            for (const char* name : {"label", "enabled", "visible", "type"}) {
+                properties.remove(QString::fromLatin1(name));
+            }
+            for (auto property = item.properties.begin(); property != item.properties.end();
+                 ++property) {
+                properties.insert(property.key(), property.value());
+            }
+        }
+    }
+
+    QDBusConnection bus_;
+    QString service_;
+    QString path_;
+    HostKind kind_;
+    bool layoutPending_ = false;
+    bool propertiesPending_ = false;
+    unsigned lastRevision_ = 0;
+    std::map<int, QVariantMap> known_;
+    std::vector<int> order_;
+};
+
+struct MenuStep {
+    const char* what;
+    SleepState state;
+    std::optional<double> secondsLeft;
+    bool canCheckForUpdates = true;
+};
+
+SleepState stateOf(Mode mode, bool keepAwakeAvailable = true, bool closedLidAvailable = true) {
+    SleepState state;
+    state.mode = mode;
+    state.keepAwakeAvailable = keepAwakeAvailable;
+    state.keepAwakeClosedLidAvailable = closedLidAvailable;
+    return state;
+}
+
+// The first entry turns on what a click turns on, as the tray's menu has it.
+platform::Menu menuOf(const MenuStep& step) {
+    std::optional<platform::Date> until;
+    if (step.secondsLeft) {
+        until = kNow + platform::Seconds(*step.secondsLeft);
+    }
+    auto menu = StatusItemMenu(step.state, until, step.canCheckForUpdates, kNow).build({});
+    StatusItemMenu::addClickItem(
+        menu, step.state.mode == Mode::off ? "Turn On Keep Awake" : "Turn Off", {});
+    return menu;
+}
+
+TEST(DbusMenuExporter, AHostThatKeepsWhatItReadByIdShowsTheMenuAfterEveryChange) {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        GTEST_SKIP() << "no session bus";
+    }
+    const std::vector<MenuStep> steps{
+        {"off", stateOf(Mode::off), {}},
+        {"a click turns keep-awake on", stateOf(Mode::keepAwake), {}},
+        {"a 15 min preset", stateOf(Mode::keepAwake), 900},
+        {"a minute later", stateOf(Mode::keepAwake), 840},
+        {"a 1 hour preset", stateOf(Mode::keepAwake), 3600},
+        {"indefinitely", stateOf(Mode::keepAwake), {}},
+        {"closed lid left out of the cycle", stateOf(Mode::keepAwake, true, false), {}},
+        {"updates cannot be checked", stateOf(Mode::keepAwake, true, false), {}, false},
+        {"closed-lid mode with 90 min", stateOf(Mode::keepAwakeClosedLid), 5400, false},
+        {"off again", stateOf(Mode::off), {}, false},
+        {"on again, indefinitely", stateOf(Mode::keepAwake), {}},
+        {"keep-awake left out of the cycle, off", stateOf(Mode::off, false, true), {}},
+        {"closed-lid mode with 5 min", stateOf(Mode::keepAwakeClosedLid, false, true), 300},
+    };
+    const QString path = QStringLiteral("/DbusMenuCachingTest");
+    for (const auto kind :
+         {HostKind::forgetsRemoved, HostKind::keepsRemoved, HostKind::rereadsOnOpening}) {
+        SCOPED_TRACE(kind == HostKind::forgetsRemoved ? "a host that forgets removed entries"
+                     : kind == HostKind::keepsRemoved ? "a host that keeps removed entries"
+                                                      : "a host that reads again on opening");
+        DbusMenuExporter exporter(bus, path, {});
+        ASSERT_TRUE(exporter.isRegistered());
+        exporter.setMenu(menuOf(steps.front()));
+        CachingHost host(bus.baseService(), path, kind);
+        ASSERT_EQ(host.shown(), host.exported());
+        for (const auto& step : steps) {
+            exporter.setMenu(menuOf(step));
+            host.settle();
+            const auto shown = host.shown();
+            EXPECT_EQ(shown, host.exported()) << step.what;
+            ASSERT_FALSE(shown.empty());
+            EXPECT_THAT(shown.front(),
+                        ::testing::EndsWith(step.state.mode == Mode::off ? " Turn On Keep Awake"
+                                                                         : " Turn Off"))
+                << step.what;
+        }
+        EXPECT_TRUE(std::is_sorted(host.revisions.begin(), host.revisions.end()) &&
+                    std::adjacent_find(host.revisions.begin(), host.revisions.end()) ==
+                        host.revisions.end())
+            << "each LayoutUpdated names a newer revision";
+    }
+
+// dbusmenu has no heading type. Where the host draws a labelled separator as a heading (GNOME
+// Shell), "Cycle through" and the timer line are sent as one; elsewhere as disabled entries that
+// keep their text. The status line stays an entry either way, and each keeps its id.
+TEST(DbusMenuLayout, HeadingsAreSentTheWayTheHostDrawsThem) {
+    const auto menu = menuFor(Mode::keepAwake, 5400);
+    const QString timer = QStringLiteral("Timer \u2014 1h 30m left");
+    const QString status = QStringLiteral("Keep Awake \u2014 1h 30m left");
+    const auto entryLabelled = [](const DbusMenuLayout& layout, const QString& label) {
+        for (const auto& entry : layout.entries()) {
+            if (entry.properties.value(QStringLiteral("label")).toString() == label) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry " << label.toStdString();
+        return DbusMenuLayout::Entry{};
+    };
+    struct Case {
+        DbusMenuLayout::HeadingStyle style;
+        bool headingsAreSeparators;
+    };
+    for (const Case c : {Case{DbusMenuLayout::HeadingStyle::disabledItem, false},
+                         Case{DbusMenuLayout::HeadingStyle::labelledSeparator, true}}) {
+        DbusMenuLayout layout;
+        layout.setHeadingStyle(c.style);
+        layout.update(menu);
+        for (const QString& heading : {QStringLiteral("Cycle through"), timer}) {
+            const auto entry = entryLabelled(layout, heading);
+            EXPECT_EQ(isSeparator(entry), c.headingsAreSeparators) << heading.toStdString();
+            if (!c.headingsAreSeparators) {
+                EXPECT_FALSE(entry.properties.value(QStringLiteral("enabled"), true).toBool())
+                    << heading.toStdString();
+            }
+        }
+        EXPECT_EQ(entryLabelled(layout, timer).properties.contains(QStringLiteral("toggle-state")),
+                  !c.headingsAreSeparators);
+        const auto line = entryLabelled(layout, status);
+        EXPECT_FALSE(isSeparator(line));
+        EXPECT_FALSE(line.properties.value(QStringLiteral("enabled"), true).toBool());
+    }
+
+    // A host found later: the same ids, their properties announced as changed.
+    DbusMenuLayout layout;
+    layout.update(menu);
+    const int headingId = entryLabelled(layout, QStringLiteral("Cycle through")).id;
+    const int timerId = entryLabelled(layout, timer).id;
+    layout.setHeadingStyle(DbusMenuLayout::HeadingStyle::labelledSeparator);
+    EXPECT_NE(layout.update(menu), DbusMenuLayout::Change::none);
+    EXPECT_EQ(entryLabelled(layout, QStringLiteral("Cycle through")).id, headingId);
+    EXPECT_EQ(entryLabelled(layout, timer).id, timerId);
+    const auto& changed = layout.changedIds();
+    EXPECT_NE(std::find(changed.begin(), changed.end(), headingId), changed.end());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), timerId), changed.end());
 }
 
 }  // namespace

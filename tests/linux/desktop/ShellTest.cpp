@@ -264,12 +264,34 @@ class FakePortal {
     QProcess process_;
 };
 
+// XDG_CURRENT_DESKTOP for one test: a desktop whose panel follows the colour scheme, where the
+// portal's preference counts (on a bar that styles itself the cup is outlined instead).
+class CurrentDesktop {
+  public:
+    explicit CurrentDesktop(const char* desktop) : saved_(qgetenv("XDG_CURRENT_DESKTOP")) {
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+    }
+    ~CurrentDesktop() {
+        if (saved_.isNull()) {
+            qunsetenv("XDG_CURRENT_DESKTOP");
+        } else {
+            qputenv("XDG_CURRENT_DESKTOP", saved_);
+        }
+    }
+    CurrentDesktop(const CurrentDesktop&) = delete;
+    CurrentDesktop& operator=(const CurrentDesktop&) = delete;
+
+  private:
+    QByteArray saved_;
+};
+
 TEST(DesktopAppearance, FollowsThePortalsColourSchemeAndItsChanges) {
     if (!QFile::exists(FakePortal::kPython)) {
         GTEST_SKIP() << "needs /usr/bin/python3 with python3-dbusmock";
     }
     FakePortal portal;
     ASSERT_TRUE(portal.start(1)) << "python3-dbusmock could not play the portal";
+    const CurrentDesktop desktop("XFCE");
     int changes = 0;
     linux_backend::DesktopAppearance appearance([&] { ++changes; });
     ASSERT_TRUE(
@@ -308,6 +330,7 @@ TEST(DesktopAppearance, APortalChangeOvertakingAnOlderReadKeepsItsValue) {
     ASSERT_TRUE(portal.registerVirtualObject(path, &object));
     ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
+    const CurrentDesktop desktop("XFCE");
     linux_backend::DesktopAppearance appearance([] {});
     ASSERT_TRUE(
         runUntil([&] { return object.heldRead.type() == QDBusMessage::MethodCallMessage; }));

@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "platform/linux/desktop/DesktopAppearance.h"
 #include "platform/linux/desktop/GraphicalSession.h"
 #include "platform/linux/desktop/GtkSettings.h"
+#include "platform/linux/desktop/PanelBackground.h"
+#include "platform/linux/desktop/PanelSettingsWatch.h"
 #include "platform/linux/desktop/TrayHostChoice.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
@@ -162,36 +165,208 @@ TEST(PanelAppearance, OnStatusNotifierHostsTheDesktopsBestSignalDecides) {
     };
     const Case cases[] = {
         {"GNOME's top bar is dark even with a light scheme",
-         {2u, "GNOME", std::nullopt, std::nullopt},
+         {2u, "GNOME", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::dark},
         {"also as one of several desktops",
-         {std::nullopt, "ubuntu:GNOME", std::nullopt, std::nullopt},
+         {std::nullopt, "ubuntu:GNOME", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::dark},
         {"KDE's dark colour scheme",
-         {2u, "KDE", QColor(0x20, 0x23, 0x26), ColorScheme::light},
+         {2u, "KDE", QColor(0x20, 0x23, 0x26), ColorScheme::light, std::nullopt},
          ColorScheme::dark},
         {"KDE's light colour scheme",
-         {1u, "KDE", QColor(0xef, 0xf0, 0xf1), std::nullopt},
+         {1u, "KDE", QColor(0xef, 0xf0, 0xf1), std::nullopt, std::nullopt},
          ColorScheme::light},
         {"KDE without a colour scheme: the portal",
-         {1u, "KDE", std::nullopt, std::nullopt},
+         {1u, "KDE", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::dark},
-        {"elsewhere the portal", {1u, "LXQt", std::nullopt, std::nullopt}, ColorScheme::dark},
+        {"elsewhere the portal",
+         {1u, "LXQt", std::nullopt, std::nullopt, std::nullopt},
+         ColorScheme::dark},
         {"the portal's preference over GTK's",
-         {2u, "sway", std::nullopt, ColorScheme::dark},
+         {2u, "sway", std::nullopt, ColorScheme::dark, std::nullopt},
          ColorScheme::light},
         {"a portal without a preference: GTK's settings",
-         {0u, "sway", std::nullopt, ColorScheme::dark},
+         {0u, "sway", std::nullopt, ColorScheme::dark, std::nullopt},
          ColorScheme::dark},
         {"no portal: GTK's settings",
-         {std::nullopt, "sway", std::nullopt, ColorScheme::dark},
+         {std::nullopt, "sway", std::nullopt, ColorScheme::dark, std::nullopt},
          ColorScheme::dark},
         {"and without them the palette",
-         {std::nullopt, "", std::nullopt, std::nullopt},
+         {std::nullopt, "", std::nullopt, std::nullopt, std::nullopt},
          ColorScheme::light},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DesktopAppearance::resolve(c.hints, lightPalette).scheme, c.expected) << c.what;
+    }
+}
+
+TEST(PanelAppearance, WhereTheDesktopDoesNotDescribeItsBarTheCupIsOutlined) {
+    QPalette lightPalette(Qt::black, QColor(0xf0, 0xf0, 0xf0));
+    lightPalette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    lightPalette.setColor(QPalette::WindowText, Qt::black);
+    struct Case {
+        const char* desktop;
+        std::optional<ColorScheme> gtk;
+        bool outlined;
+        ColorScheme expected;
+    };
+    const Case cases[] = {
+        // waybar and swaybar style themselves, whatever GTK asks for: a light cup, rimmed.
+        {"sway", std::nullopt, true, ColorScheme::dark},
+        {"sway", ColorScheme::light, true, ColorScheme::dark},
+        {"Hyprland", ColorScheme::dark, true, ColorScheme::dark},
+        {"LXQt", std::nullopt, true, ColorScheme::dark},
+        {"", std::nullopt, true, ColorScheme::dark},
+        // Panels drawn in the GTK theme, GNOME's top bar and KDE's scheme are known.
+        {"XFCE", std::nullopt, false, ColorScheme::light},
+        {"XFCE", ColorScheme::dark, false, ColorScheme::dark},
+        {"MATE", ColorScheme::dark, false, ColorScheme::dark},
+        {"ubuntu:GNOME", std::nullopt, false, ColorScheme::dark},
+        {"KDE", std::nullopt, false, ColorScheme::light},
+    };
+    for (const auto& c : cases) {
+        const auto look = DesktopAppearance::look(
+            {std::nullopt, c.desktop, std::nullopt, c.gtk, std::nullopt}, lightPalette);
+        EXPECT_EQ(look.outlined, c.outlined) << c.desktop;
+        EXPECT_EQ(look.appearance.scheme, c.expected) << c.desktop;
+    }
+    // LXQt's panel given a colour of its own is described by it.
+    const auto lxqt = DesktopAppearance::look(
+        {std::nullopt, "LXQt", std::nullopt, std::nullopt, ColorScheme::light}, lightPalette);
+    EXPECT_FALSE(lxqt.outlined);
+    EXPECT_EQ(lxqt.appearance.scheme, ColorScheme::light);
+}
+
+TEST(PanelAppearance, ReadsTheColourXfceAndMateGiveTheirPanel) {
+    const auto xfce = [](QVariantMap extra) {
+        // Two panels; the tray is on the second.
+        QVariantMap properties{
+            {"/panels", QVariantList{1, 2}},
+            {"/panels/panel-1/plugin-ids", QVariantList{1, 2}},
+            {"/panels/panel-2/plugin-ids", QVariantList{3, 4}},
+            {"/plugins/plugin-1", "whiskermenu"},
+            {"/plugins/plugin-3", "clock"},
+            {"/plugins/plugin-4", "systray"},
+            {"/panels/panel-1/background-style", 1u},
+            {"/panels/panel-1/background-rgba", QVariantList{0.9, 0.9, 0.9, 1.0}},
+        };
+        properties.insert(extra);
+        return PanelBackground::xfcePanel(properties);
+    };
+    const QVariantList dark{0.125, 0.125, 0.125, 1.0};
+    EXPECT_EQ(xfce({}), std::nullopt) << "the tray's panel is drawn in the theme";
+    EXPECT_EQ(
+        xfce({{"/panels/panel-2/background-style", 1u}, {"/panels/panel-2/background-rgba", dark}}),
+        ColorScheme::dark);
+    EXPECT_EQ(xfce({{"/panels/panel-2/background-style", 1u},
+                    {"/panels/panel-2/background-rgba", QVariantList{0.125, 0.125, 0.125, 0.2}}}),
+              std::nullopt)
+        << "mostly see-through";
+    EXPECT_EQ(
+        xfce({{"/panels/panel-2/background-style", 2u}, {"/panels/panel-2/background-rgba", dark}}),
+        std::nullopt)
+        << "an image";
+    EXPECT_EQ(xfce({{"/panels/dark-mode", true}}), ColorScheme::dark) << "the theme's dark variant";
+    EXPECT_EQ(xfce({{"/plugins/plugin-4", "clock"}}), ColorScheme::light)
+        << "no tray plugin: the first panel";
+    EXPECT_EQ(PanelBackground::xfcePanel({}), std::nullopt);
+
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'rgba(32,32,32,1)'"), ColorScheme::dark);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'#efefef'"), ColorScheme::light);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'rgb(20,30,40)'"), ColorScheme::dark);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'rgba(32,32,32,0.1)'"), std::nullopt);
+    EXPECT_EQ(PanelBackground::matePanel("'none'", "'#202020'"), std::nullopt);
+    EXPECT_EQ(PanelBackground::matePanel("'color'", "'not a colour'"), std::nullopt);
+    EXPECT_EQ(PanelBackground::matePanel("", ""), std::nullopt);
+    EXPECT_EQ(PanelBackground::mateNotificationArea(
+                  "['menu-bar', 'notification-area', 'clock', 'show-desktop']"),
+              "notification-area");
+    EXPECT_EQ(PanelBackground::mateNotificationArea("['menu-bar', 'clock']"), "");
+
+    QTemporaryDir folder;
+    const auto lxqt = [&](const QString& panel2) {
+        const QString path = folder.filePath(QStringLiteral("panel.conf"));
+        QFile::remove(path);
+        {
+            QSettings conf(path, QSettings::IniFormat);
+            conf.setValue("panels", QStringList{"panel1", "panel2"});
+            conf.setValue("panel1/plugins", QStringList{"mainmenu", "taskbar"});
+            conf.setValue("panel1/background-color", "#efefef");
+            conf.setValue("panel2/plugins", QStringList{"statusnotifier", "worldclock"});
+            for (const auto& line : panel2.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const auto parts = line.split(QLatin1Char('='));
+                conf.setValue("panel2/" + parts[0], parts[1]);
+            }
+        }
+        return PanelBackground::lxqtPanel(path);
+    };
+    EXPECT_EQ(lxqt("background-color=#202020"), ColorScheme::dark) << "the tray's panel";
+    EXPECT_EQ(lxqt(""), std::nullopt) << "drawn in the theme";
+    EXPECT_EQ(lxqt("background-color=#202020;opacity=30"), std::nullopt);
+    EXPECT_EQ(lxqt("background-color=#202020;background-image=/a.png"), std::nullopt);
+    {
+        // As the panel's own dialog writes it: a serialised colour.
+        const QString path = folder.filePath(QStringLiteral("dialog.conf"));
+        QSettings conf(path, QSettings::IniFormat);
+        conf.setValue("panels", QStringList{"panel1"});
+        conf.setValue("panel1/background-color", QColor(0xf0, 0xf0, 0xf0));
+        conf.sync();
+        EXPECT_EQ(PanelBackground::lxqtPanel(path), ColorScheme::light);
+    }
+    EXPECT_EQ(PanelBackground::lxqtPanel(folder.filePath(QStringLiteral("missing.conf"))),
+              std::nullopt);
+
+    // The panel's own colour wins over GTK's look on XFCE and MATE.
+    QPalette palette;
+    EXPECT_EQ(
+        DesktopAppearance::resolve(
+            {std::nullopt, "XFCE", std::nullopt, ColorScheme::light, ColorScheme::dark}, palette)
+            .scheme,
+        ColorScheme::dark);
+    EXPECT_EQ(
+        DesktopAppearance::resolve(
+            {std::nullopt, "MATE", std::nullopt, ColorScheme::dark, ColorScheme::light}, palette)
+            .scheme,
+        ColorScheme::light);
+}
+
+TEST(PanelAppearance, HearsTheSettingsThatGiveAPanelAnotherLook) {
+    const struct {
+        const char* channel;
+        const char* property;
+        bool matters;
+    } xfconf[] = {
+        {"xfce4-panel", "/panels/panel-1/background-rgba", true},
+        {"xfce4-panel", "/panels/panel-2/background-style", true},
+        {"xfce4-panel", "/plugins/plugin-5/show-frame", false},
+        {"xsettings", "/Net/ThemeName", true},
+        {"xsettings", "/Gtk/FontName", false},
+        {"xfwm4", "/general/theme", false},
+    };
+    for (const auto& c : xfconf) {
+        EXPECT_EQ(PanelSettingsWatch::xfconfChangeMatters(QString::fromLatin1(c.channel),
+                                                          QString::fromLatin1(c.property)),
+                  c.matters)
+            << c.channel << c.property;
+    }
+    const struct {
+        const char* prefix;
+        QStringList keys;
+        bool matters;
+    } dconf[] = {
+        {"/org/mate/panel/toplevels/top/background/color", {QString()}, true},
+        {"/org/mate/panel/toplevels/top/background/", {"type", "color"}, true},
+        {"/org/mate/", {"panel/toplevels/bottom/background/color"}, true},
+        {"/org/mate/desktop/interface/gtk-theme", {}, true},
+        {"/org/gnome/desktop/interface/", {"color-scheme"}, true},
+        {"/org/mate/", {QString()}, true},  // a reset of all of MATE's settings
+        {"/org/mate/terminal/", {"profiles/default/font"}, false},
+        {"/org/gnome/desktop/input-sources/", {"sources"}, false},
+    };
+    for (const auto& c : dconf) {
+        EXPECT_EQ(PanelSettingsWatch::dconfChangeMatters(QString::fromLatin1(c.prefix), c.keys),
+                  c.matters)
+            << c.prefix;
     }
 }
 

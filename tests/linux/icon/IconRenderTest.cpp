@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/linux/icon/DrawListPainter.h"
+#include "platform/linux/icon/IconOutline.h"
 #include "support/ManualMainQueue.h"
 #include "wakecup/icon/CoffeeCupSymbol.h"
 #include "wakecup/icon/IconShapes.h"
@@ -20,6 +21,7 @@ namespace wakecup {
 namespace {
 
 using linux_backend::paintDrawList;
+using linux_backend::withOutline;
 using platform::Color;
 using platform::DrawList;
 
@@ -296,6 +298,59 @@ TEST_F(IconViewRenderTest, TheFramePainterPaintsOnlyChangedPicturesAndTheSamePix
         EXPECT_EQ(painter.paintedCount(), painted);
         EXPECT_EQ(drawn.devicePixelRatio(), step.ratio);
         EXPECT_EQ(drawn, paintDrawList(list, step.ratio));
+    }
+}
+
+TEST(IconOutlineTest, ARimOfTheRadiusGoesRoundTheShapeAndTheShapeKeepsItsColour) {
+    QImage square(20, 20, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter(&square).fillRect(QRect(7, 7, 6, 6), Qt::white);
+    square.setDevicePixelRatio(2);
+    for (const int radius : {1, 2}) {
+        const QImage rimmed = withOutline(square, Qt::black, radius);
+        EXPECT_EQ(rimmed.size(), square.size());
+        EXPECT_EQ(rimmed.devicePixelRatio(), 2);
+        EXPECT_EQ(rimmed.pixel(9, 9), qRgb(255, 255, 255)) << "inside";
+        EXPECT_EQ(rimmed.pixel(7, 7), qRgb(255, 255, 255)) << "the shape's own edge";
+        EXPECT_EQ(rimmed.pixel(7 - radius, 9), qRgb(0, 0, 0)) << "the rim at " << radius;
+        EXPECT_EQ(rimmed.pixel(12 + radius, 12), qRgb(0, 0, 0)) << "the rim's corner";
+        EXPECT_EQ(qAlpha(rimmed.pixel(7 - radius - 1, 9)), 0) << "beyond the rim";
+    }
+    EXPECT_TRUE(withOutline(QImage(), Qt::black, 1).isNull());
+}
+
+// The cup as a bar of unknown colour shows it: a light cup with a dark rim, at the 22-pixel
+// size hosts ask for, stands out from dark, mid and light bars; without the rim it vanishes on
+// the light one.
+TEST_F(IconViewRenderTest, AnOutlinedLightCupStandsOutOnDarkAndLightBars) {
+    const auto standingOut = [](const QImage& cup, QColor bar) {
+        QImage shown(cup.size(), QImage::Format_RGB32);
+        shown.fill(bar);
+        QImage flat = cup;
+        flat.setDevicePixelRatio(1);
+        QPainter(&shown).drawImage(0, 0, flat);
+        const int barGrey = qGray(bar.rgb());
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                count += std::abs(qGray(shown.pixel(x, y)) - barGrey) >= 96 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const double ratio = 22.0 / 26;
+    for (const auto mode : {SleepState::Mode::off, SleepState::Mode::keepAwake}) {
+        model->update(mode, false, false);
+        queue->advance(2);
+        const QImage light = paintDrawList(
+            view->render({26, 26}, queue->now(), platform::Appearance::dark()), ratio);
+        const QImage rimmed = withOutline(light, Qt::black, 1);
+        // A dark bar, waybar's grey behind a transparent tray, Debian's blue tray, a light bar.
+        for (const QColor bar : {QColor(0x20, 0x20, 0x20), QColor(69, 69, 69),
+                                 QColor(0x29, 0x80, 0xb9), QColor(0xef, 0xef, 0xef)}) {
+            EXPECT_GE(standingOut(rimmed, bar), 40) << bar.name().toStdString();
+        }
+        EXPECT_LT(standingOut(light, QColor(0xef, 0xef, 0xef)), 10) << "the fault without a rim";
     }
 }
 

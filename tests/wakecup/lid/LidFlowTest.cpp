@@ -439,7 +439,9 @@ TEST(LidFlowStartTest, AnOverheatReportedAtStartWhileOffDoesNothing) {
     EXPECT_THAT(h.lidSleep->commands, ElementsAre("disable"));  // only the launch restore
 }
 
-TEST(LidFlowTest, WithoutTheHelperClicksPassOverTheModeAndSayOnceHowToGetIt) {
+// The menu shows that the mode cannot be had, so passing over it is no surprise: no alert, no
+// notification, not even the first time.
+TEST(LidFlowTest, WithoutTheHelperClicksPassOverTheModeSilently) {
     for (const bool ruleInstalled : {false, true}) {
         LidFlow t;
         auto& h = t.h;
@@ -454,9 +456,7 @@ TEST(LidFlowTest, WithoutTheHelperClicksPassOverTheModeAndSayOnceHowToGetIt) {
             EXPECT_EQ(h.mode(), Mode::off) << ruleInstalled;
         }
         EXPECT_THAT(h.alerts->titles(), IsEmpty()) << ruleInstalled;
-        ASSERT_EQ(h.notifications->requests.size(), 1U) << ruleInstalled;
-        EXPECT_EQ(h.notifications->requests[0].title,
-                  h.controller->wording().closedLidSkippedTitle);
+        EXPECT_THAT(h.notifications->requests, IsEmpty()) << ruleInstalled;
         EXPECT_TRUE(h.lidSleep->commands.empty()) << ruleInstalled;
         EXPECT_THAT(*h.log, ::testing::Not(::testing::Contains("install"))) << ruleInstalled;
 
@@ -466,6 +466,58 @@ TEST(LidFlowTest, WithoutTheHelperClicksPassOverTheModeAndSayOnceHowToGetIt) {
         h.click();
         h.click();
         EXPECT_EQ(h.mode(), Mode::keepAwakeClosedLid) << ruleInstalled;
+    }
+}
+
+// Under "Cycle through", a mode that cannot be had reads as such, whatever the stored choice;
+// the choice comes back with the helper.
+TEST(LidFlowTest, TheCycleRowsShowWhetherTheClosedLidModeCanBeHad) {
+    struct Case {
+        const char* name;
+        bool helperInstalled;
+        bool closedLidChosen;
+        bool closedLidChecked;
+        bool closedLidEnabled;
+    };
+    const Case cases[] = {
+        {"no helper, chosen", false, true, false, false},
+        {"no helper, not chosen", false, false, false, false},
+        {"helper, chosen", true, true, true, true},
+        {"helper, not chosen", true, false, false, true},
+    };
+    const auto row = [](const platform::Menu& menu, Mode mode) {
+        const platform::RepresentedObject raw = SleepState::rawValue(mode);
+        for (const auto& item : menu.items) {
+            if (item.action == selectors::kToggleModeAvailability &&
+                item.representedObject == raw) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << "no row for mode " << SleepState::rawValue(mode);
+        return platform::MenuItem{};
+    };
+    for (const auto& c : cases) {
+        LidFlow t;
+        auto& h = t.h;
+        h.lidSleep->helperInstalled = c.helperInstalled;
+        if (!c.closedLidChosen) {
+            h.send(selectors::kToggleModeAvailability,
+                   SleepState::rawValue(Mode::keepAwakeClosedLid));
+        }
+        ASSERT_EQ(h.state().keepAwakeClosedLidAvailable, c.closedLidChosen) << c.name;
+        for (const Mode mode : {Mode::off, Mode::keepAwake}) {
+            if (mode == Mode::keepAwake) {
+                h.click();
+            }
+            const auto menu = h.controller->currentMenu();
+            const auto closedLid = row(menu, Mode::keepAwakeClosedLid);
+            EXPECT_EQ(closedLid.title, "Keep Awake (closed lid)") << c.name;
+            EXPECT_EQ(closedLid.isOn, c.closedLidChecked) << c.name;
+            EXPECT_EQ(closedLid.isEnabled, c.closedLidEnabled) << c.name;
+            const auto keepAwake = row(menu, Mode::keepAwake);
+            EXPECT_TRUE(keepAwake.isOn) << c.name;
+            EXPECT_TRUE(keepAwake.isEnabled) << c.name;
+        }
     }
 }
 

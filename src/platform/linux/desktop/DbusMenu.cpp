@@ -85,25 +85,35 @@ QDBusMessage error(const QDBusMessage& message, const QString& text) {
 
 }  // namespace
 
-QVariantMap DbusMenuLayout::propertiesOf(const platform::MenuItem& item) {
+QVariantMap DbusMenuLayout::propertiesOf(const platform::MenuItem& item, HeadingStyle headings) {
     QVariantMap properties;
     switch (item.kind) {
         case platform::MenuItemKind::separator:
             properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
             return properties;
         case platform::MenuItemKind::sectionHeader:
-            // A heading: hosts draw a disabled entry with its text, where a bare separator
-            // would lose the text.
-            properties.insert(QStringLiteral("enabled"), false);
+            // A heading: most hosts draw a disabled entry with its text, where a bare separator
+            // would lose the text; GNOME Shell gives a separator's label a line of its own.
+            if (headings == HeadingStyle::labelledSeparator) {
+                properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+            } else {
+                properties.insert(QStringLiteral("enabled"), false);
+            }
             break;
         case platform::MenuItemKind::item:
+            if (item.titlesWhatFollows && headings == HeadingStyle::labelledSeparator) {
+                properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+                break;
+            }
             if (!item.isEnabled) {
                 properties.insert(QStringLiteral("enabled"), false);
             }
             if (item.isOn) {
                 properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
-                properties.insert(QStringLiteral("toggle-state"), 1);
             }
+            // Always said, also when off: a host that reads an entry again may set back only
+            // what the protocol gives a default (GNOME's extension keeps a checkmark it had).
+            properties.insert(QStringLiteral("toggle-state"), item.isOn ? 1 : 0);
             // No "shortcut": the host owns the keyboard while its menu is open, so a key
             // shown there could not work.
             break;
@@ -131,27 +141,39 @@ DbusMenuLayout::Change DbusMenuLayout::update(const platform::Menu& menu) {
             (next.empty() || next.back().properties.contains(QStringLiteral("type")))) {
             continue;  // first, or right after another separator
         }
-        next.push_back(Entry{idFor(keys[i]), propertiesOf(menu.items[i]), i});
+        next.push_back(Entry{idFor(keys[i]), propertiesOf(menu.items[i], headingStyle_), i});
     }
     while (!next.empty() && next.back().properties.contains(QStringLiteral("type"))) {
         next.pop_back();
     }
 
-    changedIds_.clear();
+    propertyChanges_.clear();
+    for (const auto& entry : next) {
+        const auto served = served_.find(entry.id);
+        if (served == served_.end()) {
+            continue;  // new to every host: they ask for it
+        }
+        if (served->second != entry.properties) {
+            PropertyChange change{entry.id, entry.properties, {}};
+            for (auto name = served->second.keyBegin(); name != served->second.keyEnd(); ++name) {
+                if (!entry.properties.contains(*name)) {
+                    change.removed.push_back(*name);
+                }
+            }
+            propertyChanges_.push_back(std::move(change));
+        }
+    }
+    for (const auto& entry : next) {
+        served_[entry.id] = entry.properties;
+    }
+
     const bool sameIds = std::equal(next.begin(), next.end(), entries_.begin(), entries_.end(),
                                     [](const Entry& a, const Entry& b) { return a.id == b.id; });
     Change change = Change::none;
     if (!sameIds) {
         change = Change::layout;
-    } else {
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (next[i].properties != entries_[i].properties) {
-                changedIds_.push_back(next[i].id);
-            }
-        }
-        if (!changedIds_.empty()) {
-            change = Change::properties;
-        }
+    } else if (!propertyChanges_.empty()) {
+        change = Change::properties;
     }
     // Taken even when nothing shows differently: the indexes into the data may have moved.
     entries_ = std::move(next);
@@ -183,39 +205,32 @@ DbusMenuExporter::~DbusMenuExporter() {
 }
 
 bool DbusMenuExporter::setMenu(const platform::Menu& menu) {
-    const auto before = layout_.entries();
     const auto change = layout_.update(menu);
     if (change == DbusMenuLayout::Change::none || !registered_) {
         return change != DbusMenuLayout::Change::none;
+    }
+    // The properties first: a host that reads the new layout then finds the ids it kept already
+    // up to date.
+    if (!layout_.propertyChanges().empty()) {
+        DbusMenuItemPropertiesList updated;
+        DbusMenuRemovedPropertiesList removed;
+        for (const auto& changed : layout_.propertyChanges()) {
+            updated.push_back({changed.id, changed.properties});
+            if (!changed.removed.isEmpty()) {
+                removed.push_back({changed.id, changed.removed});
+            }
+        }
+        auto signal =
+            QDBusMessage::createSignal(path_, kInterface, QStringLiteral("ItemsPropertiesUpdated"));
+        signal << QVariant::fromValue(updated) << QVariant::fromValue(removed);
+        connection_.send(signal);
     }
     if (change == DbusMenuLayout::Change::layout) {
         auto signal =
             QDBusMessage::createSignal(path_, kInterface, QStringLiteral("LayoutUpdated"));
         signal << layout_.revision() << 0;
         connection_.send(signal);
-        return true;
     }
-    DbusMenuItemPropertiesList updated;
-    DbusMenuRemovedPropertiesList removed;
-    for (const int id : layout_.changedIds()) {
-        const auto* entry = layout_.find(id);
-        updated.push_back({id, entry->properties});
-        const auto old = std::find_if(before.begin(), before.end(),
-                                      [id](const auto& candidate) { return candidate.id == id; });
-        QStringList gone;
-        for (auto name = old->properties.keyBegin(); name != old->properties.keyEnd(); ++name) {
-            if (!entry->properties.contains(*name)) {
-                gone.push_back(*name);
-            }
-        }
-        if (!gone.isEmpty()) {
-            removed.push_back({id, gone});
-        }
-    }
-    auto signal =
-        QDBusMessage::createSignal(path_, kInterface, QStringLiteral("ItemsPropertiesUpdated"));
-    signal << QVariant::fromValue(updated) << QVariant::fromValue(removed);
-    connection_.send(signal);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <map>
@@ -18,14 +19,30 @@ namespace wakecup::linux_backend {
 // The menu data as com.canonical.dbusmenu entries. An entry keeps its id for as long as the item
 // it stands for is in the menu and whenever it comes back, so a host that read the menu stays
 // in step; each real change counts one revision.
+//
+// Hosts cache what they read by id: on a new layout they read the properties of new ids only
+// (GNOME's AppIndicator extension asks for no more than the type), so every entry that keeps its
+// id and reads differently from how it was last served is listed in propertyChanges(), also
+// when the layout changed in the same update.
 class DbusMenuLayout {
   public:
+    // How a heading is told to the host; dbusmenu has no heading type.
+    enum class HeadingStyle {
+        disabledItem,       // a disabled entry with the text: every host shows the text
+        labelledSeparator,  // a separator with the text: GNOME Shell draws it as a titled rule
+    };
     struct Entry {
         int id = 0;
         QVariantMap properties;
         // The item's index in the menu data.
         std::size_t index = 0;
     };
+    struct PropertyChange {
+        int id = 0;
+        QVariantMap properties;  // all of them, as they are now
+        QStringList removed;     // names the entry had and has no more
+    };
+    // `layout`: entries came, went or moved; property changes may come with it.
     enum class Change { none, properties, layout };
 
     // Takes `menu` as the menu now shown. Separators never stand side by side, first or last.
@@ -33,12 +50,16 @@ class DbusMenuLayout {
 
     unsigned revision() const { return revision_; }
     const std::vector<Entry>& entries() const { return entries_; }
-    // The entries whose properties the last update changed.
-    const std::vector<int>& changedIds() const { return changedIds_; }
+    // The entries of the last update that a host knows by id and that now read differently.
+    const std::vector<PropertyChange>& propertyChanges() const { return propertyChanges_; }
     const Entry* find(int id) const;
 
-    // One item's properties as the protocol names them; defaults are left out.
-    static QVariantMap propertiesOf(const platform::MenuItem& item);
+    // One item's properties as the protocol names them; defaults are left out, but for the
+    // toggle state.
+    static QVariantMap propertiesOf(const platform::MenuItem& item,
+                                    HeadingStyle headings = HeadingStyle::disabledItem);
+    // Takes effect at the next update.
+    void setHeadingStyle(HeadingStyle style) { headingStyle_ = style; }
 
   private:
     int idFor(const std::string& key);
@@ -47,7 +68,10 @@ class DbusMenuLayout {
     int nextId_ = 1;
     unsigned revision_ = 1;
     std::vector<Entry> entries_;
-    std::vector<int> changedIds_;
+    // Each id's properties as last served: an entry that comes back is compared with these.
+    std::map<int, QVariantMap> served_;
+    std::vector<PropertyChange> propertyChanges_;
+    HeadingStyle headingStyle_ = HeadingStyle::disabledItem;
 };
 
 // Serves a DbusMenuLayout on the bus at one object path.
@@ -69,6 +93,8 @@ class DbusMenuExporter final : public QDBusVirtualObject {
     // Takes a new menu; tells the host with one signal when anything changed. True when it did.
     bool setMenu(const platform::Menu& menu);
     const DbusMenuLayout& layout() const { return layout_; }
+    // How headings read from the next setMenu on.
+    void setHeadingStyle(DbusMenuLayout::HeadingStyle style) { layout_.setHeadingStyle(style); }
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

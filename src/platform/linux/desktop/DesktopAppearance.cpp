@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/linux/Logging.h"
@@ -28,6 +30,8 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
+// The desktops whose settings say how their panel looks (see resolve()).
+constexpr const char* kDescribedDesktops[] = {"GNOME", "KDE", "XFCE", "MATE"};
 
 }  // namespace
 
@@ -56,6 +60,11 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
         connect(&kdeWatch_, &QFileSystemWatcher::fileChanged, this, [this] { readKdeColors(); });
         kdeWindowBackground_ = kdeWindowBackground(kdeglobals_);
     }
+    panel_ = std::make_unique<PanelBackground>(currentDesktop_, [this] {
+        if (changed_) {
+            changed_();
+        }
+    });
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         // The slot's argument type must be known by name before the signal can be matched to it.
@@ -302,17 +311,29 @@ platform::Appearance DesktopAppearance::resolve(std::optional<platform::ColorSch
     return isDark ? platform::Appearance::dark() : platform::Appearance::light();
 }
 
+namespace {
+
+bool isDesktop(const DesktopSignals& hints, const char* name) {
+    // XDG_CURRENT_DESKTOP is a colon-separated list.
+    return QString::fromStdString(hints.currentDesktop)
+        .split(QLatin1Char(':'))
+        .contains(QLatin1String(name), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 platform::Appearance DesktopAppearance::resolve(const DesktopSignals& hints,
                                                 const QPalette& palette) {
-    // XDG_CURRENT_DESKTOP is a colon-separated list.
-    const auto desktops = QString::fromStdString(hints.currentDesktop).split(QLatin1Char(':'));
-    if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
+    if (isDesktop(hints, "GNOME")) {
         return platform::Appearance::dark();
     }
-    if (desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive) &&
-        hints.kdeWindowBackground) {
+    if (isDesktop(hints, "KDE") && hints.kdeWindowBackground) {
         return hints.kdeWindowBackground->lightnessF() < 0.5 ? platform::Appearance::dark()
                                                              : platform::Appearance::light();
+    }
+    if (hints.panelSettings) {
+        return *hints.panelSettings == platform::ColorScheme::dark ? platform::Appearance::dark()
+                                                                   : platform::Appearance::light();
     }
     if (hints.portalColorScheme == 1u || hints.portalColorScheme == 2u) {
         return resolve(hints.portalColorScheme, palette);
@@ -320,10 +341,27 @@ platform::Appearance DesktopAppearance::resolve(const DesktopSignals& hints,
     return resolve(hints.gtkPreference, palette);
 }
 
+bool DesktopAppearance::describesPanel(const DesktopSignals& hints) {
+    return std::any_of(std::begin(kDescribedDesktops), std::end(kDescribedDesktops),
+                       [&](const char* name) { return isDesktop(hints, name); });
+}
+
+IconLook DesktopAppearance::look(const DesktopSignals& hints, const QPalette& palette) {
+    // A panel given a colour of its own is described by it, whatever the desktop.
+    if (describesPanel(hints) || hints.panelSettings) {
+        return {resolve(hints, palette), false};
+    }
+    return {platform::Appearance::dark(), true};
+}
+
 platform::Appearance DesktopAppearance::current() const {
-    return resolve(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_,
-                                  gtk_.preference()},
-                   QGuiApplication::palette());
+    return currentLook().appearance;
+}
+
+IconLook DesktopAppearance::currentLook() const {
+    return look(DesktopSignals{portalColorScheme_, currentDesktop_, kdeWindowBackground_,
+                               gtk_.preference(), panel_->scheme()},
+                QGuiApplication::palette());
 }
 
 }  // namespace wakecup::linux_backend

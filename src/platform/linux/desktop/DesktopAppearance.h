@@ -11,12 +11,14 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Drawing.h"
 #include "platform/linux/desktop/GtkSettings.h"
+#include "platform/linux/desktop/PanelBackground.h"
 
 namespace wakecup::linux_backend {
 
@@ -30,11 +32,21 @@ struct DesktopSignals {
     std::optional<QColor> kdeWindowBackground;
     // What GTK's settings ask for, where they ask for anything.
     std::optional<platform::ColorScheme> gtkPreference;
+    // What the panel's own settings give it (XFCE's and MATE's background colour), where set.
+    std::optional<platform::ColorScheme> panelSettings;
+};
+
+// How the cup is drawn: in the appearance's colours and, where nothing says how the panel looks,
+// with a rim of the other shade, so that it stands out on a dark bar and a light one alike.
+struct IconLook {
+    platform::Appearance appearance;
+    bool outlined = false;
 };
 
 // The light or dark appearance of the desktop's panel, for a tray that does not tell (a
 // StatusNotifierItem host): GNOME's top bar is dark whatever the colour scheme; KDE's panel
-// follows its colour scheme; otherwise the freedesktop colour-scheme setting through the settings
+// follows its colour scheme; XFCE's and MATE's panel a colour of its own where it is given one;
+// otherwise the freedesktop colour-scheme setting through the settings
 // portal when it runs and states a preference, else GTK's settings when they ask for a look, else
 // the application palette. Calls `changed` whenever the result may have changed.
 class DesktopAppearance final : public QObject {
@@ -44,6 +56,8 @@ class DesktopAppearance final : public QObject {
     ~DesktopAppearance() override;
 
     platform::Appearance current() const;
+    // The appearance, outlined where the desktop does not describe its panel.
+    IconLook currentLook() const;
 
     // The portal's colour-scheme value (1 prefers dark, 2 prefers light, anything else states no
     // preference) decides; without a preference the palette does.
@@ -54,6 +68,15 @@ class DesktopAppearance final : public QObject {
                                         const QPalette& palette);
     // The panel's appearance from what the desktop says, else the palette's.
     static platform::Appearance resolve(const DesktopSignals& hints, const QPalette& palette);
+    // Whether the desktop's settings tell how its panel looks: GNOME's top bar, KDE's colour
+    // scheme, and the panels drawn in the GTK theme (XFCE, MATE). A wlroots bar (waybar, swaybar),
+    // LXQt's panel or an unknown desktop styles its bar itself, and no status-notifier host says
+    // its colour.
+    static bool describesPanel(const DesktopSignals& hints);
+    // The resolved appearance where the desktop describes its panel or the panel's own settings
+    // give it a colour; elsewhere a light cup with a dark rim, which reads on the usual dark bars
+    // and on light ones.
+    static IconLook look(const DesktopSignals& hints, const QPalette& palette);
     // An X11 tray's `_NET_SYSTEM_TRAY_COLORS` (foreground, error, warning, success as 16-bit
     // red, green, blue): a light foreground means a dark panel; the cup takes the foreground as
     // its primary colour. Nothing when not set.
@@ -96,6 +119,7 @@ class DesktopAppearance final : public QObject {
     QFileSystemWatcher kdeWatch_;
     QDBusServiceWatcher portalWatch_;
     GtkSettings gtk_;
+    std::unique_ptr<PanelBackground> panel_;
 };
 
 }  // namespace wakecup::linux_backend

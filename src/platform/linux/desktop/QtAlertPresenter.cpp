@@ -3,7 +3,11 @@
 
 #include <malloc.h>
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <algorithm>
@@ -31,6 +35,51 @@ QMessageBox::Icon iconFor(platform::AlertStyle style) {
     return QMessageBox::Information;
 }
 
+// About as wide as a line of a printed page: the box stays well inside Qt's own limit for it.
+constexpr int kLineCharacters = 56;
+
+// Lays `label`'s text out in lines broken only at spaces, and keeps the label from breaking
+// them again.
+void keepWordsWhole(QLabel* label) {
+    if (label == nullptr || label->text().isEmpty()) {
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    label->setText(
+        breakAtSpaces(label->text(), metrics, metrics.averageCharWidth() * kLineCharacters));
+    label->setWordWrap(false);
+}
+
+// Ctrl+C copies the box's texts as Qt's message box does, without the line breaks laid out for
+// the screen: a command copied from an alert runs as it stands.
+class CopyWithoutLineBreaks final : public QObject {
+  public:
+    explicit CopyWithoutLineBreaks(QMessageBox* box) : QObject(box), box_(box) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString copied = rule + box_->windowTitle() + QLatin1Char('\n') + rule +
+                         unbrokenText(box_->text()) + QLatin1Char('\n') + rule;
+        if (!box_->informativeText().isEmpty()) {
+            copied += unbrokenText(box_->informativeText()) + QLatin1Char('\n') + rule;
+        }
+        QStringList buttons;
+        for (QAbstractButton* button : alertButtons(*box_)) {
+            buttons << button->text();
+        }
+        copied += buttons.join(QStringLiteral("   ")) + QLatin1Char('\n') + rule;
+        QGuiApplication::clipboard()->setText(copied);
+        return true;
+    }
+
+  private:
+    QMessageBox* box_;
+};
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
@@ -40,6 +89,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(const platform::Alert& alert) {
     box->setTextFormat(Qt::PlainText);
     box->setText(shownText(alert.messageText));
     box->setInformativeText(shownText(alert.informativeText));
+    keepWordsWhole(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+    keepWordsWhole(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")));
+    box->installEventFilter(new CopyWithoutLineBreaks(box.get()));
     box->setWindowModality(Qt::ApplicationModal);
 
     QAbstractButton* escape = nullptr;

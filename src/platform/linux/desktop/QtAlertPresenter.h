@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AlertPresenter.h"
+#include "platform/linux/desktop/LineBreaks.h"
 
 namespace wakecup::linux_backend {
 

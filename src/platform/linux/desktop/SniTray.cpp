@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/desktop/SniTray.h"
 
+#include "platform/linux/desktop/TrayGestures.h"
+
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -253,6 +255,11 @@ SniTray::~SniTray() {
 }
 
 void SniTray::registerWithWatcher() {
+    // The watcher's owner reads the menu; GNOME Shell shows a heading as a titled rule.
+    menu_->setHeadingStyle(statusNotifierHostOpensMenuOnClick(bus_)
+                               ? DbusMenuLayout::HeadingStyle::labelledSeparator
+                               : DbusMenuLayout::HeadingStyle::disabledItem);
+    updateMenu();
     auto message = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
                                                   QStringLiteral("RegisterStatusNotifierItem"));
     message << bus_.baseService();

@@ -3,11 +3,13 @@
 
 #include <QCursor>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/linux/ShownText.h"
 #include "platform/linux/desktop/QtMenu.h"
 #include "platform/linux/desktop/SniTray.h"
 #include "platform/linux/desktop/XEmbedTray.h"
+#include "platform/linux/icon/IconOutline.h"
 
 namespace wakecup::linux_backend {
 
@@ -213,27 +215,41 @@ QImage TrayStatusItem::renderFrame(QSizeF box, double pixelsPerPoint) {
     }
     const platform::Size size =
         box.isEmpty() ? viewSize_ : platform::Size{box.width(), box.height()};
-    const auto list = view_->render(size, platform::systemNow(), appearance());
-    return painter_.paint(list, pixelsPerPoint);
+    const auto look = iconLook();
+    const auto list = view_->render(size, platform::systemNow(), look.appearance);
+    QImage frame = painter_.paint(list, pixelsPerPoint);
+    if (!look.outlined) {
+        return frame;
+    }
+    // About a point wide, and never less than a pixel.
+    const int radius = std::max(1, static_cast<int>(std::lround(pixelsPerPoint)));
+    const auto& primary = look.appearance.primary;
+    const bool lightCup =
+        0.2126 * primary.red + 0.7152 * primary.green + 0.0722 * primary.blue > 0.5;
+    return withOutline(frame, lightCup ? QColor(0, 0, 0) : QColor(255, 255, 255), radius);
 }
 
 platform::Appearance TrayStatusItem::appearance() const {
+    return iconLook().appearance;
+}
+
+IconLook TrayStatusItem::iconLook() const {
     // A light cup is drawn as on a dark panel, and the other way round.
     switch (iconColour_ ? iconColour_->value() : IconColour::automatic) {
         case IconColour::light:
-            return platform::Appearance::dark();
+            return {platform::Appearance::dark(), false};
         case IconColour::dark:
-            return platform::Appearance::light();
+            return {platform::Appearance::light(), false};
         case IconColour::automatic:
             break;
     }
     // The panel's own word first; the desktop's for a tray that gives none.
     if (const auto* now = surface()) {
         if (const auto panel = now->panelAppearance()) {
-            return *panel;
+            return {*panel, false};
         }
     }
-    return appearance_->current();
+    return appearance_->currentLook();
 }
 
 void TrayStatusItem::scheduleFrame() {

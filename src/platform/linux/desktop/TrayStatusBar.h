@@ -26,10 +26,10 @@ class XEmbedTray;
 // notification, the detail in the body.
 inline constexpr const char* kNoTrayTitle = "No system tray found";
 inline constexpr const char* kNoTrayAdvice =
-    "This desktop shows no tray icons, so the wakecup cup cannot appear. On GNOME, install the "
-    "package gnome-shell-extension-appindicator and turn its extension on in Extensions, then log "
-    "out and back in; elsewhere, add a system tray or status notifier area to the panel. wakecup "
-    "keeps running and appears as soon as there is one.";
+    "wakecup keeps running and its cup appears as soon as the desktop shows tray icons. On GNOME, "
+    "install the package gnome-shell-extension-appindicator and turn its extension on in "
+    "Extensions, then log out and back in; elsewhere, add a system tray or status notifier area "
+    "to the panel.";
 
 // What happens when no tray has shown the icon for a while after start.
 struct NoTrayNotice {
@@ -97,6 +97,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     // The appearance the cup is drawn for: the person's choice, else the panel's own word, else
     // the desktop's.
     platform::Appearance appearance() const;
+    // The same, and whether the cup gets a rim because nothing tells how the panel looks.
+    IconLook iconLook() const;
 
   private:
     std::shared_ptr<IconColourChoice> iconColour_;

@@ -15,6 +15,7 @@
 
 #include "platform/linux/Logging.h"
 #include "platform/linux/desktop/DesktopAppearance.h"
+#include "platform/linux/desktop/PanelSettingsWatch.h"
 #include "platform/linux/desktop/TrayIconWidget.h"
 
 namespace wakecup::linux_backend {
@@ -26,7 +27,8 @@ constexpr std::uint32_t kXEmbedEmbeddedNotify = 0;
 constexpr std::uint32_t kXEmbedMapped = 1;
 // How far around the icon the panel is sampled, in pixels.
 constexpr int kSampleMargin = 6;
-// A panel paints itself some time after it shows: its pixels are read again then.
+// A panel paints itself some time after it shows or its settings change: its pixels are read
+// again then.
 constexpr int kResampleMilliseconds[] = {100, 400, 1000, 2500};
 
 template <typename Reply>
@@ -190,6 +192,9 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
     resample_.setSingleShot(true);
     resample_.setInterval(50);
     connect(&resample_, &QTimer::timeout, this, [this] { samplePanel(); });
+    // A panel given another colour or theme while the icon is docked repaints itself; nothing
+    // tells the icon, but the settings store says it was written.
+    settingsWatch_ = std::make_unique<PanelSettingsWatch>([this] { samplePanelAsItSettles(); });
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -370,11 +375,18 @@ void XEmbedTray::embedded() {
     if (!widget_->isVisible()) {
         widget_->show();
     }
+    samplePanelAsItSettles();
+    notifyTrayChanged();
+}
+
+void XEmbedTray::samplePanelAsItSettles() {
+    if (!widget_ || !isEmbedded_) {
+        return;
+    }
     samplePanel();
     for (const int delay : kResampleMilliseconds) {
         QTimer::singleShot(delay, widget_.get(), [this] { samplePanel(); });
     }
-    notifyTrayChanged();
 }
 
 void XEmbedTray::samplePanel() {

@@ -14,6 +14,7 @@ struct xcb_connection_t;
 
 namespace wakecup::linux_backend {
 
+class PanelSettingsWatch;
 class TrayIconWidget;
 
 // The icon docked in an X11 system tray (the freedesktop system-tray protocol over XEmbed): its
@@ -49,6 +50,8 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     void embedded();
     // Reads the panel's colour from the screen around the icon.
     void samplePanel();
+    // Reads it now and a few times more while the panel repaints.
+    void samplePanelAsItSettles();
     void trayLost(std::uint32_t manager);
     std::uint32_t currentManager() const;
     bool managerVisualIsTranslucent(std::uint32_t manager) const;
@@ -70,6 +73,7 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     std::vector<std::unique_ptr<TrayIconWidget>> retired_;
     QTimer embedFallback_;
     QTimer resample_;
+    std::unique_ptr<PanelSettingsWatch> settingsWatch_;
     QString toolTip_;
     QString accessibleName_;
     bool active_ = false;
