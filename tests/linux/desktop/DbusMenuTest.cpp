@@ -489,6 +489,7 @@ TEST(DbusMenuExporter, AHostThatKeepsWhatItReadByIdShowsTheMenuAfterEveryChange)
                         host.revisions.end())
             << "each LayoutUpdated names a newer revision";
     }
+}
 
 // dbusmenu has no heading type. Where the host draws a labelled separator as a heading (GNOME
 // Shell), "Cycle through" and the timer line are sent as one; elsewhere as disabled entries that
