@@ -540,9 +540,13 @@ TEST(DbusMenuLayout, HeadingsAreSentTheWayTheHostDrawsThem) {
     EXPECT_NE(layout.update(menu), DbusMenuLayout::Change::none);
     EXPECT_EQ(entryLabelled(layout, QStringLiteral("Cycle through")).id, headingId);
     EXPECT_EQ(entryLabelled(layout, timer).id, timerId);
-    const auto& changed = layout.changedIds();
-    EXPECT_NE(std::find(changed.begin(), changed.end(), headingId), changed.end());
-    EXPECT_NE(std::find(changed.begin(), changed.end(), timerId), changed.end());
+    const auto& changed = layout.propertyChanges();
+    const auto announced = [&changed](int id) {
+        return std::any_of(changed.begin(), changed.end(),
+                           [id](const DbusMenuLayout::PropertyChange& c) { return c.id == id; });
+    };
+    EXPECT_TRUE(announced(headingId));
+    EXPECT_TRUE(announced(timerId));
 }
 
 }  // namespace
