@@ -3,7 +3,12 @@
 # Installs the Debian packages that building, running and testing wakecup need, by the names
 # of the release it runs on (Debian 12 bookworm, 13 trixie).
 # Safe to run again: apt-get skips what is already there.
+# Usage: scripts/install-deps.sh [--skip-missing]
+#   --skip-missing: names the packages this release does not have, and installs the others
+#   (for trying a release not known here, such as Debian testing).
 set -euo pipefail
+skip_missing=false
+[ "${1:-}" = "--skip-missing" ] && skip_missing=true
 
 packages=(
     # build
@@ -36,11 +41,16 @@ packages=(
     faketime libfaketime iproute2
 )
 
+# The format and tidy checks are pinned to one LLVM release, which Debian 12 and 13 both ship.
+lint=(clang-format-19 clang-tidy-19)
+
 # Names that differ between releases.
 codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
 case "$codename" in
-    bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework) ;;
-    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 muffin) ;;
+    bookworm) packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework "${lint[@]}") ;;
+    trixie) packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 muffin "${lint[@]}") ;;
+    # Debian testing, tried by hand (scripts/try-forky.sh): no LLVM 19, so no format check.
+    forky) packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma7 muffin) ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
         packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6 muffin)
@@ -59,6 +69,19 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
-echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update
+if $skip_missing; then
+    available=() absent=()
+    for p in "${missing[@]}"; do
+        if grep -q 'Candidate: [^(]' <<<"$(apt-cache policy "$p" 2>/dev/null)"; then
+            available+=("$p")
+        else
+            absent+=("$p")
+        fi
+    done
+    [ ${#absent[@]} -eq 0 ] || echo "install-deps: not in Debian '$codename': ${absent[*]}"
+    missing=("${available[@]}")
+    [ ${#missing[@]} -gt 0 ] || exit 0
+fi
+echo "Installing: ${missing[*]}"
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"

@@ -210,7 +210,7 @@ bool PowerDevilLidLever::save() {
             return false;  // a link to nowhere: not ours to replace
         }
     }
-    struct stat info {};
+    struct stat info{};
     posix::AtomicWriteOptions options;
     if (::stat(target.c_str(), &info) == 0) {
         options.mode = info.st_mode & 07777;
