@@ -17,12 +17,14 @@ make_root() {
         DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
     }
     local mirror=http://deb.debian.org/debian security=http://deb.debian.org/debian-security
-    local lists=("deb $mirror $suite main")
+    local lists=("deb $mirror $suite main") options=()
     case "$suite" in
-        sid | unstable) ;;
+        # Testing and unstable: their main suite only. Their Release files expire within days;
+        # a mirror that lags (or a clock ahead of it) must not stop the root being made.
+        sid | unstable | testing | forky) options+=(--aptopt='Acquire::Check-Valid-Until "false"') ;;
         *) lists+=("deb $mirror $suite-updates main" "deb $security $suite-security main") ;;
     esac
-    mmdebstrap --variant=apt --include=git,ca-certificates,sudo,locales \
+    mmdebstrap --variant=apt --include=git,ca-certificates,sudo,locales "${options[@]}" \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$suite" "$dir" "${lists[@]}"
 }
 
@@ -40,12 +42,18 @@ mount --bind "$dir" "$dir"  # the tests' own unshare --propagation needs a mount
 mount -t proc proc "$dir/proc"
 mount --rbind /sys "$dir/sys"
 mount --rbind /dev "$dir/dev"
-mount -t tmpfs tmpfs "$dir/dev/shm"
-mount -t tmpfs tmpfs "$dir/run"
-mkdir -p "$dir/run/lock" "$dir/run/user" "$dir/run/systemd" "$dir/src"
+mount -t tmpfs -o mode=1777 tmpfs "$dir/dev/shm"
+# As a booted system has it: the lid helper refuses a /run that others can write.
+mount -t tmpfs -o mode=0755 tmpfs "$dir/run"
+mkdir -p -m 0755 "$dir/run/user" "$dir/run/systemd" "$dir/src"
+mkdir -p -m 1777 "$dir/run/lock"
 mount --bind "$src" "$dir/src"
+# The host's name must resolve there too (sudo looks it up).
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
-exec chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+cp /etc/hosts "$dir/etc/hosts" 2>/dev/null || true
+# Not exec'd: bash stays the namespace's first process and collects the orphans a test leaves,
+# so a process group whose members have all ended is really gone.
+chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 CI="${CI:-}" TERM="${TERM:-dumb}" /bin/bash -c 'cd /src && exec "$@"' bash "$@"
 INNER
 }

@@ -2,18 +2,23 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing wakecup need, by the names
 # of the release it runs on (Debian 12 bookworm, 13 trixie).
-#   scripts/install-deps.sh          building, running and the whole test lab (CI, scripts/test.sh)
-#   scripts/install-deps.sh --run    building and running only (scripts/run.sh)
+# Usage: scripts/install-deps.sh [--run] [--skip-missing]
+#   with no option: building, running and the whole test lab (CI, scripts/test.sh)
+#   --run: building and running only (scripts/run.sh)
+#   --skip-missing: names the packages this release does not have, and installs the others
+#   (for trying a release not known here, such as Debian testing).
 # Says what it will install first; on a terminal apt-get asks before it goes on.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
 with_tests=1
+skip_missing=false
 for argument in "$@"; do
     case "$argument" in
         --run) with_tests= ;;
+        --skip-missing) skip_missing=true ;;
         *)
-            echo "usage: scripts/install-deps.sh [--run]" >&2
+            echo "usage: scripts/install-deps.sh [--run] [--skip-missing]" >&2
             exit 2
             ;;
     esac
@@ -45,28 +50,37 @@ test_packages=(
     mate-power-manager cinnamon-settings-daemon tint2 polybar sway waybar mate-panel grim
     dconf-service dconf-gsettings-backend
     xdg-desktop-portal xdg-desktop-portal-gtk fuse3 python3-gi gir1.2-gtk-3.0
-    # the X11 tray icon's tooltip, read over the accessibility bus
-    at-spi2-core gir1.2-atspi-2.0
+    # the X11 tray icon's tooltip, read over the accessibility bus; a host's own tooltip, read
+    # off a screenshot
+    at-spi2-core gir1.2-atspi-2.0 tesseract-ocr tesseract-ocr-eng
     # releases and updates: a signed APT repository, PackageKit, AppStream, translations, clocks
     packagekit packagekit-tools reprepro apt-utils gnupg gpgv appstream desktop-file-utils
     faketime libfaketime iproute2
 )
+
+# The format and tidy checks are pinned to one LLVM release, which Debian 12 and 13 both ship.
+lint=(clang-format-19 clang-tidy-19)
 
 # Names that differ between releases.
 codename="$( . /etc/os-release && echo "${VERSION_CODENAME:-}")"
 case "$codename" in
     bookworm)
         packages+=(libqt6svg6)
-        test_packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework)
+        test_packages+=(libclang-rt-14-dev policykit-1 kded5 plasma-framework "${lint[@]}")
         ;;
     trixie)
         packages+=(qt6-svg-plugins)
-        test_packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6)
+        test_packages+=(libclang-rt-19-dev polkitd pkexec kded6 libplasma6 muffin "${lint[@]}")
+        ;;
+    # Debian testing, tried by hand (scripts/try-forky.sh): no LLVM 19, so no format check.
+    forky)
+        packages+=(qt6-svg-plugins)
+        test_packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma7 muffin)
         ;;
     *)
         echo "install-deps: Debian '$codename' is not known here; trying the Debian 13 names" >&2
         packages+=(qt6-svg-plugins)
-        test_packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6)
+        test_packages+=(libclang-rt-dev polkitd pkexec kded6 libplasma6 muffin)
         ;;
 esac
 if [ -n "$with_tests" ]; then
@@ -85,6 +99,20 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
+"${as_root[@]}" apt-get update
+if $skip_missing; then
+    available=() absent=()
+    for p in "${missing[@]}"; do
+        if grep -q 'Candidate: [^(]' <<<"$(apt-cache policy "$p" 2>/dev/null)"; then
+            available+=("$p")
+        else
+            absent+=("$p")
+        fi
+    done
+    [ ${#absent[@]} -eq 0 ] || echo "install-deps: not in Debian '$codename': ${absent[*]}"
+    missing=("${available[@]}")
+    [ ${#missing[@]} -gt 0 ] || exit 0
+fi
 if [ -n "$with_tests" ]; then
     what="building, running and testing wakecup"
 else
@@ -98,6 +126,5 @@ confirm=()
 if [ ! -t 0 ]; then
     confirm=(-y)
 fi
-"${as_root[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install \
     "${confirm[@]}" --no-install-recommends "${missing[@]}"

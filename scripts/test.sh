@@ -11,4 +11,8 @@ shift $(($# > 0 ? 1 : 0))
 scripts/install-deps.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j"$(nproc)"
-ctest --preset "$preset" -j"$(nproc)" "$@"
+# ctest names the tests it skipped but not why: the report lists each with the reason it gave.
+status=0
+ctest --preset "$preset" -j"$(nproc)" --output-junit junit.xml "$@" || status=$?
+/usr/bin/python3 scripts/skipped-tests.py "build/$preset/junit.xml" || true
+exit "$status"

@@ -37,7 +37,7 @@ class AutoOffTimer {
     bool isArmed() const { return timer_ != nullptr; }
 
   private:
-    void schedule(Arming arming);
+    void schedule(Arming arming, platform::Date deadline);
 
     std::shared_ptr<platform::MainQueue> mainQueue_;
     std::function<void(Arming)> onDeadline_;

@@ -18,7 +18,7 @@ TEST(WordingTest, EachPlatformNamesItsOwnMachine) {
     const auto macOS = Wording::macOS();
     const auto onLinux = linuxWording("/usr/libexec/wakecup/wakecup-lid");
     struct Row {
-        std::string Wording::*text;
+        std::string Wording::* text;
         const char* macOS;
         const char* onLinux;
     };

@@ -5,9 +5,9 @@ is back within 2 MB of what it was before the dialog opened.
 
 Runs the real program three times: under Xvfb (Qt's xcb platform) with trayer as the tray; in
 sway (headless backend, as an unprivileged user) with waybar as the tray (Qt's Wayland platform,
-frames drawn by sway); and in GNOME Shell 43 headless under gnome-session with the AppIndicator
-extension (mutter offers no xdg-decoration: Qt would draw the frames with its EGL integration,
-so wakecup shows its dialogs from a child process there). In each, an alert is opened by asking
+frames drawn by sway); and in GNOME Shell (43 or 48) headless under gnome-session with the
+AppIndicator extension (mutter offers no xdg-decoration: Qt would draw the frames with its EGL
+integration, so wakecup shows its dialogs from a child process there). In each, an alert is opened by asking
 for the closed-lid mode and answered; then the about panel is opened the way a second start opens
 it and closed the way a window manager closes a window. Each dialog is opened twice: the first
 time may read library code and fonts into memory (clean file pages), but must keep no private
@@ -322,8 +322,7 @@ def wayland_dialogs(session):
 # the way its title bar's close button does (meta_window_delete: xdg_toplevel.close).
 WINDOWS_EXTENSION = "wakecup-e2e-windows@wakecup.github.io"
 WINDOWS_SERVICE = "io.github.wakecup.E2EWindows"
-WINDOWS_JS = """
-const { Gio } = imports.gi;
+WINDOWS_SERVICE_JS = """
 const IFACE = `<node><interface name="io.github.wakecup.E2EWindows">
   <method name="List"><arg type="as" direction="out"/></method>
   <method name="Close"><arg type="s" direction="in"/><arg type="i" direction="out"/></method>
@@ -336,7 +335,6 @@ const service = {
 };
 let exported = null;
 let owner = 0;
-function init() {}
 function enable() {
     exported = Gio.DBusExportedObject.wrapJSObject(IFACE, service);
     exported.export(Gio.DBus.session, '/io/github/wakecup/E2EWindows');
@@ -348,18 +346,30 @@ function disable() {
     Gio.bus_unown_name(owner);
 }
 """
+# Up to GNOME Shell 44 an extension is a script with init, enable and disable; from 45 on an ES
+# module whose default export is an Extension.
+WINDOWS_JS_SCRIPT = "const { Gio } = imports.gi;\n" + WINDOWS_SERVICE_JS + "function init() {}\n"
+WINDOWS_JS_MODULE = """import Gio from 'gi://Gio';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+""" + WINDOWS_SERVICE_JS + """
+export default class WindowsExtension extends Extension {
+    enable() { enable(); }
+    disable() { disable(); }
+}
+"""
 
 
 def install_windows_extension(session):
     folder = os.path.join(session.env["XDG_DATA_HOME"], "gnome-shell", "extensions",
                           WINDOWS_EXTENSION)
     os.makedirs(folder)
+    version = gnome_e2e.shell_version(session)
     with open(os.path.join(folder, "metadata.json"), "w", encoding="utf-8") as out:
         json.dump({"uuid": WINDOWS_EXTENSION, "name": "wakecup e2e windows",
                    "description": "Lists and closes windows for a test run",
-                   "shell-version": ["43"]}, out)
+                   "shell-version": [str(version)]}, out)
     with open(os.path.join(folder, "extension.js"), "w", encoding="utf-8") as out:
-        out.write(WINDOWS_JS)
+        out.write(WINDOWS_JS_MODULE if version >= 45 else WINDOWS_JS_SCRIPT)
 
 
 def gnome_windows(session, title):
@@ -380,7 +390,7 @@ def gnome_close(session, title):
 
 
 def gnome_dialogs(wakecup_path):
-    """GNOME Shell 43 headless (mutter offers no xdg-decoration, so Qt draws the frames)."""
+    """GNOME Shell headless (mutter offers no xdg-decoration, so Qt draws the frames)."""
     session = desktop_session.DesktopSession("wakecup-dialog-memory-gnome-")
     failed = True
     try:

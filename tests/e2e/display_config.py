@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """python-dbusmock template: Mutter's display configuration as gnome-desktop's GnomeRRScreen reads
-it (GetResources and the MonitorsChanged signal). A laptop's built-in panel (eDP) is always on; an
+it (GetResources and the MonitorsChanged signal) and as gsd-power 48 reads it (the
+HasExternalMonitor property). A laptop's built-in panel (eDP) is always on; an
 external monitor (HDMI) is plugged in at start unless the parameter "external" is false, and the
 mock method SetExternalMonitor(b) plugs it in or out, as Mutter reports a hot plug."""
 
@@ -19,7 +20,8 @@ def load(mock, parameters):
     mock.external = bool(parameters.get("external", True))
     mock.serial = 1
     # Set by the power manager when it blanks or wakes the screens.
-    mock.AddProperties(MAIN_IFACE, {"PowerSaveMode": dbus.Int32(0)})
+    mock.AddProperties(MAIN_IFACE, {"PowerSaveMode": dbus.Int32(0),
+                                    "HasExternalMonitor": dbus.Boolean(mock.external)})
 
 
 def _properties(values):
@@ -56,4 +58,5 @@ def GetResources(self):
 def SetExternalMonitor(self, connected):
     self.external = bool(connected)
     self.serial += 1
+    self.UpdateProperties(MAIN_IFACE, {"HasExternalMonitor": dbus.Boolean(self.external)})
     self.EmitSignal(MAIN_IFACE, "MonitorsChanged", "", [])

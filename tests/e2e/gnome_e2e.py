@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""wakecup end to end in a real GNOME Shell 43, run headless.
+"""wakecup end to end in a real GNOME Shell (43 or 48), run headless.
 
-gnome-session (builtin, a session of its own) starts `gnome-shell --headless --wayland
+gnome-session (starting its components itself, a session of its own) starts `gnome-shell --headless --wayland
 --virtual-monitor` with the AppIndicator extension (Debian's ubuntu-appindicators@ubuntu.com)
 enabled; logind is python3-dbusmock on a private system bus. wakecup runs as a Wayland client
 of that shell. From Off a pointer driven through mutter's RemoteDesktop API clicks the indicator
@@ -45,8 +45,8 @@ X-GNOME-Autostart-Phase=DisplayServer
 X-GNOME-Autostart-Notify=true
 X-GNOME-AutoRestart=false
 """
-# GNOME Shell 43's theme at scale 1: a 32 px top bar; an indicator's menu hangs from it with
-# its first 36 px entry 13 px below the bar, across the indicator's middle column.
+# GNOME Shell's theme (43 and 48) at scale 1: a 32 px top bar; an indicator's menu hangs from it
+# with its first 36 px entry 13 px below the bar, across the indicator's middle column.
 TOP_BAR_MIDDLE = 16
 FIRST_ENTRY_MIDDLE = 32 + 13 + 36 // 2
 SWEEP_STEP = 8  # px; an indicator is 40 px wide
@@ -57,6 +57,21 @@ def inhibited(session):
     reply = session.call("org.gnome.SessionManager", "/org/gnome/SessionManager",
                          "org.gnome.SessionManager.IsInhibited", "uint32:4")
     return "boolean true" in reply
+
+
+def shell_version(session):
+    """GNOME Shell's major version, from `gnome-shell --version` ("GNOME Shell 48.7")."""
+    found = re.search(r"(\d+)\.", session.run(["gnome-shell", "--version"]).stdout)
+    if not found:
+        raise Failure("gnome-shell --version says no version")
+    return int(found.group(1))
+
+
+def session_start_options(session):
+    """gnome-session 43 starts the session's components itself only when told (--builtin);
+    gnome-session 48 has no such option, and does so anyway without a systemd user manager."""
+    usage = session.run(["gnome-session", "--help-all"]).stdout
+    return ["--builtin"] if "--builtin" in usage else []
 
 
 def start_gnome(session):
@@ -78,7 +93,7 @@ def start_gnome(session):
             raise Failure("gsettings: " + result.stderr)
     autostart = session.path("autostart")
     os.makedirs(autostart)  # no other autostart programs
-    session.spawn(["gnome-session", "--builtin", "--disable-acceleration-check",
+    session.spawn(["gnome-session", *session_start_options(session), "--disable-acceleration-check",
                    "--session=wakecup-e2e", "-a", autostart], "gnome-session.log")
     wait_for(lambda: session.has_owner("org.gnome.SessionManager"), 30, "gnome-session")
     wait_for(lambda: session.has_owner("org.gnome.Shell"), 60, "gnome-shell on the session bus")

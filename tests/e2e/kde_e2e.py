@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""wakecup end to end in a real KDE Plasma 5.27 under Xvfb.
+"""wakecup end to end in a real KDE Plasma (5.27 or 6) under Xvfb.
 
-kded5 runs the StatusNotifierWatcher and plasmashell's system tray is the host; logind is
+kded (kded5, or kded6 whose StatusNotifierWatcher is a module of its own) runs the watcher and
+plasmashell's system tray is the host; PowerDevil is the power manager; logind and UPower are
 python3-dbusmock on a private system bus. The checks read and drive the item the way Plasma's
 tray does: its com.canonical.dbusmenu menu (AboutToShow, GetLayout, Event "clicked") and
-Activate for a left click.
+Activate for a left click. Keep Awake holds an inhibition PowerDevil lists, and off gives it
+back. Then the X11 session's xembedsniproxy joins, and kded and plasmashell start again in a
+login's order (plasma_x11_tray.py). With Plasma 6 the item, the menu and the inhibition are
+checked on Wayland too, in a session of its own on `kwin_wayland --virtual`.
 
     kde_e2e.py PATH/TO/wakecup
 
@@ -15,17 +19,22 @@ Set WAKECUP_E2E_KEEP=1 to keep the logs.
 
 import json
 import os
+import re
+import shutil
 import sys
 import time
 
 import dbus
 
 from control_e2e import helper_installed
-from desktop_session import (Failure, WATCHER, ok, qt_warnings, run_desktop, wait_exit,
-                             wait_for)
+from desktop_session import (DesktopSession, Failure, WATCHER, ok, qt_warnings, run_desktop,
+                             wait_exit, wait_for)
+import plasma_x11_tray
 
-TOOLS = ["Xvfb", "plasmashell", "kded5", "dbus-daemon", "dbus-send", "dbus-monitor",
-         "fusermount3", "plasma-apply-colorscheme"]
+TOOLS = ["Xvfb", "plasmashell", "dbus-daemon", "dbus-send", "dbus-monitor",
+         "fusermount3", "plasma-apply-colorscheme"] + plasma_x11_tray.TOOLS
+POWERDEVIL = "/usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil"
+KWIN_SOCKET = "wayland-kde"
 # The cup's ink, as the mean grey of its opaque pixels: dark on a light panel, light on a dark one.
 DARK_INK = 96
 LIGHT_INK = 160
@@ -115,24 +124,65 @@ def clicks_without_helper(session, wakecup, service):
        "shows \"Keep Awake (closed lid)\" disabled")
 
 
-def scenario(session, wakecup):
-    # The display first: services the bus starts inherit its environment.
-    session.start_xvfb()
+def plasma_version():
+    """6 where kded6 is installed (Plasma 6 has no kded5), else 5."""
+    return 6 if shutil.which("kded6") else 5
+
+
+def start_plasma(session, wayland=False):
+    """Plasma as its login starts it, under Xvfb or on KWin's virtual Wayland output: kded,
+    PowerDevil, then plasmashell."""
+    version = plasma_version()
+    kded = f"kded{version}"
     session.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true",
-                       KDE_SESSION_VERSION="5", QT_QPA_PLATFORM="xcb")
-    session.start_buses()
-    session.spawn(["kded5"], "kded5.log")
-    wait_for(lambda: session.has_owner(WATCHER), 30, "kded5's StatusNotifierWatcher")
-    session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
+                       KDE_SESSION_VERSION=str(version))
+    if wayland:
+        session.env.update(XDG_SESSION_TYPE="wayland", QT_QPA_PLATFORM="wayland",
+                           WAYLAND_DISPLAY=KWIN_SOCKET)
+        session.start_buses()
+        session.spawn(["kwin_wayland", "--virtual", "--width", "1280", "--height", "800",
+                       "--socket", KWIN_SOCKET, "--no-lockscreen", "--no-global-shortcuts",
+                       "--no-kactivities"], "kwin.log")
+        wait_for(lambda: os.path.exists(os.path.join(session.runtime, KWIN_SOCKET)), 30,
+                 "kwin_wayland's socket")
+    else:
+        # The display first: services the bus starts inherit its environment.
+        session.start_xvfb()
+        session.env.update(QT_QPA_PLATFORM="xcb")
+        session.start_buses()
+    session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "upower",
+                   "-p", '{"OnBattery": false}'], "upower.log")
+    wait_for(lambda: session.has_owner("org.freedesktop.UPower", system=True), 15,
+             "the UPower mock")
+    kded_process = session.spawn([kded], kded + ".log")
+    wait_for(lambda: session.has_owner(WATCHER), 30, f"{kded}'s StatusNotifierWatcher")
+    session.spawn([POWERDEVIL], "powerdevil.log")
+    wait_for(lambda: session.has_owner("org.kde.Solid.PowerManagement.PolicyAgent"), 30,
+             "PowerDevil")
+    plasmashell = session.spawn(["plasmashell", "--no-respawn"], "plasmashell.log")
     wait_for(lambda: "boolean true" in session.call(
         WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
         "string:" + WATCHER, "string:IsStatusNotifierHostRegistered"), 60,
         "plasmashell's system tray as the host")
-    ok("kded5's watcher runs and plasmashell's system tray is registered as the host")
+    ok(f"Plasma {version} on {'Wayland' if wayland else 'X11'}: {kded}'s watcher and PowerDevil "
+       "run, and plasmashell's system tray is registered as the host")
+    return {"kded": kded_process, "plasmashell": plasmashell}
+
+
+def powerdevil_inhibitions(session):
+    """The applications PowerDevil lists as holding off sleep."""
+    reply = session.call("org.kde.Solid.PowerManagement.PolicyAgent",
+                         "/org/kde/Solid/PowerManagement/PolicyAgent",
+                         "org.kde.Solid.PowerManagement.PolicyAgent.ListInhibitions")
+    return re.findall(r'struct \{\s*string "([^"]*)"', reply)
+
+
+def scenario(session, wakecup):
+    shell = start_plasma(session)
 
     started = time.monotonic()
     process = session.spawn([wakecup], "wakecup.log")
-    item = wait_for(session.registered_items, 20, "wakecup's item in kded5's watcher")[0]
+    item = wait_for(session.registered_items, 20, "wakecup's item in kded's watcher")[0]
     elapsed = (time.monotonic() - started) * 1000
     service = item.split("/")[0]
     ok(f"the item registers with Plasma as {item}")
@@ -149,7 +199,8 @@ def scenario(session, wakecup):
        "(disabled)")
     session.choose(service, entries[0][0])
     wait_for(lambda: mode(session, wakecup) == "keepAwake", 10, "Keep Awake from the first entry")
-    ok("choosing the first entry turns Keep Awake on")
+    held = wait_for(lambda: powerdevil_inhibitions(session), 10, "PowerDevil's inhibition")
+    ok(f"choosing the first entry turns Keep Awake on, and PowerDevil lists the inhibition {held}")
 
     # A left click (Activate) from every mode reaches off without the lid helper.
     if helper_installed():
@@ -158,6 +209,9 @@ def scenario(session, wakecup):
         session.run([wakecup, "off"])
     else:
         clicks_without_helper(session, wakecup, service)
+    wait_for(lambda: not powerdevil_inhibitions(session), 10,
+             "PowerDevil's inhibition to go after off")
+    ok("off gives PowerDevil's inhibition back")
 
     entries = session.menu_entries(service)
     labels = [label for _, label, _ in entries]
@@ -179,10 +233,57 @@ def scenario(session, wakecup):
     if warnings:
         raise Failure("Qt warnings on stderr: " + repr(warnings[:5]))
     ok("no Qt warning on wakecup's stderr")
+    plasma_x11_tray.xembedsniproxy_phase(session, wakecup, mode, shell)
+    wayland_scenario(wakecup)
+
+
+def wayland_scenario(wakecup):
+    """Plasma 6 on Wayland (kwin_wayland --virtual), a session of its own: the item registers,
+    the menu turns Keep Awake on with PowerDevil's inhibition, and off gives it back."""
+    if plasma_version() != 6 or not shutil.which("kwin_wayland"):
+        print("# skipped: Plasma on Wayland (needs Plasma 6's kwin_wayland)", flush=True)
+        return
+    session = DesktopSession("wakecup-kde-wayland-")
+    failed = True
+    try:
+        start_plasma(session, wayland=True)
+        process = session.spawn([wakecup], "wakecup.log")
+        item = wait_for(session.registered_items, 20, "wakecup's item in kded's watcher")[0]
+        service = item.split("/")[0]
+        ok(f"on Wayland the item registers with Plasma as {item}")
+        entries = wait_for(lambda: session.menu_entries(service), 10, "the exported menu")
+        if entries[0][1] != "Turn On Keep Awake":
+            raise Failure(f"on Wayland the menu from Off: {[label for _, label, _ in entries]}")
+        session.choose(service, entries[0][0])
+        wait_for(lambda: mode(session, wakecup) == "keepAwake", 10,
+                 "Keep Awake from the first entry on Wayland")
+        held = wait_for(lambda: powerdevil_inhibitions(session), 10, "PowerDevil's inhibition")
+        ok(f"on Wayland the first entry turns Keep Awake on; PowerDevil lists {held}")
+        session.run([wakecup, "off"])
+        wait_for(lambda: not powerdevil_inhibitions(session), 10,
+                 "PowerDevil's inhibition to go after off on Wayland")
+        ok("on Wayland off gives PowerDevil's inhibition back")
+        process.terminate()
+        if wait_exit(process, 15, "wakecup on Wayland after SIGTERM") != 0:
+            raise Failure("wakecup on Wayland did not exit 0")
+        warnings = qt_warnings(session.log("wakecup.log"))
+        if warnings:
+            raise Failure("Qt warnings on stderr on Wayland: " + repr(warnings[:5]))
+        ok("no Qt warning on wakecup's stderr on Wayland")
+        failed = False
+    finally:
+        if failed:
+            for name in ("kwin.log", "plasmashell.log", "wakecup.log"):
+                print(f"# --- Wayland {name} (tail)\n" + "\n".join(
+                    "# " + line for line in session.log(name).splitlines()[-25:]), flush=True)
+        session.close(keep=failed or bool(os.environ.get("WAKECUP_E2E_KEEP")))
 
 
 def main():
-    return run_desktop(__doc__, TOOLS, "wakecup-kde-", scenario, ("plasmashell.log", "wakecup.log"))
+    missing = [tool for tool in (f"kded{plasma_version()}", POWERDEVIL)
+               if not shutil.which(tool)]
+    return run_desktop(__doc__, TOOLS, "wakecup-kde-", scenario,
+                       ("plasmashell.log", "powerdevil.log", "wakecup.log"), missing)
 
 
 if __name__ == "__main__":

@@ -19,8 +19,13 @@ helper is where the package puts it: after a SIGKILL of the program with the mod
 start gives the settings back, and a lid action the person sets during the mode ends the
 closed-lid mode (plain Keep Awake stays) within the program's check interval.
 
+PowerDevil runs as the one installed: Plasma 5's against powermanagementprofilesrc, Plasma 6's
+against a powerdevilrc of the person's own. csd-power 6 learns the displays from Muffin, so
+Muffin runs on the Xvfb screen first, as in a Cinnamon session.
+
 GNOME's gsd-power runs docked: stand-ins for gnome-session and Mutter's display configuration
-report an active session and an external monitor beside the built-in panel. gsd-power then holds
+report an active session and an external monitor beside the built-in panel (its list for gsd 43,
+the HasExternalMonitor property for gsd 48). gsd-power then holds
 the lid lock and never suspends itself; logind decides once the monitor goes and gsd-power lets
 go, which the mock cannot act out, so the run applies logind's rule to the mock's settings.
 
@@ -31,6 +36,7 @@ Exit status 0 when every check passed, 1 on the first failure, 77 when a daemon 
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -46,6 +52,7 @@ POWERDEVIL = "/usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil"
 MATE = "/usr/bin/mate-power-manager"
 CSD = "/usr/bin/csd-power"
 GSD = "/usr/libexec/gsd-power"
+CINNAMON_DESKTOP = "/usr/lib/x86_64-linux-gnu/libcinnamon-desktop.so.4"
 TOOLS = ["Xvfb", "dbus-daemon"]
 LID_SECONDS = 3.0  # longer than any power manager takes to act on the lid
 # gsd-power's lid lock: its reason, and how long it keeps the lock after a start or a monitor
@@ -292,7 +299,47 @@ class LidSession(tray_e2e.Session):
             process.wait(timeout=10)
 
 
+def plasma_of_powerdevil():
+    """The Plasma version the installed PowerDevil is built for, from the KDE libraries it links."""
+    with open(POWERDEVIL, "rb") as binary:
+        return 6 if b"libKF6" in binary.read() else 5
+
+
+def set_kconfig(text, group, key, value):
+    """`text` with `key=value` in `group`, as KConfig writes it."""
+    lines = text.split("\n")
+    if group not in lines:
+        return text.rstrip("\n") + ("\n\n" if text.strip() else "") + f"{group}\n{key}={value}\n"
+    at = lines.index(group) + 1
+    while at < len(lines) and lines[at] and not lines[at].startswith("["):
+        if lines[at].startswith(key + "="):
+            lines[at] = f"{key}={value}"
+            return "\n".join(lines)
+        at += 1
+    lines.insert(lines.index(group) + 1, f"{key}={value}")
+    return "\n".join(lines)
+
+
+def kconfig_value(text, group, key):
+    lines = text.split("\n")
+    if group not in lines:
+        return None
+    for line in lines[lines.index(group) + 1:]:
+        if not line or line.startswith("["):
+            return None
+        if line.startswith(key + "="):
+            return line.split("=", 1)[1]
+    return None
+
+
 def powerdevil_scenario(session):
+    if plasma_of_powerdevil() == 6:
+        powerdevil6_scenario(session)
+    else:
+        powerdevil5_scenario(session)
+
+
+def powerdevil5_scenario(session):
     config = os.path.join(session.env["XDG_CONFIG_HOME"], "powermanagementprofilesrc")
     daemon = session.start_daemon([POWERDEVIL], "powerdevil.out", "org_kde_powerdevil")
     wait_for(lambda: os.path.exists(config), 30, "PowerDevil's profiles")
@@ -325,6 +372,52 @@ def powerdevil_scenario(session):
     session.stop(daemon)
 
 
+# A person's own powerdevilrc: PowerDevil 6 writes only what differs from its defaults (on AC a
+# shut lid suspends), here a display timeout and the battery's lid action said outright.
+POWERDEVIL6_RC = """[AC][Display]
+TurnOffDisplayIdleTimeoutSec=600
+
+[Battery][SuspendAndShutdown]
+LidAction=1
+"""
+
+
+def powerdevil6_scenario(session):
+    config_home = session.env["XDG_CONFIG_HOME"]
+    config = os.path.join(config_home, "powerdevilrc")
+    os.makedirs(config_home, exist_ok=True)
+    with open(config, "w") as file:
+        file.write(POWERDEVIL6_RC)
+    daemon = session.start_daemon([POWERDEVIL], "powerdevil.out", "org_kde_powerdevil")
+    # PowerDevil 6 leaves Plasma 5's file holding only a note that it migrated: no sign of a
+    # Plasma 5 desktop for the levers to go by.
+    profiles = os.path.join(config_home, "powermanagementprofilesrc")
+    wait_for(lambda: os.path.exists(profiles), 30, "PowerDevil 6's migration note")
+
+    def snapshot():
+        with open(config, "rb") as file:
+            return file.read()
+
+    def person_changes():
+        # As System Settings would write it: [AC] lid action "lock screen".
+        text = set_kconfig(snapshot().decode(), "[AC][SuspendAndShutdown]", "LidAction", "32")
+        with open(config, "w") as file:
+            file.write(text)
+
+    def person_change_kept():
+        text = snapshot().decode()
+        if kconfig_value(text, "[AC][SuspendAndShutdown]", "LidAction") != "32":
+            raise Failure("PowerDevil 6: the person's [AC] lid action was not kept:\n" + text)
+        if kconfig_value(text, "[Battery][SuspendAndShutdown]", "LidAction") != "1":
+            raise Failure("PowerDevil 6: [Battery] was not given back:\n" + text)
+        if kconfig_value(text, "[LowBattery][SuspendAndShutdown]", "LidAction") is not None:
+            raise Failure("PowerDevil 6: a lid action the person never set stayed:\n" + text)
+
+    session.expect_mode("PowerDevil 6", {"snapshot": snapshot, "person_changes": person_changes,
+                                         "person_change_kept": person_change_kept})
+    session.stop(daemon)
+
+
 GSETTINGS = """import json, sys
 from gi.repository import Gio
 settings = Gio.Settings.new(sys.argv[1])
@@ -341,8 +434,10 @@ else:
 """
 
 
-def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extra=()):
-    """A power manager that reads the lid from two GSettings keys (on AC, on battery)."""
+def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extra=(),
+                       helpers=()):
+    """A power manager that reads the lid from two GSettings keys (on AC, on battery), started
+    after the processes it needs (`helpers`)."""
     ac, battery = keys
 
     def gsettings(*arguments):
@@ -355,6 +450,7 @@ def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extr
     gsettings(ac, "'suspend'")
     for key, value in extra:
         gsettings(key, value)
+    started = [start() for start in helpers]
     daemon = session.start_daemon(argv, program + ".out", program)
 
     def person_changes():
@@ -376,6 +472,8 @@ def gsettings_scenario(session, what, desktop, schema, keys, argv, program, extr
         whole_program_scenario(session, what, lambda value: gsettings(ac, value),
                                lambda: __import__("json").loads(gsettings()), ac)
     session.stop(daemon)
+    for process in started:
+        session.stop(process)
 
 
 # The real program in a private mount namespace where sudo is the helper's stand-in, the
@@ -470,12 +568,35 @@ def mate_scenario(session):
                        extra=(("lock-suspend", "false"),))
 
 
+def csd_reads_muffin():
+    """Whether csd-power learns the displays from Muffin's org.cinnamon.Muffin.DisplayConfig
+    (cinnamon-desktop 6) rather than from XRandR (5): until Muffin answers it never gets to the
+    lid, and takes no lid lock."""
+    try:
+        with open(CINNAMON_DESKTOP, "rb") as library:
+            return b"org.cinnamon.Muffin.DisplayConfig" in library.read()
+    except OSError:
+        return False
+
+
+def start_muffin(session):
+    """Cinnamon's window manager on the Xvfb screen, as the Cinnamon session runs it."""
+    if not shutil.which("muffin"):
+        raise Failure("csd-power reads the displays from Muffin, which is not installed")
+    process = session.spawn(["muffin", "--x11", "--replace", "--sm-disable"], "muffin.out")
+    wait_for(lambda: session.has_owner("session", "org.cinnamon.Muffin.DisplayConfig"), 30,
+             "Muffin's display configuration")
+    return process
+
+
 def cinnamon_scenario(session):
     # Xvfb's one screen counts as an external monitor for csd-power.
+    helpers = (lambda: start_muffin(session),) if csd_reads_muffin() else ()
     gsettings_scenario(session, "csd-power", "Cinnamon's power settings",
                        "org.cinnamon.settings-daemon.plugins.power",
                        ("lid-close-ac-action", "lid-close-battery-action"), [CSD], "csd-power",
-                       extra=(("lid-close-suspend-with-external-monitor", "true"),))
+                       extra=(("lid-close-suspend-with-external-monitor", "true"),),
+                       helpers=helpers)
 
 
 def gnome_scenario(session):
@@ -486,8 +607,10 @@ def gnome_scenario(session):
     for name, template in (("org.gnome.SessionManager", os.path.join(here, "gnome_session.py")),
                            (display_config, os.path.join(here, "display_config.py")),
                            ("org.gnome.ScreenSaver", "gnome_screensaver")):
-        session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", template],
-                      os.path.basename(template).removesuffix(".py") + ".out")
+        stem = os.path.basename(template).removesuffix(".py")
+        session.spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", "-l",
+                       os.path.join(session.workdir, stem + ".log"), "--template", template],
+                      stem + ".out")
         wait_for(lambda name=name: session.has_owner("session", name), 20, name)
     daemon = session.start_daemon([GSD], "gsd-power.out", "gsd-power")
     taken = time.monotonic()
@@ -501,8 +624,11 @@ def gnome_scenario(session):
                      "org.freedesktop.DBus.Mock", "SetExternalMonitor", [connected])
 
     def monitor_reads():
-        return len(session.call("session", display_config, "/org/gnome/Mutter/DisplayConfig",
-                                "org.freedesktop.DBus.Mock", "GetMethodCalls", ["GetResources"]))
+        """How often gsd-power asked for the monitors: their list (gsd 43) or whether an
+        external one is on (gsd 48)."""
+        with open(os.path.join(session.workdir, "display_config.log")) as log:
+            return sum(1 for line in log if line.split()[1:2] == ["GetResources"]
+                       or line.rstrip().endswith(".HasExternalMonitor"))
 
     def logind_setting(key):
         return session.call("system", "org.freedesktop.login1", "/org/freedesktop/login1",

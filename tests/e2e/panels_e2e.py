@@ -4,7 +4,8 @@
 
 Under Xvfb with a private session bus: xfce4-power-manager holds the idle inhibitor, xfce4-panel
 is a dark X11 tray that publishes _NET_SYSTEM_TRAY_COLORS, lxqt-panel a StatusNotifierItem host
-that shows the item's exported D-Bus menu, and weston a headless Wayland compositor with no tray.
+that shows the item's exported D-Bus menu (also as LXQt ships it, its tray plugin beside the
+status-notifier one), and weston a headless Wayland compositor with no tray.
 Every wait is bounded; nothing reads standard input.
 
     panels_e2e.py PATH/TO/wakecup
@@ -24,7 +25,9 @@ import sys
 import tempfile
 import time
 
+import desktop_session
 import tray_e2e  # noqa: E402
+from panel_pixels import cup_stands_out, items_by_pid, panel_box, shown_tooltip, still_panel
 from tray_e2e import Failure, Session, ok, wait_exit, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -80,6 +83,10 @@ desktop=0
 alignment=Right
 type=statusnotifier
 """
+
+# The panel as LXQt ships it, and where startlxqt lets it be found.
+LXQT_DEFAULT_PANEL = "/usr/share/lxqt/panel.conf"
+LXQT_CONFIG_DIRS = "/etc:/etc/xdg:/usr/share"
 
 # Owns the window manager selection, so xfce4-panel does not wait seconds for a window manager.
 WM_STUB = r"""
@@ -189,14 +196,30 @@ class Desktop(Session):
         wait_for(lambda: self.x11.selection_owner("_NET_SYSTEM_TRAY_S0"), 30,
                  "xfce4-panel's tray to own the tray selection")
 
-    def start_lxqt_panel(self):
+    def start_lxqt_panel(self, panel_conf=LXQT_PANEL, shipped_settings=False):
+        """lxqt-panel with `panel_conf` as the user's (None: none, so LXQt's own panel.conf); with
+        `shipped_settings`, LXQt's own settings (lxqt.conf's theme) are found where a login
+        (startlxqt) lets them be. Waits for the plugins that `panel_conf` names."""
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "panel.conf"), "w", encoding="utf-8") as config:
-            config.write(LXQT_PANEL)
-        self.panel = self.spawn(["lxqt-panel"], "lxqt-panel.out")
-        wait_for(lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
-                 30, "lxqt-panel's status notifier host")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        env = dict(self.env)
+        if shipped_settings:
+            env["XDG_CONFIG_DIRS"] = LXQT_CONFIG_DIRS
+        if panel_conf is not None:
+            with open(os.path.join(folder, "panel.conf"), "w", encoding="utf-8") as config:
+                config.write(panel_conf)
+        else:
+            with open(LXQT_DEFAULT_PANEL, encoding="utf-8") as shipped:
+                panel_conf = shipped.read()
+        plugins = set(re.search(r"^plugins=(.*)$", panel_conf, re.M).group(1).split(","))
+        self.panel = self.spawn(["lxqt-panel"], "lxqt-panel.out", env=env)
+        if "statusnotifier" in plugins:
+            wait_for(lambda: "boolean true" in self.watcher_property(
+                "IsStatusNotifierHostRegistered"), 30, "lxqt-panel's status notifier host")
+        if "tray" in plugins:
+            wait_for(lambda: self.x11.selection_owner("_NET_SYSTEM_TRAY_S0"), 30,
+                     "lxqt-panel's tray plugin to own the tray selection")
 
     def stop_panel(self):
         if self.panel is not None:
@@ -419,6 +442,59 @@ def switch_scenario(desktop):
 
 
 
+def lxqt_default_panel_scenario(desktop):
+    """LXQt's panel as it ships, with its "statusnotifier" and "tray" plugins side by side: the
+    cup is the panel's status-notifier item, not a window in its tray, and stands out from the
+    panel."""
+    with open(LXQT_DEFAULT_PANEL, encoding="utf-8") as shipped:
+        plugins = re.search(r"^plugins=(.*)$", shipped.read(), re.M)
+    if not plugins or not {"statusnotifier", "tray"} <= set(plugins.group(1).split(",")):
+        raise Failure(f"{LXQT_DEFAULT_PANEL} no longer has both plugins: {plugins}")
+    desktop.start_lxqt_panel(None, shipped_settings=True)
+    panel = panel_box(desktop, "lxqt-panel")
+    before = still_panel(desktop, panel, "lxqt-default-before")
+
+    wakecup = desktop.start_logged_wakecup()
+    items = wait_for(lambda: items_by_pid(desktop).get(wakecup.pid), 15,
+                     "wakecup's item with lxqt-panel's watcher")
+    # Long enough for a window to dock in the tray too, if it would.
+    time.sleep(SETTLE_SECONDS)
+    windows = desktop.run(["xdotool", "search", "--classname", "^wakecup$"]).stdout.split()
+    if windows:
+        raise Failure(f"wakecup made a window for LXQt's tray as well: {windows}")
+    ok(f"with LXQt's own panel.conf wakecup is the item {items[0]}, no window in its tray")
+
+    after = still_panel(desktop, panel, "lxqt-default-item")
+    box, grey, count = cup_stands_out(desktop, panel, before, after, "wakecup's item")
+    if count < 15:
+        raise Failure(f"the cup at {box} does not stand out from lxqt-panel (grey {grey}): "
+                      f"{count} pixels")
+    ok(f"lxqt-panel shows the cup at {box}: {count} pixels stand out from the panel (grey {grey})")
+
+    # What the panel shows of the item: its tooltip, its menu. (No click here: one more
+    # inhibitor taken and given back this early makes xfce4-power-manager 4.18 crash later.)
+    service = items[0].split("/")[0]
+    exported = " ".join(desktop.item_tooltip(service).split())
+    if shutil.which("tesseract") is None:
+        print("skipped: lxqt-panel's tooltip as shown (needs tesseract-ocr)", flush=True)
+    else:
+        shown = " ".join(shown_tooltip(desktop, box, "lxqt-panel").split())
+        if shown != exported:
+            raise Failure(f"lxqt-panel's tooltip on the cup reads {shown!r}, the item's "
+                          f"{exported!r}")
+        ok(f"lxqt-panel's tooltip on the cup reads {shown!r}")
+    desktop.click_at(box[0] + box[2] // 2, box[1] + box[3] // 2, 3)
+    wait_for(lambda: desktop.popup_open("lxqt-panel"), 10, "lxqt-panel's menu for the item")
+    if desktop.popup_open("^wakecup$"):
+        raise Failure("a right click on the cup opened a menu window of wakecup's")
+    ok("a right click on the cup opens lxqt-panel's own menu")
+    desktop.key("Escape")
+    wakecup.send_signal(signal.SIGTERM)
+    if wait_exit(wakecup, 15, "wakecup after SIGTERM") != 0:
+        raise Failure("wakecup did not exit 0 after SIGTERM")
+    desktop.stop_panel()
+
+
 def settled_icon(desktop, fits=lambda icon: True, what="the icon"):
     """The docked icon once its place holds still and lies wholly on the screen: a panel lays its
     tray out again for a while after an icon docks, and a picture taken of a stale place is cut
@@ -566,13 +642,15 @@ def main():
         desktop.start_power_manager()
         lxqt = lxqt_scenario(desktop)
         switch_scenario(desktop)
+        lxqt_default_panel_scenario(desktop)
         xfce = xfce_scenario(desktop)
         desktop.stop_panel()
         large_slot_scenario(desktop)
         wayland_scenario(desktop)
         print(f"start to docked: xfce4-panel {xfce:.0f} ms, lxqt-panel {lxqt:.0f} ms")
 
-    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-panels-e2e-", Desktop, run)
+    return tray_e2e.run_e2e(__doc__, TOOLS, "wakecup-panels-e2e-", Desktop, run,
+                            (Failure, desktop_session.Failure, subprocess.TimeoutExpired))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -192,8 +192,7 @@ class ShellMenu:
             if not properties.get("visible", True):
                 continue
             separator = properties.get("type", "") == "separator"
-            label = None if separator else re.sub(r"_([^_])", r"\1",
-                                                   str(properties.get("label", "")), count=1)
+            label = re.sub(r"_([^_])", r"\1", str(properties.get("label", "")), count=1)
             checked = properties.get("toggle-type", "") == "checkmark" and \
                 int(properties.get("toggle-state", 0)) == 1
             entries.append({"separator": separator, "label": label,
@@ -204,11 +203,11 @@ class ShellMenu:
 
 def shown(entries):
     """The entries as a person reads them: "✓" before a checked one, "(grey)" after one that cannot
-    be chosen, "---" for a separator."""
+    be chosen, "---" for a separator, "--- Heading" for one that carries a title."""
     lines = []
     for entry in entries:
         if entry["separator"]:
-            lines.append("---")
+            lines.append(("--- " + entry["label"]) if entry["label"] else "---")
             continue
         line = ("✓ " if entry["ornament"] == "CHECK" else "") + entry["label"]
         lines.append(line if entry["sensitive"] else line + " (grey)")
@@ -237,7 +236,8 @@ def expected_lines(status, closed_lid_cycled):
     return {"first": first,
             "status": name[status["mode"]] + (" — " if timed else " (grey)"),
             "indefinitely": "Indefinitely" if timed else "✓ Indefinitely",
-            "timer": "✓ Timer — " if timed else "Timer (grey)"}
+            # A heading on GNOME's menu: a titled rule, saying the time left when there is one.
+            "timer": "--- Timer — " if timed else "--- Timer"}
 
 
 def agree(menu, session, wakecup, env, what, opening=True):
@@ -264,7 +264,8 @@ def agree(menu, session, wakecup, env, what, opening=True):
         if timer_lines or indefinitely:
             problems.append(f"timer entries while off: {indefinitely + timer_lines}")
     elif indefinitely != [want["indefinitely"]] or len(timer_lines) != 1 \
-            or not timer_lines[0].startswith(want["timer"]):
+            or not (timer_lines[0].startswith(want["timer"]) if want["timer"].endswith("— ")
+                    else timer_lines[0] == want["timer"]):
         problems.append(f"the timer entries read {indefinitely + timer_lines}")
     if lines != exported:
         problems.append(f"the shell shows {lines}, wakecup exports {exported}")
@@ -296,12 +297,17 @@ def menu_holds_the_state(session, wakecup, env, item, screen_width):
         entries = agree(menu, session, wakecup, env, "after a click turned Keep Awake on")
         menu.choose(entries, "15 min")
         entries = agree(menu, session, wakecup, env, "after the 15 min preset")
-        # Out of the cycle, the closed-lid mode leaves the first entry one thing to say, with
-        # or without the lid helper on this machine.
-        menu.choose(entries, "Keep Awake (closed lid)")
-        entries = agree(menu, session, wakecup, env, "after taking the closed lid out of the cycle")
-        if "Keep Awake (closed lid)" not in shown(entries):
-            raise Failure(f"the closed-lid entry keeps its checkmark: {shown(entries)}")
+        # Out of the cycle, the closed-lid mode leaves the first entry one thing to say. Without
+        # the lid helper on this machine the row cannot be chosen and is out of it already.
+        lid_row = "✓ Keep Awake (closed lid)" in shown(entries)
+        if lid_row:
+            menu.choose(entries, "Keep Awake (closed lid)")
+            entries = agree(menu, session, wakecup, env,
+                            "after taking the closed lid out of the cycle")
+            if "Keep Awake (closed lid)" not in shown(entries):
+                raise Failure(f"the closed-lid entry keeps its checkmark: {shown(entries)}")
+        elif "Keep Awake (closed lid) (grey)" not in shown(entries):
+            raise Failure(f"without the lid helper the closed-lid row is not grey: {shown(entries)}")
         said = choose_first_entry(menu, session, wakecup, env, entries)
         agree(menu, session, wakecup, env, f"after the first entry {said!r}")
         menu.dismiss()
@@ -318,10 +324,11 @@ def menu_holds_the_state(session, wakecup, env, item, screen_width):
         entries = agree(menu, session, wakecup, env, "after `wakecup off`")
         said = choose_first_entry(menu, session, wakecup, env, entries)
         entries = agree(menu, session, wakecup, env, f"after the first entry {said!r}")
-        menu.choose(entries, "Keep Awake (closed lid)")
-        entries = agree(menu, session, wakecup, env, "after putting the closed lid back")
-        if "✓ Keep Awake (closed lid)" not in shown(entries):
-            raise Failure(f"the closed-lid entry has no checkmark back: {shown(entries)}")
+        if lid_row:
+            menu.choose(entries, "Keep Awake (closed lid)")
+            entries = agree(menu, session, wakecup, env, "after putting the closed lid back")
+            if "✓ Keep Awake (closed lid)" not in shown(entries):
+                raise Failure(f"the closed-lid entry has no checkmark back: {shown(entries)}")
         menu.dismiss()
     finally:
         menu.close()

@@ -143,7 +143,7 @@ class FileAccessAsNobody {
 TEST_P(JsonFileDefaultsUnusableFile, ReadsEmptyWithoutBlockingAndIsKeptAsideAtTheFirstWrite) {
     fs::create_directories(file_.parent_path());
     GetParam().make(file_);
-    struct stat before {};
+    struct stat before{};
     ASSERT_EQ(::lstat(file_.c_str(), &before), 0);
 
     fs::path aside;
@@ -159,7 +159,7 @@ TEST_P(JsonFileDefaultsUnusableFile, ReadsEmptyWithoutBlockingAndIsKeptAsideAtTh
     }
     // The very same file (or link, or FIFO) was renamed aside, not overwritten or emptied.
     ASSERT_FALSE(aside.empty());
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(::lstat(aside.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, before.st_size);

@@ -30,13 +30,18 @@ exit 1
 SUDO = """#!/bin/sh
 exec "$@"
 """
+# Every package is in the release (for --skip-missing).
+APT_CACHE = """#!/bin/sh
+printf '%s:\\n  Installed: (none)\\n  Candidate: 1.0\\n' "$2"
+"""
 
 
 class InstallDepsTest(unittest.TestCase):
     def run_script(self, *arguments, all_installed=False):
         with tempfile.TemporaryDirectory() as directory:
             stubs = Path(directory)
-            for name, text in (("apt-get", STUB), ("dpkg-query", DPKG_QUERY), ("sudo", SUDO)):
+            for name, text in (("apt-get", STUB), ("dpkg-query", DPKG_QUERY), ("sudo", SUDO),
+                               ("apt-cache", APT_CACHE)):
                 (stubs / name).write_text(text)
                 (stubs / name).chmod(0o755)
             record = stubs / "record"
@@ -54,7 +59,9 @@ class InstallDepsTest(unittest.TestCase):
         return result, calls, installs, asked
 
     def test_what_each_path_asks_for(self):
-        for arguments, wants_tests in (((), True), (("--run",), False)):
+        for arguments, wants_tests in (((), True), (("--run",), False),
+                                       (("--skip-missing", "--run"), False),
+                                       (("--skip-missing",), True)):
             with self.subTest(arguments=arguments):
                 result, calls, installs, asked = self.run_script(*arguments)
                 self.assertEqual(result.returncode, 0, result.stderr)

@@ -25,7 +25,7 @@ using wakecup::testing::namesIn;
 using wakecup::testing::ScratchDirectory;
 
 mode_t modeOf(const fs::path& file) {
-    struct stat info {};
+    struct stat info{};
     EXPECT_EQ(::lstat(file.c_str(), &info), 0);
     return info.st_mode & 07777;
 }

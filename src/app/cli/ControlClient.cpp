@@ -236,6 +236,7 @@ int runWhile(const Command& command) {
     const uint hold = begun.arguments().value(0).toUInt();
 
     std::vector<char*> argv;
+    argv.reserve(command.program.size() + 1);
     for (const auto& word : command.program) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }

@@ -135,9 +135,8 @@ int runDialogHost(std::function<VerticalStack(TrayGestures)> settingsContent) {
     window.setAutostart(std::make_shared<Autostart>(
         Autostart::standardLocation(QCoreApplication::applicationFilePath().toStdString())));
     int settingsRequest = 0;
-    window.setClosedHandler([&settingsRequest] {
-        writeAnswer({{"settingsClosed", settingsRequest}});
-    });
+    window.setClosedHandler(
+        [&settingsRequest] { writeAnswer({{"settingsClosed", settingsRequest}}); });
 
     auto handle = [&](const QJsonObject& request) {
         if (request.contains("alert")) {
@@ -196,8 +195,8 @@ int runDialogHost(std::function<VerticalStack(TrayGestures)> settingsContent) {
 QString runningProgram() {
     QString self = QStringLiteral("/proc/self/exe");
     QString named = QFile::symLinkTarget(self);
-    struct stat running {};
-    struct stat file {};
+    struct stat running{};
+    struct stat file{};
     if (named.isEmpty() || ::stat("/proc/self/exe", &running) != 0 ||
         ::stat(QFile::encodeName(named).constData(), &file) != 0 || running.st_dev != file.st_dev ||
         running.st_ino != file.st_ino) {

@@ -24,7 +24,7 @@ namespace {
 fs::path writeTarget(const fs::path& file) {
     fs::path current = file;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
+        struct stat info{};
         if (::lstat(current.c_str(), &info) != 0) {
             return errno == ENOENT ? current : file;
         }

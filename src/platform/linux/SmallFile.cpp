@@ -28,7 +28,7 @@ SmallFile::Status classify(const struct stat& info, std::size_t limit) {
 
 SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limit) {
     SmallFile result;
-    struct stat info {};
+    struct stat info{};
     // Look before opening: opening a device can have effects of its own.
     if (::stat(path.c_str(), &info) != 0) {
         result.status = errno == ENOENT ? SmallFile::Status::missing : SmallFile::Status::unusable;

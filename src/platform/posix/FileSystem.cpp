@@ -10,7 +10,7 @@
 namespace wakecup::platform {
 
 std::optional<FileAttributes> PosixFileSystem::attributesOfItem(const std::string& path) const {
-    struct stat info {};
+    struct stat info{};
     if (path.empty() || lstat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
@@ -22,7 +22,7 @@ std::optional<FileAttributes> PosixFileSystem::attributesOfItem(const std::strin
 std::string currentUserName() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {};
+    struct passwd entry{};
     struct passwd* found = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
         found == nullptr || found->pw_name == nullptr) {

@@ -169,7 +169,7 @@ UniqueFd openDropInDirectory(const std::string& root, uid_t owner, std::string& 
                                  : ": " + std::string(std::strerror(errno)));
             return {};
         }
-        struct stat info {};
+        struct stat info{};
         if (::fstat(next.get(), &info) != 0 || info.st_uid != owner || (info.st_mode & 022) != 0) {
             error = shown + ": must be owned by root and writable by no one else";
             return {};
@@ -244,7 +244,7 @@ LidSettings configuredLidSettings(const std::string& root) {
 void liftFileSizeLimit() {
     // A write beyond the limit would otherwise end the process with SIGXFSZ halfway.
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
+    struct rlimit limit{};
     limit.rlim_cur = RLIM_INFINITY;
     limit.rlim_max = RLIM_INFINITY;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {

@@ -50,7 +50,7 @@ class MenuReporter {
         const separator = menuItem instanceof PopupMenu.PopupSeparatorMenuItem;
         return {
             separator,
-            label: separator || !menuItem.label ? null : menuItem.label.get_text(),
+            label: menuItem.label ? menuItem.label.get_text() : null,
             ornament: this._ornament(menuItem._ornament),
             sensitive: menuItem.sensitive,
             visible: menuItem.visible,

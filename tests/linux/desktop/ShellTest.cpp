@@ -61,22 +61,19 @@ TEST(DesktopShell, ASecondStartAsksTheFirstToShowTheSettingsPanel) {
     ASSERT_TRUE(first.isConnected()) << "the test program starts a private session bus";
     const QString name = QStringLiteral("io.github.wakecup.test");
     int shown = 0;
-    auto claim = SingleInstance::claim(
-        first, [&] { ++shown; }, name);
+    auto claim = SingleInstance::claim(first, [&] { ++shown; }, name);
     ASSERT_EQ(claim.outcome, SingleInstance::Outcome::first);
 
     auto second =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
-    auto secondClaim = SingleInstance::claim(
-        second, [] {}, name);
+    auto secondClaim = SingleInstance::claim(second, [] {}, name);
     EXPECT_EQ(secondClaim.outcome, SingleInstance::Outcome::askedRunningInstance);
     EXPECT_EQ(secondClaim.instance, nullptr);
     ASSERT_TRUE(runUntil([&] { return shown == 1; }));
 
     // Once the first has gone, the next start is the only one.
     claim.instance.reset();
-    auto third = SingleInstance::claim(
-        second, [] {}, name);
+    auto third = SingleInstance::claim(second, [] {}, name);
     EXPECT_EQ(third.outcome, SingleInstance::Outcome::first);
     third.instance.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("second"));

@@ -36,10 +36,11 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
-// A status notifier watcher with a registered host, played by python3-dbusmock.
+// A status notifier watcher, played by python3-dbusmock: with a registered host, or one whose
+// panel has not registered its host yet.
 class FakeWatcher {
   public:
-    bool start() {
+    bool start(bool hostRegistered = true) {
         process_.start(kPython, {"-m", "dbusmock", "--session", "org.kde.StatusNotifierWatcher",
                                  "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher"});
         if (!process_.waitForStarted(10000)) {
@@ -53,17 +54,19 @@ class FakeWatcher {
             })) {
             return false;
         }
-        QProcess setup;
-        setup.start(kPython, {"-c",
-                              "import dbus; o = dbus.SessionBus().get_object("
-                              "'org.kde.StatusNotifierWatcher', '/StatusNotifierWatcher'); "
-                              "m = dbus.Interface(o, 'org.freedesktop.DBus.Mock'); "
-                              "w = 'org.kde.StatusNotifierWatcher'; "
-                              "m.AddProperty(w, 'IsStatusNotifierHostRegistered', True); "
-                              "m.AddProperty(w, 'ProtocolVersion', dbus.Int32(0)); "
-                              "m.AddMethod(w, 'RegisterStatusNotifierItem', 's', '', ''); "
-                              "m.EmitSignal(w, 'StatusNotifierHostRegistered', '', [])"});
-        return setup.waitForFinished(10000) && setup.exitCode() == 0;
+        return mock(QStringLiteral("m.AddProperty(w, 'IsStatusNotifierHostRegistered', %1); "
+                                   "m.AddProperty(w, 'ProtocolVersion', dbus.Int32(0)); "
+                                   "m.AddMethod(w, 'RegisterStatusNotifierItem', 's', '', '')")
+                        .arg(hostRegistered ? "True" : "False")) &&
+               (!hostRegistered || setHost(true));
+    }
+
+    // A host registers with the watcher, or the last one leaves it, as the watcher says so.
+    bool setHost(bool registered) {
+        return mock(
+            QStringLiteral("p.Set(w, 'IsStatusNotifierHostRegistered', %1); "
+                           "m.EmitSignal(w, 'StatusNotifierHost%2', '', [])")
+                .arg(registered ? "True" : "False", registered ? "Registered" : "Unregistered"));
     }
 
     // The name the last item registered with, if any.
@@ -85,6 +88,20 @@ class FakeWatcher {
     }
 
   private:
+    // Runs `code` with `m` the mock's control interface, `p` the watcher's properties and `w`
+    // the watcher's interface name.
+    static bool mock(const QString& code) {
+        QProcess setup;
+        setup.start(kPython, {"-c",
+                              "import dbus; o = dbus.SessionBus().get_object("
+                              "'org.kde.StatusNotifierWatcher', '/StatusNotifierWatcher'); "
+                              "m = dbus.Interface(o, 'org.freedesktop.DBus.Mock'); "
+                              "p = dbus.Interface(o, 'org.freedesktop.DBus.Properties'); "
+                              "w = 'org.kde.StatusNotifierWatcher'; " +
+                                  code});
+        return setup.waitForFinished(10000) && setup.exitCode() == 0;
+    }
+
     QProcess process_;
 };
 
@@ -126,6 +143,31 @@ void collectLayout(const QDBusArgument& argument, std::vector<std::pair<int, QSt
     }
     argument.endArray();
     argument.endStructure();
+}
+
+TEST(StatusNotifierHostWatch, FollowsAHostThatComesLateAndOneThatLeavesTheWatcherRunning) {
+    if (!QFile::exists(kPython)) {
+        GTEST_SKIP() << "needs /usr/bin/python3 with python3-dbusmock";
+    }
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.start(false)) << "python3-dbusmock could not play the watcher";
+    int changes = 0;
+    StatusNotifierHostWatch watch([&changes] { ++changes; });
+    // A watcher without a host: one is expected, none is there yet.
+    ASSERT_TRUE(runUntil([&] { return watch.hostIsExpected(); }));
+    EXPECT_FALSE(watch.hostIsAvailable());
+
+    ASSERT_TRUE(watcher.setHost(true));
+    ASSERT_TRUE(runUntil([&] { return watch.hostIsAvailable(); }));
+    EXPECT_FALSE(watch.hostIsExpected());
+    EXPECT_FALSE(watch.hostWasThereFromTheStart());
+
+    // The panel goes, its watcher stays (as when a panel restarts).
+    const int before = changes;
+    ASSERT_TRUE(watcher.setHost(false));
+    ASSERT_TRUE(runUntil([&] { return !watch.hostIsAvailable(); }));
+    EXPECT_TRUE(watch.hostIsExpected());
+    EXPECT_GT(changes, before);
 }
 
 TEST(StatusNotifierMenu, TheHostReadsTheMenuOfTheMomentAndAChoiceReachesItsTarget) {

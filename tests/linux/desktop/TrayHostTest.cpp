@@ -21,34 +21,75 @@ namespace {
 
 using platform::ColorScheme;
 
-TEST(TrayHost, KeepsTheHostInUseAndPrefersTheX11TrayWhereBothExist) {
+TEST(TrayHost, ThePanelsOwnHostWinsAndAForwardingTrayWaitsForALateHost) {
+    // The session's hosts: no tray, a panel's own X11 tray (XFCE, MATE), one that hands its icons
+    // on (xembedsniproxy, LXQt's tray); a registered status-notifier host, or a watcher whose
+    // panel has not registered its host yet.
+    constexpr TrayHosts nothing{};
+    constexpr TrayHosts panel{.xembedTray = true, .xembedTrayIsPanels = true};
+    constexpr TrayHosts forwarder{.xembedTray = true};
+    constexpr TrayHosts host{.statusNotifierHost = true};
+    constexpr TrayHosts expected{.statusNotifierHostExpected = true};
+    constexpr auto both = [](TrayHosts a, TrayHosts b) {
+        return TrayHosts{a.xembedTray || b.xembedTray, a.xembedTrayIsPanels || b.xembedTrayIsPanels,
+                         a.statusNotifierHost || b.statusNotifierHost,
+                         a.statusNotifierHostExpected || b.statusNotifierHostExpected};
+    };
+    constexpr TrayHostChoice none{};
+    constexpr TrayHostChoice wait{TrayHost::none, true};
+    constexpr TrayHostChoice xembed{TrayHost::xembed};
+    constexpr TrayHostChoice sni{TrayHost::statusNotifier};
     struct Case {
+        const char* what;
         TrayRoute route;
         TrayHost current;
-        bool xembed;
-        bool statusNotifier;
-        TrayHost expected;
+        TrayHosts hosts;
+        bool waited;
+        TrayHostChoice expected;
     };
+    constexpr auto automatic = TrayRoute::automatic;
     const Case cases[] = {
-        {TrayRoute::automatic, TrayHost::none, false, false, TrayHost::none},
-        {TrayRoute::automatic, TrayHost::none, true, true, TrayHost::xembed},
-        {TrayRoute::automatic, TrayHost::none, false, true, TrayHost::statusNotifier},
-        // The first to appear keeps the icon while it lasts.
-        {TrayRoute::automatic, TrayHost::statusNotifier, true, true, TrayHost::statusNotifier},
-        {TrayRoute::automatic, TrayHost::xembed, true, true, TrayHost::xembed},
-        // The one in use went away: the other takes over, or nobody.
-        {TrayRoute::automatic, TrayHost::xembed, false, true, TrayHost::statusNotifier},
-        {TrayRoute::automatic, TrayHost::statusNotifier, true, false, TrayHost::xembed},
-        {TrayRoute::automatic, TrayHost::statusNotifier, false, false, TrayHost::none},
-        // A route fixed to one protocol never uses the other.
-        {TrayRoute::xembed, TrayHost::none, false, true, TrayHost::none},
-        {TrayRoute::statusNotifier, TrayHost::none, true, false, TrayHost::none},
-        {TrayRoute::statusNotifier, TrayHost::none, true, true, TrayHost::statusNotifier},
+        {"no host at all", automatic, TrayHost::none, nothing, false, none},
+        {"only a panel's tray", automatic, TrayHost::none, panel, false, xembed},
+        {"only a forwarding tray", automatic, TrayHost::none, forwarder, false, xembed},
+        {"only a status-notifier host", automatic, TrayHost::none, host, false, sni},
+        {"a panel's tray beside a host (XFCE, MATE)", automatic, TrayHost::none, both(panel, host),
+         false, xembed},
+        {"xembedsniproxy or LXQt's tray beside a host", automatic, TrayHost::none,
+         both(forwarder, host), false, sni},
+        // Plasma's login: kded's watcher and xembedsniproxy are up before plasmashell's host.
+        {"a forwarding tray while a host is expected", automatic, TrayHost::none,
+         both(forwarder, expected), false, wait},
+        {"the wait for the host is over", automatic, TrayHost::none, both(forwarder, expected),
+         true, xembed},
+        {"a panel's tray does not wait for a host", automatic, TrayHost::none,
+         both(panel, expected), false, xembed},
+        {"the late host takes the icon from a forwarding tray", automatic, TrayHost::xembed,
+         both(forwarder, host), true, sni},
+        {"a late host leaves the icon in a panel's tray", automatic, TrayHost::xembed,
+         both(panel, host), false, xembed},
+        {"a panel's tray appearing later leaves the icon with the host", automatic,
+         TrayHost::statusNotifier, both(panel, host), false, sni},
+        // The one in use went away: the other takes over, or nobody; no wait once shown.
+        {"the host went, a forwarding tray is left", automatic, TrayHost::statusNotifier,
+         both(forwarder, expected), false, xembed},
+        {"the tray went, a host is left", automatic, TrayHost::xembed, host, false, sni},
+        {"both went", automatic, TrayHost::statusNotifier, nothing, false, none},
+        // A route fixed to one protocol never uses the other, nor waits for it.
+        {"X11 route beside a host", TrayRoute::xembed, TrayHost::none, both(forwarder, host), false,
+         xembed},
+        {"X11 route while a host is expected", TrayRoute::xembed, TrayHost::none,
+         both(forwarder, expected), false, xembed},
+        {"X11 route, only a host", TrayRoute::xembed, TrayHost::none, host, false, none},
+        {"status-notifier route, only a tray", TrayRoute::statusNotifier, TrayHost::none, panel,
+         false, none},
+        {"status-notifier route beside a panel's tray", TrayRoute::statusNotifier, TrayHost::none,
+         both(panel, host), false, sni},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(chooseTrayHost(c.route, c.current, c.xembed, c.statusNotifier), c.expected)
-            << "route " << static_cast<int>(c.route) << ", current " << static_cast<int>(c.current)
-            << ", X11 tray " << c.xembed << ", host " << c.statusNotifier;
+        const auto got = chooseTrayHost(c.route, c.current, c.hosts, c.waited);
+        EXPECT_EQ(got, c.expected) << c.what << ": host " << static_cast<int>(got.host)
+                                   << ", waits " << got.awaitStatusNotifierHost;
     }
 }
 

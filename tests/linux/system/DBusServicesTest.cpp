@@ -352,8 +352,8 @@ TEST_F(LockFollowsServiceTest, ANameHandedToANewOwnerIsAskedAgainAndReleasedTher
     using Locks = DBusPowerManagement::Locks;
     struct Desktop {
         QString name, path, interface, inhibitSignature, uninhibit;
-        std::optional<std::uint32_t> Locks::*cookie;
-        QString Locks::*owner;
+        std::optional<std::uint32_t> Locks::* cookie;
+        QString Locks::* owner;
     };
     const Desktop desktops[] = {
         {kGnome, kGnomePath, kGnome, "susu", "Uninhibit", &Locks::gnomeCookie, &Locks::gnomeOwner},

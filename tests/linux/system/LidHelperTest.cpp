@@ -153,7 +153,7 @@ TEST_F(LidHelperDropInTest, EachUserGetsTheExactFileAndNothingElseIsLeft) {
                   "HandleLidSwitch=ignore\n"
                   "HandleLidSwitchExternalPower=ignore\n"
                   "HandleLidSwitchDocked=ignore\n");
-        struct stat info {};
+        struct stat info{};
         ASSERT_EQ(::stat((root.path() / dropIn).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0644u);
     }
@@ -186,7 +186,7 @@ TEST_F(LidHelperDropInTest, AWriteCutShortByTheFileSizeLimitLeavesNoFileAndTheLi
     // As the caller's `ulimit -f 0` arrives through sudo.
     auto underZeroLimit = [&](bool lift) {
         return inChild([&] {
-            struct rlimit limit {};
+            struct rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 0;
             ::setrlimit(RLIMIT_FSIZE, &limit);

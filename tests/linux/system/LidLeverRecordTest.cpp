@@ -39,7 +39,7 @@ TEST(LidLeverRecordTest, SavesAndLoadsEverySettingWhateverItHolds) {
     EXPECT_EQ(loaded.status, LidLeverRecord::Status::read);
     EXPECT_EQ(loaded.settings, settings);
 
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat((dir / "state" / "wakecup").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(record.file().c_str(), &info), 0);

@@ -171,26 +171,17 @@ TEST(LidLeverChoiceTest, EachLeverSpeaksOnlyForItsOwnDesktopInThisSession) {
     ScratchDirectory dir;
     const uid_t me = ::getuid();
     const uid_t other = me + 1;
-    std::filesystem::create_directories(dir / "plasma5");
-    dir.write("plasma5/powermanagementprofilesrc", "[AC][HandleButtonEvents]\nlidAction=1\n");
-    std::filesystem::create_directories(dir / "plasma6");
+    // A PowerDevil 5 installed; its lock's holder has no process to read.
+    dir.write("usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil", "ELF libKF5CoreAddons.so.5");
     XfconfLidLever xfce(dir / "r1", me);
-    Plasma5LidLever plasma5(dir / "r2", dir / "plasma5", me);
-    Plasma6LidLever plasma6on5(dir / "r3", dir / "plasma5", me);
-    Plasma5LidLever plasma5on6(dir / "r4", dir / "plasma6", me);
-    Plasma6LidLever plasma6(dir / "r5", dir / "plasma6", me);
+    Plasma5LidLever plasma5(dir / "r2", dir / "config", me, dir.path());
+    Plasma6LidLever plasma6(dir / "r3", dir / "config", me, dir.path());
     GnomeLidLever gnome(me);
     GSettingsLidLever mate(GSettingsLidLever::mate(), dir / "r6", me);
     GSettingsLidLever cinnamon(GSettingsLidLever::cinnamon(), dir / "r7", me);
     const std::vector<std::pair<std::string, const platform::LidSwitchLever*>> levers{
-        {"xfce", &xfce},
-        {"plasma5", &plasma5},
-        {"plasma6on5", &plasma6on5},
-        {"plasma5on6", &plasma5on6},
-        {"plasma6", &plasma6},
-        {"gnome", &gnome},
-        {"mate", &mate},
-        {"cinnamon", &cinnamon}};
+        {"xfce", &xfce},   {"plasma5", &plasma5}, {"plasma6", &plasma6},
+        {"gnome", &gnome}, {"mate", &mate},       {"cinnamon", &cinnamon}};
     struct Case {
         platform::LidSwitchHolder holder;
         std::vector<std::string> expected;
@@ -199,9 +190,9 @@ TEST(LidLeverChoiceTest, EachLeverSpeaksOnlyForItsOwnDesktopInThisSession) {
     const std::vector<Case> cases{
         {{"xfce4-power-manager", "", me, 0, "xfce4-power-manager"}, {"xfce"}},
         {{"xfce4-power-manager", "", me, 0, ""}, {"xfce"}},
-        {{"PowerDevil", "KDE handles power events", me, 0, "org_kde_powerdevil"},
-         {"plasma5", "plasma6"}},  // no process to read: the files decide
-        {{"PowerDevil", "KDE handles power events", me, 0, ""}, {"plasma5", "plasma6"}},
+        {{"PowerDevil", "KDE handles power events", me, 0, "org_kde_powerdevil"}, {"plasma5"}},
+        {{"PowerDevil", "KDE handles power events", me, 0, ""}, {"plasma5"}},
+        {{"PowerDevil", "KDE handles power events", me, 0, "impostor"}, {}},
         {{"PowerDevil", "KDE handles power events", other, 0, "org_kde_powerdevil"}, {}},
         {{"tester", gsdWhy, me, 0, "gsd-power"}, {"gnome"}},
         {{"tester", gsdWhy, me, 0, ""}, {"gnome"}},
@@ -220,6 +211,66 @@ TEST(LidLeverChoiceTest, EachLeverSpeaksOnlyForItsOwnDesktopInThisSession) {
             if (lever->handles(c.holder)) {
                 chosen.push_back(name);
             }
+        }
+        EXPECT_EQ(chosen, c.expected);
+    }
+}
+
+// Which PowerDevil holds the lid: the KDE libraries of its running process decide, else those
+// of the program installed; the files in the configuration directory never do. PowerDevil 6
+// leaves Plasma 5's profiles file behind holding only a note that it migrated.
+TEST(LidLeverChoiceTest, EachPowerDevilLeverSpeaksOnlyForItsOwnPowerDevil) {
+    const uid_t me = ::getuid();
+    constexpr std::uint32_t kPid = 4242;
+    const std::string debian = "usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil";
+    const std::string other = "usr/libexec/org_kde_powerdevil";
+    const std::string kf5 = "ELF libKF5ConfigCore.so.5 libKF5Solid.so.5";
+    const std::string kf6 = "ELF libKF6ConfigCore.so.6 libKF6Solid.so.6";
+    const std::string migrated = "[Migration]\nMigratedProfilesToPlasma6=powerdevilrc\n";
+    const std::string profiles = "[AC][HandleButtonEvents]\nlidAction=1\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> maps;  // the holder's /proc/PID/maps; absent: unreadable
+        std::string programPath;          // empty: no PowerDevil installed
+        std::string program;
+        std::string profilesFile;  // powermanagementprofilesrc; empty: none
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases{
+        {"Plasma 6 migrated from 5", kf6, debian, kf6, migrated, {6}},
+        {"Plasma 5", kf5, debian, kf5, profiles, {5}},
+        {"Plasma 6, fresh", kf6, debian, kf6, "", {6}},
+        {"upgraded to 6, PowerDevil 5 still running", kf5, debian, kf6, migrated, {5}},
+        {"Plasma 6, process unreadable", std::nullopt, debian, kf6, migrated, {6}},
+        {"Plasma 6 elsewhere, process unreadable", std::nullopt, other, kf6, profiles, {6}},
+        {"Plasma 5, process unreadable", std::nullopt, debian, kf5, profiles, {5}},
+        {"process unreadable, program unreadable", std::nullopt, debian, "ELF", profiles, {}},
+        {"process unreadable, nothing installed", std::nullopt, "", "", profiles, {}},
+        {"maps without KDE libraries", "libc.so.6", debian, kf6, migrated, {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        std::filesystem::create_directories(dir / "config");
+        if (!c.profilesFile.empty()) {
+            dir.write("config/powermanagementprofilesrc", c.profilesFile);
+        }
+        if (c.maps) {
+            dir.write("proc/" + std::to_string(kPid) + "/maps", *c.maps);
+        }
+        if (!c.programPath.empty()) {
+            dir.write(c.programPath, c.program);
+        }
+        const platform::LidSwitchHolder holder{"PowerDevil", "KDE handles power events", me, kPid,
+                                               "org_kde_powerdevil"};
+        Plasma5LidLever plasma5(dir / "r5", dir / "config", me, dir.path());
+        Plasma6LidLever plasma6(dir / "r6", dir / "config", me, dir.path());
+        std::vector<int> chosen;
+        if (plasma5.handles(holder)) {
+            chosen.push_back(5);
+        }
+        if (plasma6.handles(holder)) {
+            chosen.push_back(6);
         }
         EXPECT_EQ(chosen, c.expected);
     }

@@ -123,7 +123,9 @@ TEST_F(SystemServicesTest, ScreenChangesPostTheScreenNotificationOncePerChange) 
 
 TEST_F(SystemServicesTest, NothingIsPostedOnceTheCentreOrTheNotifierIsGone) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    { ScreenChangeNotifier notifier(center); }
+    {
+        ScreenChangeNotifier notifier(center);
+    }
     emit screen->geometryChanged(QRect(0, 0, 640, 480));
     EXPECT_EQ(screenPosts, 0);
 

@@ -205,7 +205,7 @@ TEST_F(SudoersRuleShellTest, InstallCommandLeavesARootOwned0440FileOfTheRuleByte
         SudoersRule::ruleText(SudoersRule::sudoersUser(kAlice), "/usr/bin/wakecup-lid");
     ASSERT_TRUE(runCommand(SudoersRule::installCommand(text, paths_, target, "")));
 
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::lstat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0440u);
     EXPECT_EQ(info.st_uid, 0u);

@@ -79,6 +79,11 @@ QVariantMap rootProperties() {
     return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
 }
 
+bool isPlainSeparator(const QVariantMap& properties) {
+    return properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator") &&
+           properties.value(QStringLiteral("label")).toString().isEmpty();
+}
+
 QDBusMessage error(const QDBusMessage& message, const QString& text) {
     return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), text);
 }
@@ -141,7 +146,14 @@ DbusMenuLayout::Change DbusMenuLayout::update(const platform::Menu& menu) {
             (next.empty() || next.back().properties.contains(QStringLiteral("type")))) {
             continue;  // first, or right after another separator
         }
-        next.push_back(Entry{idFor(keys[i]), propertiesOf(menu.items[i], headingStyle_), i});
+        auto properties = propertiesOf(menu.items[i], headingStyle_);
+        if (!separator && properties.contains(QStringLiteral("type")) && !next.empty() &&
+            isPlainSeparator(next.back().properties)) {
+            // A heading drawn as a titled rule already parts the sections; a host hides the
+            // plain rule before it, so it is not sent.
+            next.pop_back();
+        }
+        next.push_back(Entry{idFor(keys[i]), std::move(properties), i});
     }
     while (!next.empty() && next.back().properties.contains(QStringLiteral("type"))) {
         next.pop_back();

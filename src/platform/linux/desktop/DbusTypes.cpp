@@ -32,7 +32,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DbusImage& image)
     argument.beginStructure();
     argument >> image.width >> image.height >> image.pixels;
     argument.endStructure();
-    return argument;
+    return argument;  // NOLINT(bugprone-return-const-ref-from-parameter): the stream, as Qt asks
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DbusToolTip& tip) {
@@ -46,7 +46,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DbusToolTip& tip)
     argument.beginStructure();
     argument >> tip.iconName >> tip.images >> tip.title >> tip.text;
     argument.endStructure();
-    return argument;
+    return argument;  // NOLINT(bugprone-return-const-ref-from-parameter): the stream, as Qt asks
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DbusMenuLayoutItem& item) {
@@ -75,7 +75,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DbusMenuLayoutIte
     }
     argument.endArray();
     argument.endStructure();
-    return argument;
+    return argument;  // NOLINT(bugprone-return-const-ref-from-parameter): the stream, as Qt asks
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DbusMenuItemProperties& item) {
@@ -89,7 +89,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DbusMenuItemPrope
     argument.beginStructure();
     argument >> item.id >> item.properties;
     argument.endStructure();
-    return argument;
+    return argument;  // NOLINT(bugprone-return-const-ref-from-parameter): the stream, as Qt asks
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DbusMenuRemovedProperties& item) {
@@ -103,7 +103,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DbusMenuRemovedPr
     argument.beginStructure();
     argument >> item.id >> item.names;
     argument.endStructure();
-    return argument;
+    return argument;  // NOLINT(bugprone-return-const-ref-from-parameter): the stream, as Qt asks
 }
 
 }  // namespace wakecup::linux_backend

@@ -135,7 +135,7 @@ void GtkSettings::readGnomeInterface() {
         int left = 2;
     };
     auto read = std::make_shared<Read>();
-    const auto get = [&](const char* key, QString Read::*value) {
+    const auto get = [&](const char* key, QString Read::* value) {
         ProcessWatch::run(
             gsettings.toStdString(), {"get", "org.gnome.desktop.interface", key},
             platform::SpawnOptions{std::nullopt, true}, kGsettingsLimit,

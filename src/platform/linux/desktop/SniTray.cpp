@@ -40,18 +40,24 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(std::function<void()> changed)
     connect(&services_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 if (owner.isEmpty()) {
-                    set(false);
+                    set(false, false);
                 } else {
                     ask();
                 }
             });
     bus.connect(kWatcherService, kWatcherPath, kWatcherService,
                 QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
+    bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+                QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(hostUnregistered()));
     ask();
 }
 
 void StatusNotifierHostWatch::hostRegistered() {
-    set(true);
+    set(true, true);
+}
+
+void StatusNotifierHostWatch::hostUnregistered() {
+    ask();
 }
 
 void StatusNotifierHostWatch::ask() {
@@ -73,11 +79,13 @@ void StatusNotifierHostWatch::ask() {
                     logDBusFailure(QStringLiteral("StatusNotifierWatcher host query"),
                                    reply.error());
                 }
-                set(!reply.isError() && reply.value().variant().toBool());
+                set(!reply.isError() && reply.value().variant().toBool(), !reply.isError());
             });
 }
 
-void StatusNotifierHostWatch::set(bool available) {
+void StatusNotifierHostWatch::set(bool available, bool watcherAnswered) {
+    const bool expectedBefore = hostIsExpected();
+    watcherAnswered_ = watcherAnswered;
     if (!answered_) {
         answered_ = true;
         foundAtFirstAnswer_ = available;
@@ -86,6 +94,9 @@ void StatusNotifierHostWatch::set(bool available) {
         ++generation_;  // a late answer about the old watcher must not count
     }
     if (available == available_) {
+        if (hostIsExpected() != expectedBefore && changed_) {
+            changed_();
+        }
         return;
     }
     available_ = available;

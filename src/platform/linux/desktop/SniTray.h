@@ -25,20 +25,25 @@ class StatusNotifierHostWatch final : public QObject {
     bool hostIsAvailable() const { return available_; }
     // Whether the host was there when the watch first learnt about it, rather than arriving later.
     bool hostWasThereFromTheStart() const { return foundAtFirstAnswer_; }
+    // A watcher runs but has no host yet, as while a panel starts.
+    bool hostIsExpected() const { return watcherAnswered_ && !available_; }
 
   public Q_SLOTS:
     // The watcher's signal that a host has registered; D-Bus reaches public slots only.
     void hostRegistered();
+    // A host left; the watcher may know another.
+    void hostUnregistered();
 
   private:
     void ask();
-    void set(bool available);
+    void set(bool available, bool watcherAnswered);
 
     std::function<void()> changed_;
     QDBusServiceWatcher services_;
     bool available_ = false;
     bool answered_ = false;
     bool foundAtFirstAnswer_ = false;
+    bool watcherAnswered_ = false;
     unsigned generation_ = 0;
 };
 

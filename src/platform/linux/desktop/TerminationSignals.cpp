@@ -42,12 +42,12 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
     readEnd_.reset(fds[0]);
     writeEnd.store(fds[1]);
 
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signalNumber : signalNumbers) {
-        struct sigaction previous {};
+        struct sigaction previous{};
         if (::sigaction(signalNumber, &action, &previous) == 0) {
             saved_->actions.emplace_back(signalNumber, previous);
         }

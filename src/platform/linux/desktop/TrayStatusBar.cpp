@@ -72,6 +72,13 @@ TrayStatusItem::TrayStatusItem(TrayRoute route, NoTrayNotice notice,
         chooseHost();
     });
 
+    statusNotifierHostGrace_.setSingleShot(true);
+    statusNotifierHostGrace_.setInterval(kStatusNotifierHostGraceMilliseconds);
+    QObject::connect(&statusNotifierHostGrace_, &QTimer::timeout, [this] {
+        statusNotifierHostGraceOver_ = true;
+        chooseHost();
+    });
+
     noticeTimer_.setSingleShot(true);
     QObject::connect(&noticeTimer_, &QTimer::timeout, [this] {
         if (host_ == TrayHost::none && notice_.tell) {
@@ -111,8 +118,24 @@ void TrayStatusItem::chooseHostSoon() {
 }
 
 void TrayStatusItem::chooseHost() {
-    const TrayHost next = chooseTrayHost(route_, host_, xembed_ && xembed_->hasTrayManager(),
-                                         sniWatch_ && sniWatch_->hostIsAvailable());
+    TrayHosts hosts;
+    if (xembed_ && xembed_->hasTrayManager()) {
+        hosts.xembedTray = true;
+        hosts.xembedTrayIsPanels = xembed_->trayLaysOutIcons();
+    }
+    if (sniWatch_) {
+        hosts.statusNotifierHost = sniWatch_->hostIsAvailable();
+        hosts.statusNotifierHostExpected = sniWatch_->hostIsExpected();
+    }
+    const auto choice = chooseTrayHost(route_, host_, hosts, statusNotifierHostGraceOver_);
+    if (choice.awaitStatusNotifierHost) {
+        if (!statusNotifierHostGrace_.isActive()) {
+            statusNotifierHostGrace_.start();
+        }
+        return;
+    }
+    statusNotifierHostGrace_.stop();
+    const TrayHost next = choice.host;
     if (next == host_) {
         return;
     }
@@ -155,6 +178,7 @@ TrayStatusItem::~TrayStatusItem() {
     frameTimer_.stop();
     noticeTimer_.stop();
     xembedGrace_.stop();
+    statusNotifierHostGrace_.stop();
     if (view_) {
         view_->setContentChangedHandler(nullptr);
     }

@@ -48,6 +48,10 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     static constexpr int kMaximumFrameRate = 30;
     // How long a StatusNotifierItem host that appears after start waits for an X11 tray beside it.
     static constexpr int kXEmbedGraceMilliseconds = 250;
+    // How long an X11 tray that only hands icons on waits for the status-notifier host a
+    // starting panel is about to register (plasmashell after kded and xembedsniproxy). A host
+    // that comes later still takes the icon over.
+    static constexpr int kStatusNotifierHostGraceMilliseconds = 3000;
 
     // `hostReport`, when given, follows the host that shows the item.
     explicit TrayStatusItem(TrayRoute route, NoTrayNotice notice = {},
@@ -121,6 +125,8 @@ class TrayStatusItem final : public platform::StatusItem, public platform::Statu
     QTimer noticeTimer_;
     QTimer xembedGrace_;
     bool xembedGraceOver_ = false;
+    QTimer statusNotifierHostGrace_;
+    bool statusNotifierHostGraceOver_ = false;
     DrawListPainter painter_;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;

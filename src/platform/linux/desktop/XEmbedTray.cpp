@@ -121,6 +121,8 @@ struct XEmbedTray::Atoms {
     xcb_atom_t xembedInfo = XCB_ATOM_NONE;
     xcb_atom_t visual = XCB_ATOM_NONE;
     xcb_atom_t colors = XCB_ATOM_NONE;
+    xcb_atom_t orientation = XCB_ATOM_NONE;
+    xcb_atom_t opacity = XCB_ATOM_NONE;
 };
 
 std::unique_ptr<XEmbedTray> XEmbedTray::create(TraySurfaceCallbacks callbacks) {
@@ -153,6 +155,8 @@ XEmbedTray::XEmbedTray(xcb_connection_t* connection, std::uint32_t root, int scr
     atoms_->xembedInfo = internAtom(connection_, "_XEMBED_INFO");
     atoms_->visual = internAtom(connection_, "_NET_SYSTEM_TRAY_VISUAL");
     atoms_->colors = internAtom(connection_, "_NET_SYSTEM_TRAY_COLORS");
+    atoms_->orientation = internAtom(connection_, "_NET_SYSTEM_TRAY_ORIENTATION");
+    atoms_->opacity = internAtom(connection_, "_NET_WM_WINDOW_OPACITY");
 
     // A tray announces itself with a MANAGER message to the root window's structure listeners.
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
@@ -214,6 +218,18 @@ std::uint32_t XEmbedTray::currentManager() const {
 
 bool XEmbedTray::hasTrayManager() const {
     return currentManager() != 0;
+}
+
+bool XEmbedTray::trayLaysOutIcons() const {
+    const auto manager = currentManager();
+    if (manager == 0) {
+        return false;
+    }
+    ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, manager, atoms_->orientation, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    return property && property->format == 32 && xcb_get_property_value_length(property.get()) >= 4;
 }
 
 void XEmbedTray::setActive(bool active) {
@@ -389,8 +405,27 @@ void XEmbedTray::samplePanelAsItSettles() {
     }
 }
 
+bool XEmbedTray::shownWhereItIs() const {
+    const auto holder = topLevelOf(connection_, iconWindow(), root_);
+    if (holder == 0) {
+        return false;
+    }
+    ReplyPtr<xcb_get_property_reply_t> opacity(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, holder, atoms_->opacity, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    return !(opacity && opacity->format == 32 &&
+             xcb_get_property_value_length(opacity.get()) >= 4 &&
+             *static_cast<const std::uint32_t*>(xcb_get_property_value(opacity.get())) == 0);
+}
+
 void XEmbedTray::samplePanel() {
     if (!widget_ || !isEmbedded_) {
+        return;
+    }
+    // A tray that hands the icon on keeps it in a window of its own that nobody sees (LXQt's
+    // tray and xembedsniproxy park it at 0,0 with no opacity): what lies there is not the panel.
+    if (!shownWhereItIs()) {
         return;
     }
     const auto window = iconWindow();
@@ -460,7 +495,7 @@ void XEmbedTray::setAccessibleName(const QString& text) {
 }
 
 QRect XEmbedTray::globalGeometry() const {
-    if (!widget_ || !isEmbedded_) {
+    if (!widget_ || !isEmbedded_ || !shownWhereItIs()) {
         return {};
     }
     // The tray may have moved without telling the window; ask the server.

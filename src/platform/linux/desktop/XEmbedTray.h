@@ -29,6 +29,9 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
 
     // Whether some tray currently owns the tray selection of our screen.
     bool hasTrayManager() const;
+    // Whether that tray says how it lays its icons out (_NET_SYSTEM_TRAY_ORIENTATION), as a
+    // panel's own tray does; trays that hand icons on to another host do not.
+    bool trayLaysOutIcons() const;
     // Docks into the tray there is (and any later one) while active; leaves it when not.
     void setActive(bool active);
 
@@ -48,6 +51,9 @@ class XEmbedTray final : public QObject, public QAbstractNativeEventFilter, publ
     void dockTo(std::uint32_t manager);
     void undock();
     void embedded();
+    // Whether the window that holds the icon is seen where it is: a tray that hands the icon
+    // on keeps it in a window it makes fully transparent.
+    bool shownWhereItIs() const;
     // Reads the panel's colour from the screen around the icon.
     void samplePanel();
     // Reads it now and a few times more while the panel repaints.

@@ -89,7 +89,7 @@ void DBusPowerManagement::send(const QDBusConnection& bus, const QString& servic
 }
 
 void DBusPowerManagement::inhibitAtOwner(const QDBusConnection& bus, const QString& service,
-                                         LockId id, std::uint64_t Locks::*call,
+                                         LockId id, std::uint64_t Locks::* call,
                                          std::uint64_t ticket, const QString& path,
                                          const QString& interface, const QVariantList& arguments,
                                          OwnerReplyHandler onReply) {
@@ -181,7 +181,8 @@ void DBusPowerManagement::askLogind(LockId id, Locks& locks) {
                    });
 }
 
-DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id, std::uint64_t Locks::*call,
+DBusPowerManagement::Locks* DBusPowerManagement::pendingLocks(LockId id,
+                                                              std::uint64_t Locks::* call,
                                                               std::uint64_t ticket) {
     const auto it = assertions_.find(id);
     if (it == assertions_.end() || it->second.*call != ticket) {

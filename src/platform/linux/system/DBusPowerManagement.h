@@ -109,7 +109,7 @@ class DBusPowerManagement final : public platform::IdleSleepLock, public platfor
     // call `ticket` is no longer the one on its way in `call` by then.
     using OwnerReplyHandler = std::function<void(const QString& owner, const QDBusMessage&)>;
     void inhibitAtOwner(const QDBusConnection& bus, const QString& service, LockId id,
-                        std::uint64_t Locks::*call, std::uint64_t ticket, const QString& path,
+                        std::uint64_t Locks::* call, std::uint64_t ticket, const QString& path,
                         const QString& interface, const QVariantList& arguments,
                         OwnerReplyHandler onReply);
     // Asks for every lock that `locks` lacks and is not already asking for: the desktop's, and
@@ -124,7 +124,7 @@ class DBusPowerManagement final : public platform::IdleSleepLock, public platfor
                                  const QString& owner, const QDBusMessage& reply);
     void logindAnswered(LockId id, std::uint64_t ticket, const QString& owner,
                         const QDBusMessage& reply);
-    Locks* pendingLocks(LockId id, std::uint64_t Locks::*call, std::uint64_t ticket);
+    Locks* pendingLocks(LockId id, std::uint64_t Locks::* call, std::uint64_t ticket);
     void watchServices();
     void sessionServiceChanged(const QString& name, const QString& newOwner);
     // Asks again for what each assertion lacks.

@@ -88,6 +88,7 @@ void GSettingsLidLever::end() {
 
 std::optional<std::vector<RecordedLidLever::Target>> GSettingsLidLever::targets() {
     std::vector<Target> targets;
+    targets.reserve(desktop_.keys.size());
     for (const auto& key : desktop_.keys) {
         targets.push_back({key, kNothing});
     }

@@ -4,9 +4,10 @@
 namespace wakecup::linux_backend {
 
 Plasma5LidLever::Plasma5LidLever(std::filesystem::path recordFile,
-                                 const std::filesystem::path& configDirectory, uid_t uid)
+                                 const std::filesystem::path& configDirectory, uid_t uid,
+                                 std::filesystem::path root)
     : PowerDevilLidLever(std::move(recordFile), configDirectory / "powermanagementprofilesrc", uid,
-                         5) {}
+                         5, std::move(root)) {}
 
 std::filesystem::path Plasma5LidLever::defaultRecordFile() {
     return LidLeverRecord::defaultFile("powerdevil-lid");

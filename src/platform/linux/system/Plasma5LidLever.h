@@ -9,8 +9,9 @@ namespace wakecup::linux_backend {
 // ([AC], [Battery], [LowBattery], and activities with settings of their own).
 class Plasma5LidLever final : public PowerDevilLidLever {
   public:
+    // `root` is where /proc and /usr are.
     Plasma5LidLever(std::filesystem::path recordFile, const std::filesystem::path& configDirectory,
-                    uid_t uid);
+                    uid_t uid, std::filesystem::path root = "/");
 
     // "$XDG_STATE_HOME/wakecup/powerdevil-lid".
     static std::filesystem::path defaultRecordFile();

@@ -10,8 +10,9 @@ namespace wakecup::linux_backend {
 // key is removed again on give back.
 class Plasma6LidLever final : public PowerDevilLidLever {
   public:
+    // `root` is where /proc and /usr are.
     Plasma6LidLever(std::filesystem::path recordFile, const std::filesystem::path& configDirectory,
-                    uid_t uid);
+                    uid_t uid, std::filesystem::path root = "/");
 
     // "$XDG_STATE_HOME/wakecup/powerdevil6-lid".
     static std::filesystem::path defaultRecordFile();
@@ -19,7 +20,6 @@ class Plasma6LidLever final : public PowerDevilLidLever {
   protected:
     std::vector<std::string> lidGroups(const KConfigText& config) const override;
     const char* lidKey() const override { return "LidAction"; }
-    bool fileInUse() const override;
 };
 
 }  // namespace wakecup::linux_backend

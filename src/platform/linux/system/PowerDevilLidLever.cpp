@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -21,6 +23,26 @@ constexpr const char* kButtonsPath = "/org/kde/Solid/PowerManagement/Actions/Han
 constexpr const char* kButtons = "org.kde.Solid.PowerManagement.Actions.HandleButtonEvents";
 constexpr const char* kWhy = "KDE handles power events";
 constexpr int kNoAction = 0;
+constexpr const char* kProgram = "org_kde_powerdevil";
+// PowerDevil's program is some hundreds of kilobytes.
+constexpr std::size_t kProgramLimit = std::size_t{32} << 20;
+
+// Where distributions install PowerDevil: Debian's multiarch libexec, then the others'.
+std::vector<std::filesystem::path> installedPrograms(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> programs;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(root / "usr/lib", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_directory(error) &&
+            it->path().filename().string().find("-linux-") != std::string::npos) {
+            programs.push_back(it->path() / "libexec" / kProgram);
+        }
+    }
+    std::sort(programs.begin(), programs.end());
+    programs.push_back(root / "usr/libexec" / kProgram);
+    programs.push_back(root / "usr/lib" / kProgram);
+    return programs;
+}
 
 std::pair<std::string, std::string> splitLocation(const std::string& location) {
     const auto bracket = location.rfind(']');
@@ -30,7 +52,7 @@ std::pair<std::string, std::string> splitLocation(const std::string& location) {
     return {location.substr(0, bracket + 1), location.substr(bracket + 1)};
 }
 
-enum class Refresh { done, notRunning, failed };
+enum class Refresh : std::uint8_t { done, notRunning, failed };
 
 Refresh refreshStatus(sd_bus* bus) {
     SdBusError error;
@@ -77,37 +99,47 @@ std::filesystem::path userConfigDirectory() {
 }
 
 PowerDevilLidLever::PowerDevilLidLever(std::filesystem::path recordFile,
-                                       std::filesystem::path configFile, uid_t uid, int plasma)
+                                       std::filesystem::path configFile, uid_t uid, int plasma,
+                                       std::filesystem::path root)
     : RecordedLidLever(std::move(recordFile)),
       configFile_(std::move(configFile)),
       uid_(uid),
-      plasma_(plasma) {}
+      plasma_(plasma),
+      root_(std::move(root)) {}
 
 std::optional<int> PowerDevilLidLever::plasmaVersion(const platform::LidSwitchHolder& holder,
-                                                     const std::filesystem::path& procRoot) {
+                                                     const std::filesystem::path& root) {
+    const auto procRoot = root / "proc";
     if (processMaps(holder.pid, "libKF6", procRoot) == true) {
         return 6;
     }
     if (processMaps(holder.pid, "libKF5", procRoot) == true) {
         return 5;
     }
+    // Its process cannot be read: the program that runs is the one installed.
+    for (const auto& program : installedPrograms(root)) {
+        const auto binary = readSmallFile(program, kProgramLimit);
+        if (binary.status != SmallFile::Status::read) {
+            continue;
+        }
+        if (binary.text.find("libKF6") != std::string::npos) {
+            return 6;
+        }
+        if (binary.text.find("libKF5") != std::string::npos) {
+            return 5;
+        }
+    }
     return std::nullopt;
-}
-
-bool PowerDevilLidLever::fileInUse() const {
-    struct stat info {};
-    return ::stat(configFile_.c_str(), &info) == 0;
 }
 
 bool PowerDevilLidLever::handles(const platform::LidSwitchHolder& holder) const {
     if (holder.uid != uid_) {
         return false;  // another user's session reads another user's files
     }
-    if (holder.program.empty() ? holder.why != kWhy : holder.program != "org_kde_powerdevil") {
+    if (holder.program.empty() ? holder.why != kWhy : holder.program != kProgram) {
         return false;
     }
-    const auto version = plasmaVersion(holder);
-    return version ? *version == plasma_ : fileInUse();
+    return plasmaVersion(holder, root_) == plasma_;
 }
 
 bool PowerDevilLidLever::begin() {
@@ -129,6 +161,9 @@ void PowerDevilLidLever::end() {
 }
 
 std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets() {
+    if (!config_) {
+        return std::nullopt;  // not begun
+    }
     std::vector<Target> targets;
     for (const auto& group : lidGroups(*config_)) {
         targets.push_back({group + lidKey(), std::to_string(kNoAction)});
@@ -138,7 +173,7 @@ std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets
 
 RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
     const auto [group, key] = splitLocation(location);
-    if (key.empty()) {
+    if (key.empty() || !config_) {
         return {};
     }
     return {true, config_->value(group, key)};
@@ -147,7 +182,7 @@ RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
 bool PowerDevilLidLever::write(const std::string& location,
                                const std::optional<std::string>& value) {
     const auto [group, key] = splitLocation(location);
-    if (key.empty()) {
+    if (key.empty() || !config_) {
         return false;
     }
     if (value) {
@@ -163,6 +198,9 @@ bool PowerDevilLidLever::save() {
     if (!changed_) {
         return true;
     }
+    if (!config_) {
+        return false;
+    }
     // A file linked from elsewhere (a dotfiles checkout) is written where it lives.
     std::error_code error;
     auto target = configFile_;
@@ -172,7 +210,7 @@ bool PowerDevilLidLever::save() {
             return false;  // a link to nowhere: not ours to replace
         }
     }
-    struct stat info {};
+    struct stat info{};
     posix::AtomicWriteOptions options;
     if (::stat(target.c_str(), &info) == 0) {
         options.mode = info.st_mode & 07777;

@@ -23,20 +23,20 @@ class PowerDevilLidLever : public RecordedLidLever {
     bool handles(const platform::LidSwitchHolder& holder) const override;
     std::string desktop() const override { return "KDE's power management"; }
 
-    // The Plasma version of PowerDevil `holder` (5 or 6), from the libraries it has loaded;
-    // absent when its process cannot be read.
+    // The Plasma version (5 or 6) of the PowerDevil that is `holder`: from the KDE libraries its
+    // process has loaded, else from those the installed program links; absent when neither tells.
+    // Files in the configuration directory never count: PowerDevil 6 leaves Plasma 5's behind.
+    // `root` is where /proc and /usr are.
     static std::optional<int> plasmaVersion(const platform::LidSwitchHolder& holder,
-                                            const std::filesystem::path& procRoot = "/proc");
+                                            const std::filesystem::path& root = "/");
 
   protected:
     PowerDevilLidLever(std::filesystem::path recordFile, std::filesystem::path configFile,
-                       uid_t uid, int plasma);
+                       uid_t uid, int plasma, std::filesystem::path root);
 
     // The groups whose lid action is set, taken from the file as it is now.
     virtual std::vector<std::string> lidGroups(const KConfigText& config) const = 0;
     virtual const char* lidKey() const = 0;
-    // Whether this file is the one PowerDevil reads when its process cannot tell.
-    virtual bool fileInUse() const;
 
     std::optional<std::vector<Target>> targets() override;
     Value read(const std::string& location) override;
@@ -45,14 +45,13 @@ class PowerDevilLidLever : public RecordedLidLever {
     bool begin() override;
     void end() override;
 
-    const std::filesystem::path& configFile() const { return configFile_; }
-
   private:
     bool save();
 
     std::filesystem::path configFile_;
     uid_t uid_;
     int plasma_;
+    std::filesystem::path root_;
     std::optional<KConfigText> config_;
     bool changed_ = false;
 };

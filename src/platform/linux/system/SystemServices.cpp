@@ -37,7 +37,7 @@ constexpr const char* kPackagedHelperPath = "/usr/libexec/wakecup/wakecup-lid";
 }  // namespace
 
 std::string chooseHelperPath(const std::string& configured, const std::string& packaged) {
-    struct stat info {};
+    struct stat info{};
     if (::lstat(configured.c_str(), &info) == 0 || ::lstat(packaged.c_str(), &info) != 0) {
         return configured;
     }

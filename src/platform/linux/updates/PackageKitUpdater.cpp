@@ -148,6 +148,7 @@ void PackageKitUpdater::checkForUpdates() {
     }
     busy_ = true;
     cancelled_ = false;
+    package_ = owner_.value_or(QString());
     prompts_->checking([this] {
         cancelled_ = true;
         if (current_) {
@@ -177,20 +178,20 @@ void PackageKitUpdater::refresh() {
 }
 
 void PackageKitUpdater::resolveInstalled() {
-    run(QStringLiteral("Resolve"), {QVariant::fromValue(kFilterInstalled), QStringList{*owner_}},
+    run(QStringLiteral("Resolve"), {QVariant::fromValue(kFilterInstalled), QStringList{package_}},
         [this](const PackageKitOutcome& outcome) {
             if (outcome.error) {
                 fail(tr("Could not check for updates."), *outcome.error);
                 return;
             }
             for (const auto& package : outcome.packages) {
-                if (package.name() == *owner_) {
+                if (package.name() == package_) {
                     findUpdate(package.version());
                     return;
                 }
             }
             fail(tr("Could not check for updates."),
-                 tr("The package %1 is no longer installed.").arg(*owner_));
+                 tr("The package %1 is no longer installed.").arg(package_));
         });
 }
 
@@ -202,16 +203,16 @@ void PackageKitUpdater::findUpdate(const QString& installedVersion) {
                 return;
             }
             for (const auto& package : outcome.packages) {
-                if (package.name() == *owner_) {
+                if (package.name() == package_) {
                     qCDebug(lcUpdates).noquote()
                         << "update found:" << package.id << "installed" << installedVersion;
                     describe(package, installedVersion);
                     return;
                 }
             }
-            qCDebug(lcUpdates).noquote() << "up to date:" << *owner_ << installedVersion;
+            qCDebug(lcUpdates).noquote() << "up to date:" << package_ << installedVersion;
             busy_ = false;
-            prompts_->upToDate(*owner_, installedVersion);
+            prompts_->upToDate(package_, installedVersion);
         });
 }
 
@@ -227,7 +228,7 @@ void PackageKitUpdater::describe(const PackageKitPackage& update, const QString&
                 qCDebug(lcUpdates).noquote() << "no update details:" << *outcome.error;
             }
             qCDebug(lcUpdates).noquote() << "offered:" << update.id;
-            prompts_->available(*owner_, installedVersion, update.version(), notes,
+            prompts_->available(package_, installedVersion, update.version(), notes,
                                 [this, update](bool wanted) {
                                     if (wanted) {
                                         install(update);
@@ -239,18 +240,19 @@ void PackageKitUpdater::describe(const PackageKitPackage& update, const QString&
 }
 
 void PackageKitUpdater::install(const PackageKitPackage& update) {
-    prompts_->installing(*owner_, update.version(), PackageKitTransaction::kUnknownPercentage);
+    prompts_->installing(package_, update.version(), PackageKitTransaction::kUnknownPercentage);
     run(
         QStringLiteral("UpdatePackages"),
         {QVariant::fromValue(kOnlyTrusted), QStringList{update.id}},
         [this, update](const PackageKitOutcome& outcome) {
             if (outcome.error) {
-                fail(tr("Could not install %1 %2.").arg(*owner_, update.version()), *outcome.error);
+                fail(tr("Could not install %1 %2.").arg(package_, update.version()),
+                     *outcome.error);
                 return;
             }
             qCDebug(lcUpdates).noquote() << "installed:" << update.id;
             busy_ = false;
-            prompts_->installed(*owner_, update.version(), [this](bool restart) {
+            prompts_->installed(package_, update.version(), [this](bool restart) {
                 if (restart && restart_) {
                     restart_();
                 }
@@ -258,7 +260,7 @@ void PackageKitUpdater::install(const PackageKitPackage& update) {
         },
         [this, update](unsigned percentage) {
             qCDebug(lcUpdates) << "install progress:" << percentage;
-            prompts_->installing(*owner_, update.version(), percentage);
+            prompts_->installing(package_, update.version(), percentage);
         });
 }
 

@@ -59,6 +59,8 @@ class PackageKitUpdater final : public QObject, public platform::Updater {
     std::function<void()> restart_;
     // Found out in start(); empty until then.
     std::optional<QString> owner_;
+    // The package the check in progress is about: the owner when it began.
+    QString package_;
     std::optional<bool> packageKitPresent_;
     bool busy_ = false;
     bool cancelled_ = false;
