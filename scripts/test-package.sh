@@ -19,6 +19,14 @@ fail() {
     echo "test-package: FAIL: $*" >&2
     exit 1
 }
+# A failed check must not leave the package on the machine: it is purged on the way out.
+installed_here=
+purge_if_left() {
+    if [ -n "$installed_here" ] && dpkg-query -W -f='${Status}' wakecup 2>/dev/null | grep -q installed; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q wakecup >/dev/null 2>&1 || true
+    fi
+}
+trap purge_if_left EXIT
 
 # No repository address (a tree configured by release.sh keeps one): no source entry, checked below.
 scripts/package.sh -DWAKECUP_APT_REPOSITORY= -DWAKECUP_APT_KEY=
@@ -41,6 +49,7 @@ current_rule=/etc/sudoers.d/wakecup-lid-$(id -u nobody)
 printf '%s' "#$(id -u nobody) ALL=(root) NOPASSWD: /usr/libexec/wakecup/wakecup-lid restore" \
     >"$current_rule"
 chmod 0440 "$current_rule"
+installed_here=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb"
 [ ! -e "$old_rule" ] || fail "the earlier version's rule $old_rule is left after install"
 [ -e "$current_rule" ] || fail "install removed the current rule $current_rule"
