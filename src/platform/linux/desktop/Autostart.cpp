@@ -181,9 +181,10 @@ std::optional<std::string> userAutostartEntry(const AutostartEntries& entries, b
         return entries.user;
     }
     if (!enabled) {
-        // The entry in force, hidden: the person's own, else a copy of the system's.
-        return withDesktopEntryKey(entries.user ? *entries.user : *entries.system, "Hidden",
-                                   "true");
+        // The entry in force (one starts the program, so there is one), hidden: the person's
+        // own, else a copy of the system's.
+        const auto& inForce = entries.user ? entries.user : entries.system;
+        return withDesktopEntryKey(inForce.value_or(""), "Hidden", "true");
     }
     if (entries.user && startsProgram(entries.system)) {
         return std::nullopt;  // without the override the system entry starts it again
