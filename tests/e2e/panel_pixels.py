@@ -153,8 +153,17 @@ def shown_tooltip(session, box, classname):
                if window not in before and place[3] <= 60]
         return new[0] if new else None
 
-    place = wait_for(tooltip, 10, classname + "'s tooltip over the cup")
-    time.sleep(0.5)  # faded in
+    wait_for(tooltip, 10, classname + "'s tooltip over the cup")
+
+    # The panel may size and move the tooltip once more as it fades in: the picture is taken
+    # where it stands still.
+    def settled():
+        first = tooltip()
+        time.sleep(0.3)
+        return first if first is not None and first == tooltip() else None
+
+    time.sleep(0.3)
+    place = wait_for(settled, 10, classname + "'s tooltip to stand still")
     path = screenshot(session, classname + "-tooltip")
     crop = os.path.join(session.workdir, classname + "-tooltip-text.png")
     tx, ty, tw, th = place

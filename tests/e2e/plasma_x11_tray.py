@@ -136,8 +136,13 @@ def xembedsniproxy_phase(session, wakecup, status, shell):
             print("skipped: Plasma's tooltip as shown (needs tesseract-ocr)", flush=True)
         else:
             # The minute may move on meanwhile: the item's text from before or after the picture.
-            shown = " ".join(shown_tooltip(session, box, "plasmashell").split())
-            exported = {" ".join(text.split()) for text in (tip, session.item_tooltip(service))}
+            # A picture taken mid-animation is read again, up to three times.
+            for _ in range(3):
+                shown = " ".join(shown_tooltip(session, box, "plasmashell").split())
+                exported = {" ".join(text.split()) for text in (tip, session.item_tooltip(service))}
+                if shown in exported:
+                    break
+                time.sleep(1)
             if shown not in exported:
                 raise Failure(f"Plasma's tooltip on the cup reads {shown!r}, the item's {exported}")
             ok(f"Plasma's tooltip on the cup reads {shown!r}")
