@@ -28,7 +28,7 @@ namespace wakecup::linux_backend {
 namespace {
 
 // The longest answer line the child may send; a few settings' worth.
-constexpr qsizetype kAnswerLimit = 8 * 1024;
+constexpr qsizetype kAnswerLimit = qsizetype{8} * 1024;
 
 QByteArray lineOf(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';

@@ -53,7 +53,7 @@ class PackageKitTransaction final : public QObject {
 
     // Update texts and changelogs are kept up to one character past this, so that a longer one
     // is known as such while what PackageKit sent is given back at once.
-    static constexpr qsizetype kTextLimit = 64 * 1024;
+    static constexpr qsizetype kTextLimit = qsizetype{64} * 1024;
 
     // Starts the transaction; `progress` (may be empty) gets each Percentage PackageKit reports.
     // Past `limit` it is cancelled and ends as failed.
