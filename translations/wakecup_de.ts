@@ -373,6 +373,10 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
         <translation>%1, ohne Zeitlimit</translation>
     </message>
     <message>
+        <source>%1, the time is up</source>
+        <translation>%1, Zeit abgelaufen</translation>
+    </message>
+    <message>
         <source>%1, %2 left</source>
         <translation>%1, noch %2</translation>
     </message>
@@ -435,6 +439,10 @@ wakecup überwacht die Temperatur des Computers und schaltet „Wach halten“ a
     <message>
         <source>Keeping the computer awake while a command runs</source>
         <translation>Der Computer bleibt wach, solange ein Befehl läuft</translation>
+    </message>
+    <message>
+        <source>Keeping the computer awake; the time is up</source>
+        <translation>Der Computer bleibt wach; die Zeit ist abgelaufen</translation>
     </message>
     <message>
         <source>the desktop&apos;s power manager</source>

@@ -373,6 +373,10 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
         <translation>%1, sans limite de durée</translation>
     </message>
     <message>
+        <source>%1, the time is up</source>
+        <translation>%1, temps écoulé</translation>
+    </message>
+    <message>
         <source>%1, %2 left</source>
         <translation>%1, encore %2</translation>
     </message>
@@ -435,6 +439,10 @@ wakecup surveillera la température de votre ordinateur et désactivera automati
     <message>
         <source>Keeping the computer awake while a command runs</source>
         <translation>L&apos;ordinateur reste éveillé tant qu&apos;une commande s&apos;exécute</translation>
+    </message>
+    <message>
+        <source>Keeping the computer awake; the time is up</source>
+        <translation>L&apos;ordinateur reste éveillé ; le temps est écoulé</translation>
     </message>
     <message>
         <source>the desktop&apos;s power manager</source>

@@ -50,6 +50,7 @@ Wording linuxWording(const std::string& helperPath) {
         .keepingAwakeFor = "Keeping the computer awake for ",
         .keepingAwakeLidSleepPrevented = "Keeping the computer awake (lid-close sleep prevented)",
         .keepingAwakeWhileHeld = "Keeping the computer awake while a command runs",
+        .keepingAwakeTimeUp = "Keeping the computer awake; the time is up",
         .helpText =
             "Click the tray icon to keep this computer awake. Press and hold, or "
             "right-click, for timer presets.",

@@ -40,6 +40,7 @@ const std::vector<const char*>& cataloguedTexts() {
         QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake"),
         QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake (lid-close sleep prevented)"),
         QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake while a command runs"),
+        QT_TRANSLATE_NOOP("wakecup", "Keeping the computer awake; the time is up"),
         // Alerts and the notification.
         QT_TRANSLATE_NOOP("wakecup", "OK"),
         QT_TRANSLATE_NOOP("wakecup", "Enable"),
@@ -206,6 +207,7 @@ const std::vector<ComposedText>& composedTexts() {
         {QT_TRANSLATE_NOOP("wakecup", "%1; lid-close sleep prevented"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1; lid-close sleep not prevented yet"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1, no time limit"), "t"},
+        {QT_TRANSLATE_NOOP("wakecup", "%1, the time is up"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1, while a command runs"), "t"},
         {QT_TRANSLATE_NOOP("wakecup", "%1, %2 left"), "tv"},
         {QT_TRANSLATE_NOOP("wakecup", "could not end the hold: %1"), "t"},

@@ -21,8 +21,11 @@ std::string statusItemToolTip(const SleepState& state, bool lidSleepCommandInFli
     if (state.mode != Mode::off && held) {
         return wording.keepingAwakeWhileHeld;
     }
-    if (state.mode != Mode::off && keepAwakeUntil && *keepAwakeUntil > now) {
-        return wording.keepingAwakeFor + StatusItemMenu::remainingText(*keepAwakeUntil, now);
+    if (state.mode != Mode::off && keepAwakeUntil) {
+        // Past the deadline the mode is still on only while its end waits behind an alert.
+        return *keepAwakeUntil > now
+                   ? wording.keepingAwakeFor + StatusItemMenu::remainingText(*keepAwakeUntil, now)
+                   : wording.keepingAwakeTimeUp;
     }
     if (state.mode != Mode::off) {
         return wording.keepingAwake;

@@ -6,14 +6,22 @@ namespace wakecup {
 
 void SleepToggleController::keepAwakeFor(platform::Seconds duration) {
     askForKeepAwakeUnderHold();
+    auto fire = weaklyDeferred<AutoOffTimer::Arming>(
+        [](SleepToggleController& self, AutoOffTimer::Arming arming) {
+            if (!self.autoOff_.isCurrent(arming)) {
+                return;  // cancelled or replaced while the firing waited behind an alert
+            }
+            self.autoOffFired();
+        });
     autoOff_.arm(platform_.mainQueue->now() + duration,
-                 weaklyDeferred<AutoOffTimer::Arming>([](SleepToggleController& self,
-                                                         AutoOffTimer::Arming arming) {
-                     if (!self.autoOff_.isCurrent(arming)) {
-                         return;  // cancelled or replaced while the firing waited behind an alert
+                 [weak = weak_from_this(), fire](AutoOffTimer::Arming arming) {
+                     // Behind an alert the mode ends once it closes; until then the tooltip and
+                     // the interfaces say the time is up.
+                     if (auto self = weak.lock(); self && self->stepShowedAlert_) {
+                         self->refresh();
                      }
-                     self.autoOffFired();
-                 }));
+                     fire(arming);
+                 });
     refresh();
 }
 

@@ -36,6 +36,7 @@ Wording Wording::macOS() {
         .keepingAwakeFor = "Keeping Mac awake for ",
         .keepingAwakeLidSleepPrevented = "Keeping Mac awake (lid-close sleep prevented)",
         .keepingAwakeWhileHeld = "Keeping Mac awake while a command runs",
+        .keepingAwakeTimeUp = "Keeping Mac awake; the time is up",
         .helpText = ContentView::helpText,
         .menuHostHelpText = ContentView::helpText,
         .clickHostHelpText = ContentView::helpText,

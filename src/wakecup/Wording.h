@@ -36,6 +36,8 @@ struct Wording {
     std::string keepingAwakeLidSleepPrevented;
     // While a hold (a command run under the keep-awake) is in force.
     std::string keepingAwakeWhileHeld;
+    // While a timer that has run out waits for an alert to close before the mode ends.
+    std::string keepingAwakeTimeUp;
     // The settings panel's help line, where a press can be held.
     std::string helpText;
     // The help line where the host opens the menu on a click and offers no press-and-hold.

@@ -178,7 +178,9 @@ int status(Client& client, bool json) {
         if (held) {
             line += ", while a command runs";
         } else {
-            line += deadline != 0 ? ", " + formatDuration(left) + " left" : ", no time limit";
+            line += deadline == 0 ? ", no time limit"
+                    : left > 0    ? ", " + formatDuration(left) + " left"
+                                  : ", the time is up";
         }
     }
     if (mode == QStringLiteral("keepAwakeClosedLid")) {

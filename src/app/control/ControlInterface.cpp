@@ -89,9 +89,9 @@ QString ControlInterface::mode() const {
 
 std::optional<platform::Date> ControlInterface::deadlineInForce() const {
     const auto& until = controller_->keepAwakeUntil();
-    // A hold ends at no set time; a deadline that has passed no longer stands.
-    if (!until || controller_->isHeld() || !controller_->stateInForce().isKeepingAwake() ||
-        *until <= now_()) {
+    // A hold ends at no set time. A deadline that has passed while the mode is still on (its end
+    // waits behind an alert) still stands, with no time left.
+    if (!until || controller_->isHeld() || !controller_->stateInForce().isKeepingAwake()) {
         return std::nullopt;
     }
     return until;
@@ -104,7 +104,9 @@ qlonglong ControlInterface::deadline() const {
 
 qlonglong ControlInterface::timeLeft() const {
     const auto until = deadlineInForce();
-    return until ? static_cast<qlonglong>(std::ceil((*until - now_()).count())) : 0;
+    return until ? std::max<qlonglong>(0,
+                                       static_cast<qlonglong>(std::ceil((*until - now_()).count())))
+                 : 0;
 }
 
 bool ControlInterface::held() const {

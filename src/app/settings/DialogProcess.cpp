@@ -27,6 +27,9 @@ namespace wakecup::linux_backend {
 
 namespace {
 
+// The longest answer line the child may send; a few settings' worth.
+constexpr qsizetype kAnswerLimit = qsizetype{8} * 1024;
+
 QByteArray lineOf(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -318,7 +321,22 @@ void DialogProcess::readAnswers() {
     if (!child_) {
         return;
     }
-    pending_.append(child_->readAllStandardOutput());
+    // Answers are short: a child that sends a longer line is not one to trust, and is ended
+    // before the line fills the memory.
+    while (child_ && child_->bytesAvailable() > 0) {
+        pending_.append(child_->read(kAnswerLimit + 1 - pending_.size()));
+        const auto end = pending_.lastIndexOf('\n');
+        if (pending_.size() - (end + 1) > kAnswerLimit) {
+            pending_ = QByteArray();
+            killChild();
+            return;
+        }
+        takeAnswers();
+    }
+    endChildWhenIdle();
+}
+
+void DialogProcess::takeAnswers() {
     for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
         const auto answer = objectOf(pending_.left(end));
         pending_.remove(0, end + 1);
@@ -327,7 +345,9 @@ void DialogProcess::readAnswers() {
         }
         if (answer->contains("alert")) {
             const auto waiting = alerts_.find(answer->value("alert").toInt());
-            if (waiting != alerts_.end() && waiting->second.loop != nullptr) {
+            // The first answer is the one given; a later one is not taken back into it.
+            if (waiting != alerts_.end() && waiting->second.loop != nullptr &&
+                !waiting->second.answer) {
                 waiting->second.answer = responseOf(answer->value("response"))
                                              .value_or(platform::AlertResponse::dismissed);
                 waiting->second.loop->quit();
@@ -347,7 +367,6 @@ void DialogProcess::readAnswers() {
             }
         }
     }
-    endChildWhenIdle();
 }
 
 void DialogProcess::dismissWaitingAlerts() {
@@ -378,6 +397,16 @@ void DialogProcess::endChild() {
     // Told by the end of its input; it goes once it has read everything before.
     QObject::disconnect(child_.get(), nullptr, nullptr, nullptr);
     child_->closeWriteChannel();
+    ending_.push_back(std::move(child_));
+}
+
+void DialogProcess::killChild() {
+    dismissWaitingAlerts();
+    if (!child_) {
+        return;
+    }
+    QObject::disconnect(child_.get(), nullptr, nullptr, nullptr);
+    child_->kill();
     ending_.push_back(std::move(child_));
 }
 

@@ -66,11 +66,14 @@ class DialogProcess {
     bool ensureChild();
     void send(const QByteArray& line);
     void readAnswers();
+    void takeAnswers();
     void childEnded();
     void endChildWhenIdle();
     // Tells the child to end; whatever it still shows is dismissed.
     void endChild();
     void dismissWaitingAlerts();
+    // Ends the child at once; whatever it shows is dismissed.
+    void killChild();
 
     struct Waiting {
         std::optional<platform::AlertResponse> answer;

@@ -17,6 +17,7 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "support/ControllerHarness.h"
 #include "support/PrivateBus.h"
+#include "wakecup/Selectors.h"
 
 namespace wakecup::linux_backend {
 namespace {
@@ -253,6 +254,38 @@ TEST_F(ControlInterfaceTest, DuringAnAlertTheStateInForceIsReadAndAbandonedReque
     runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(h.mode(), Mode::keepAwake);
     EXPECT_TRUE(h.power->held);
+}
+
+// A deadline that passes behind the first-use warning: the mode stays on until the warning is
+// answered, and meanwhile the deadline stands with no time left and the tooltip says so.
+TEST_F(ControlInterfaceTest, ADeadlinePassedBehindAnAlertIsToldAsRunOut) {
+    h.click();
+    h.send(selectors::kKeepAwakeForPreset, 300.0);
+    const auto deadline = control->deadline();
+    ASSERT_NE(deadline, 0);
+    h.lidSleep->installed = false;  // the warning comes up
+    h.alerts->responses = {platform::AlertResponse::cancel};
+    qlonglong leftDuringAlert = -1;
+    qlonglong deadlineDuringAlert = 0;
+    std::string tipDuringAlert;
+    std::string interfaceTipDuringAlert;
+    h.alerts->whileShown = [&](const platform::Alert&) {
+        h.queue->advance(301);
+        leftDuringAlert = control->timeLeft();
+        deadlineDuringAlert = control->deadline();
+        tipDuringAlert = h.button().toolTip;
+        interfaceTipDuringAlert = control->toolTip().toStdString();
+    };
+    h.click();  // into closed-lid: the warning
+    h.alerts->whileShown = nullptr;
+    EXPECT_EQ(leftDuringAlert, 0);
+    EXPECT_EQ(deadlineDuringAlert, deadline);
+    EXPECT_EQ(tipDuringAlert, h.controller->wording().keepingAwakeTimeUp);
+    EXPECT_EQ(interfaceTipDuringAlert, tipDuringAlert);
+    // Answered: the mode ends at once.
+    EXPECT_EQ(h.mode(), Mode::off);
+    EXPECT_EQ(control->deadline(), 0);
+    EXPECT_FALSE(h.power->held);
 }
 
 }  // namespace

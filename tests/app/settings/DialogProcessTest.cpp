@@ -119,6 +119,30 @@ TEST(DialogProcess, AnAlertWithoutAnAnswerIsDismissed) {
     }
 }
 
+TEST(DialogProcess, AnAlertTakesItsFirstAnswerAndNoOverlongLine) {
+    struct Case {
+        const char* what;
+        const char* script;
+        platform::AlertResponse expected;
+    };
+    const Case cases[] = {
+        {"two answers in one write", R"(read -r line
+printf '{"alert":1,"response":1}\n{"alert":1,"response":0}\n')",
+         platform::AlertResponse::cancel},
+        // Far more than any answer, without a newline: the child is ended, not read to its end.
+        {"a 200 MiB line", R"(read -r line
+head -c 209715200 /dev/zero | tr '\0' x; printf '\n{"alert":1,"response":0}\n')",
+         platform::AlertResponse::dismissed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host(c.script);
+        DialogProcess dialogs(host.program());
+        EXPECT_EQ(dialogs.runModal(lidAlert()), c.expected);
+        EXPECT_TRUE(waitUntil([&dialogs] { return dialogs.childPid() == 0; }));
+    }
+}
+
 // The child shows its windows on the platform it is given (GNOME's Xwayland, where the compositor
 // frames and centres X11 windows), and otherwise on this program's.
 TEST(DialogProcess, TheChildShowsItsWindowsOnThePlatformItIsGiven) {

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -285,6 +287,26 @@ TEST_F(LidSwitchBusTest, XfconfLeverSetsNeverSleepAndGivesBackEvenAfterACrash) {
     EXPECT_TRUE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid, 1, ""}));
     EXPECT_FALSE(nextRun.handles({"xfce4-power-manager", "", kMockLockUid + 1, 1, ""}));
     EXPECT_FALSE(nextRun.handles({"PowerDevil", "", kMockLockUid, 1, ""}));
+}
+
+// A damaged record that names another setting of the channel, or a value no lid action has,
+// gives back only the lid actions it holds as the lever wrote them.
+TEST_F(LidSwitchBusTest, XfconfLeverSetsAsideRecordedSettingsThatAreNoLidAction) {
+    startXfconfd();
+    const std::string other = "/xfce4-power-manager/blank-on-ac";
+    ASSERT_TRUE(setXfconf(other, "uint", "0"));
+    ASSERT_TRUE(setXfconf(kOnAc, "uint", "0"));
+    ASSERT_TRUE(setXfconf(kOnBattery, "uint", "0"));
+    std::filesystem::create_directories(recordFile().parent_path());
+    std::ofstream(recordFile()) << other << "\t!\t=u 0\n"
+                                << kOnBattery << "\t=not a number\t=u 0\n"
+                                << kOnAc << "\t=u 1\t=u 0\n";
+    XfconfLidLever lever(recordFile(), kMockLockUid);
+    EXPECT_TRUE(lever.release());
+    EXPECT_EQ(xfconf(other), "0");
+    EXPECT_EQ(xfconf(kOnBattery), "0");
+    EXPECT_EQ(xfconf(kOnAc), "1");
+    EXPECT_FALSE(std::filesystem::exists(recordFile()));
 }
 
 TEST(HelperPathTest, ThisBuildsHelperFirstThenThePackagesThenThisBuildsForMessages) {

@@ -119,7 +119,44 @@ TEST_F(Plasma6LeverTest, WithoutAFileItLeavesNoneBehind) {
     ASSERT_TRUE(engaged.engage());
     EXPECT_EQ(live(), 0);
     EXPECT_TRUE(engaged.release());
-    EXPECT_EQ(dir.read("config/powerdevilrc"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "powerdevilrc"));
+    EXPECT_EQ(live(), 1);
+}
+
+// Empty groups and spacing KDE would not write itself stay; a group or a file that holds the
+// person's own settings by the time it is given back stays theirs.
+TEST_F(Plasma6LeverTest, GivesBackEmptyGroupsAndOddFormattingAndKeepsWhatThePersonAdded) {
+    struct Case {
+        const char* what;
+        std::string original;
+        std::string added;  // what the person adds while the lever is engaged
+        std::string expected;
+    };
+    const std::string odd =
+        "[AC][SuspendAndShutdown]\n\n\n[General]\nconfigVersion = 2\r\n  [Empty]  \n\n"
+        "[Battery][SuspendAndShutdown]\n";
+    const std::vector<Case> cases{
+        {"empty groups and odd spacing", odd, "", odd},
+        {"an empty group header at the end", "[AC][SuspendAndShutdown]", "",
+         "[AC][SuspendAndShutdown]"},
+        {"settings added to a group the lever made", "", "DimDisplayWhenIdle=false\n",
+         "[LowBattery][SuspendAndShutdown]\nDimDisplayWhenIdle=false\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "config" / "powerdevilrc");
+        if (!c.original.empty()) {
+            dir.write("config/powerdevilrc", c.original);
+        }
+        ASSERT_TRUE(lever().engage());
+        EXPECT_EQ(live(), 0);
+        if (!c.added.empty()) {
+            dir.write("config/powerdevilrc", dir.read("config/powerdevilrc") + c.added);
+        }
+        EXPECT_TRUE(lever().release());
+        EXPECT_EQ(dir.read("config/powerdevilrc"), c.expected);
+        EXPECT_EQ(LidLeverRecord(dir / "record").load().status, LidLeverRecord::Status::none);
+    }
 }
 
 TEST_F(Plasma6LeverTest, APowerDevilThatKeepsItsActionFailsTheLeverAndGetsTheFileBack) {

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/linux/updates/QtUpdatePrompts.h"
 #include "support/PrivateBus.h"
 
 namespace wakecup::linux_backend {
@@ -141,11 +146,15 @@ class PackageKitUpdaterTest : public ::testing::Test {
     }
 
     // An updater for `program`, started, once it has settled on whether it can check.
-    std::unique_ptr<PackageKitUpdater> makeUpdater(const QString& program, bool install = true) {
+    std::unique_ptr<PackageKitUpdater> makeUpdater(
+        const QString& program, bool install = true,
+        PackageKitUpdater::TimeLimits limits = PackageKitUpdater::TimeLimits{}) {
         auto prompts = std::make_unique<RecordingPrompts>(record, install);
         prompts_ = prompts.get();
-        auto updater = std::make_unique<PackageKitUpdater>(
-            bus.connection(), program, std::move(prompts), [this] { ++restarts; });
+        return started(std::make_unique<PackageKitUpdater>(
+            bus.connection(), program, std::move(prompts), [this] { ++restarts; }, limits));
+    }
+    static std::unique_ptr<PackageKitUpdater> started(std::unique_ptr<PackageKitUpdater> updater) {
         bool known = false;
         QObject::connect(updater.get(), &PackageKitUpdater::availabilityKnown, updater.get(),
                          [&known] { known = true; });
@@ -283,6 +292,78 @@ TEST_F(PackageKitUpdaterTest, PackageKitStoppingMidTransactionEndsTheCheck) {
     EXPECT_TRUE(runUntil([&] { return !record.empty() && record.back().starts_with("failed"); }));
     EXPECT_EQ(record.back(),
               "failed: Could not check for updates. | PackageKit stopped during the transaction.");
+}
+
+// A daemon that ignores Cancel or hangs in a transaction: past the limit the check ends with a
+// plain message, and a new check can be started.
+TEST_F(PackageKitUpdaterTest, ATransactionThatNeverFinishesEndsAtItsTimeLimit) {
+    const QString update = emitting({package(2, QStringLiteral("dpkg;1.22;amd64;stable"))}, 1);
+    const struct {
+        const char* name;
+        Script script;
+        std::string last;
+    } cases[] = {
+        {"a refresh that never finishes",
+         {.refresh = QString()},
+         "failed: Could not check for updates. | PackageKit did not finish in time."},
+        {"an install that hangs",
+         {.getUpdates = update, .updatePackages = percentage(10)},
+         "failed: Could not install dpkg 1.22. | PackageKit did not finish in time."},
+    };
+    startPackageKit({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bus.killMock(kPackageKit));
+        startPackageKit(c.script);
+        record.clear();
+        auto updater = makeUpdater(
+            kOwnedProgram, true, {std::chrono::milliseconds(300), std::chrono::milliseconds(600)});
+        checkAndSettle(*updater);
+        ASSERT_FALSE(record.empty());
+        EXPECT_EQ(record.back(), c.last);
+        EXPECT_EQ(restarts, 0);
+    }
+}
+
+// A 20 MiB changelog on one line, shown in the real message box: offered in part with a note,
+// while the event loop keeps running (a tray answering `status` runs on it).
+TEST_F(PackageKitUpdaterTest, AHugeChangelogIsOfferedInPartWithoutHoldingTheEventLoop) {
+    Script script;
+    script.getUpdates = emitting({package(2, QStringLiteral("dpkg;1.22;amd64;stable"))}, 1);
+    script.updateDetail = emitting(
+        {QStringLiteral("self.EmitSignal('org.freedesktop.PackageKit.Transaction', "
+                        "'UpdateDetail', 'sasasasasasussuss', ['dpkg;1.22;amd64;stable', [], [], "
+                        "[], [], [], 0, '', 'dpkg (1.22) ' + 'x' * (20 << 20), 1, '', ''])")},
+        1);
+    startPackageKit(script);
+    auto prompts = std::make_unique<QtUpdatePrompts>();
+    QtUpdatePrompts* shown = prompts.get();
+    auto updater = started(std::make_unique<PackageKitUpdater>(
+        bus.connection(), kOwnedProgram, std::move(prompts), [this] { ++restarts; }));
+
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start(20);
+    updater->checkForUpdates();
+    ASSERT_TRUE(runUntil([&] { return qobject_cast<QMessageBox*>(shown->current()) != nullptr; },
+                         std::chrono::seconds(60)));
+    auto* box = qobject_cast<QMessageBox*>(shown->current());
+    // Shown and laid out in the loop's next turns.
+    QElapsedTimer open;
+    open.start();
+    runUntil([&] { return open.elapsed() > 500; });
+    EXPECT_LT(longestGap, 2000) << "the event loop was held for " << longestGap << " ms";
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("dpkg (1.22) xxx")));
+    EXPECT_LT(box->informativeText().size(), 4000);
+    EXPECT_LT(box->detailedText().size(), PackageKitTransaction::kTextLimit + 200);
+    EXPECT_TRUE(box->detailedText().endsWith(
+        QStringLiteral("(The changelog is longer; this is its beginning.)")));
+    box->reject();
+    EXPECT_TRUE(runUntil([&] { return updater->canCheckForUpdates(); }));
 }
 
 TEST_F(PackageKitUpdaterTest, CancellingTheCheckShowsNoError) {

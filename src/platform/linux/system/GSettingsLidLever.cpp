@@ -3,6 +3,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/linux/Logging.h"
@@ -21,6 +22,33 @@ using Variant = std::unique_ptr<GVariant, VariantUnref>;
 struct SchemaUnref {
     void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
 };
+
+struct KeyUnref {
+    void operator()(GSettingsSchemaKey* key) const { g_settings_schema_key_unref(key); }
+};
+
+// Longer than any value of an action key; a record holding more is not one this lever wrote.
+constexpr std::size_t kValueLimit = 256;
+
+// `text` as a value `key` can hold: its type and, for an enum or a range, one of its values.
+Variant valueFor(GSettingsSchema* schema, const std::string& key, const std::string& text) {
+    if (text.size() > kValueLimit) {
+        return nullptr;
+    }
+    const std::unique_ptr<GSettingsSchemaKey, KeyUnref> schemaKey(
+        g_settings_schema_get_key(schema, key.c_str()));
+    GError* error = nullptr;
+    Variant parsed(g_variant_parse(g_settings_schema_key_get_value_type(schemaKey.get()),
+                                   text.c_str(), nullptr, nullptr, &error));
+    if (!parsed) {
+        g_clear_error(&error);
+        return nullptr;
+    }
+    if (g_settings_schema_key_range_check(schemaKey.get(), parsed.get()) == FALSE) {
+        return nullptr;
+    }
+    return parsed;
+}
 
 struct Free {
     void operator()(gchar* text) const { g_free(text); }
@@ -76,7 +104,11 @@ bool GSettingsLidLever::begin() {
         }
     }
     settings_ = g_settings_new_full(schema.get(), nullptr, nullptr);
-    return settings_ != nullptr;
+    if (settings_ == nullptr) {
+        return false;
+    }
+    schema_ = g_settings_schema_ref(schema.get());
+    return true;
 }
 
 void GSettingsLidLever::end() {
@@ -84,6 +116,21 @@ void GSettingsLidLever::end() {
         g_object_unref(settings_);
         settings_ = nullptr;
     }
+    if (schema_ != nullptr) {
+        g_settings_schema_unref(schema_);
+        schema_ = nullptr;
+    }
+}
+
+bool GSettingsLidLever::isKey(const std::string& location) const {
+    // GLib ends the program on a key its schema lacks; only the keys begin() found are asked.
+    return schema_ != nullptr &&
+           std::find(desktop_.keys.begin(), desktop_.keys.end(), location) != desktop_.keys.end();
+}
+
+bool GSettingsLidLever::fits(const LeverSetting& setting) {
+    return isKey(setting.location) && valueFor(schema_, setting.location, setting.written) &&
+           (!setting.before || valueFor(schema_, setting.location, *setting.before));
 }
 
 std::optional<std::vector<RecordedLidLever::Target>> GSettingsLidLever::targets() {
@@ -96,6 +143,9 @@ std::optional<std::vector<RecordedLidLever::Target>> GSettingsLidLever::targets(
 }
 
 RecordedLidLever::Value GSettingsLidLever::read(const std::string& location) {
+    if (!isKey(location)) {
+        return {};
+    }
     const Variant value(g_settings_get_user_value(settings_, location.c_str()));
     if (!value) {
         return {true, std::nullopt};
@@ -106,18 +156,17 @@ RecordedLidLever::Value GSettingsLidLever::read(const std::string& location) {
 
 bool GSettingsLidLever::write(const std::string& location,
                               const std::optional<std::string>& value) {
+    if (!isKey(location)) {
+        return false;
+    }
     if (!value) {
         g_settings_reset(settings_, location.c_str());
         return true;
     }
-    // Parsed as the key's own type, so a record cannot write anything else.
-    const Variant current(g_settings_get_value(settings_, location.c_str()));
-    GError* error = nullptr;
-    const Variant parsed(g_variant_parse(g_variant_get_type(current.get()), value->c_str(), nullptr,
-                                         nullptr, &error));
+    // Parsed as one of the key's own values, so a record cannot write anything else.
+    const Variant parsed = valueFor(schema_, location, *value);
     if (!parsed) {
-        qCDebug(lcLid) << "GSettings value not understood:" << value->c_str();
-        g_clear_error(&error);
+        qCDebug(lcLid) << "GSettings value not understood:" << location.c_str();
         return false;
     }
     // g_settings_set_value takes the floating reference; keep ours alive past the call.

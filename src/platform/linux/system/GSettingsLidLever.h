@@ -10,7 +10,8 @@
 #include "platform/linux/system/RecordedLidLever.h"
 
 // GLib's own type, declared here so that this header needs no GLib include.
-using GSettings = struct _GSettings;  // NOLINT(bugprone-reserved-identifier)
+using GSettings = struct _GSettings;              // NOLINT(bugprone-reserved-identifier)
+using GSettingsSchema = struct _GSettingsSchema;  // NOLINT(bugprone-reserved-identifier)
 
 namespace wakecup::linux_backend {
 
@@ -48,13 +49,18 @@ class GSettingsLidLever final : public RecordedLidLever {
     Value read(const std::string& location) override;
     bool write(const std::string& location, const std::optional<std::string>& value) override;
     bool apply(bool engaging) override;
+    bool fits(const LeverSetting& setting) override;
     bool begin() override;
     void end() override;
 
   private:
+    bool isKey(const std::string& location) const;
+
     Desktop desktop_;
     uid_t uid_;
-    GSettings* settings_ = nullptr;  // between begin() and end()
+    // Between begin() and end().
+    GSettingsSchema* schema_ = nullptr;
+    GSettings* settings_ = nullptr;
 };
 
 }  // namespace wakecup::linux_backend

@@ -96,7 +96,9 @@ void KConfigText::set(const std::string& group, const std::string& key, const st
     auto span = find(group);
     if (!span) {
         if (!text_.empty() && text_.back() != '\n') {
-            text_ += '\n';
+            // Still without a line break at the end, so that removing the group gives it back.
+            text_ += "\n\n" + group + "\n" + key + "=" + value;
+            return;
         }
         if (!text_.empty()) {
             text_ += '\n';  // KDE writes a blank line between groups
@@ -129,28 +131,45 @@ void KConfigText::set(const std::string& group, const std::string& key, const st
     }
     std::string line = key + "=" + value + "\n";
     if (insertAt > 0 && text_[insertAt - 1] != '\n') {
-        line.insert(line.begin(), '\n');
+        // A last line without its line break keeps that form: removing this line gives it back.
+        line = "\n" + key + "=" + value;
     }
     text_.insert(insertAt, line);
 }
 
 void KConfigText::remove(const std::string& group, const std::string& key) {
     const auto span = find(group);
+    if (!span || !findKey(*span, key)) {
+        return;
+    }
+    removeKey(group, key);
+    removeEmptyGroup(group);
+}
+
+void KConfigText::removeKey(const std::string& group, const std::string& key) {
+    const auto span = find(group);
     if (!span) {
         return;
     }
-    const auto found = findKey(*span, key);
-    if (!found) {
-        return;
+    if (const auto found = findKey(*span, key)) {
+        auto begin = found->first;
+        const auto end = lineEnd(text_, begin);
+        // The last line, without a line break: the one before it loses its own.
+        if (end == text_.size() && text_.back() != '\n' && begin > 0) {
+            --begin;
+        }
+        text_.erase(begin, end - begin);
     }
-    text_.erase(found->first, lineEnd(text_, found->first) - found->first);
+}
+
+bool KConfigText::removeEmptyGroup(const std::string& group) {
     const auto left = find(group);
     if (!left) {
-        return;
+        return true;
     }
     for (std::size_t start = left->begin; start < left->end; start = lineEnd(text_, start)) {
         if (!trimmed(text_.substr(start, lineEnd(text_, start) - start)).empty()) {
-            return;
+            return false;
         }
     }
     // The group is empty: it goes too, and at the end of the file with the blank line that set()
@@ -158,9 +177,11 @@ void KConfigText::remove(const std::string& group, const std::string& key) {
     auto begin = left->header;
     const auto end = left->end;
     if (end == text_.size() && begin >= 2 && text_[begin - 1] == '\n' && text_[begin - 2] == '\n') {
-        --begin;
+        // Both line breaks when the file ended without one before set() added the group.
+        begin -= text_.back() == '\n' ? 1 : 2;
     }
     text_.erase(begin, end - begin);
+    return true;
 }
 
 }  // namespace wakecup::linux_backend

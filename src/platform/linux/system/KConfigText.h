@@ -23,6 +23,10 @@ class KConfigText {
     void set(const std::string& group, const std::string& key, const std::string& value);
     // Removes the key, and its group when nothing is left in it.
     void remove(const std::string& group, const std::string& key);
+    // Removes the key only; its group stays, if empty.
+    void removeKey(const std::string& group, const std::string& key);
+    // Removes the group when nothing is in it; false when it holds something.
+    bool removeEmptyGroup(const std::string& group);
 
   private:
     struct Span {

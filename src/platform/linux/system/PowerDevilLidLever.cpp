@@ -2,8 +2,10 @@
 #include "platform/linux/system/PowerDevilLidLever.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -43,6 +45,10 @@ std::vector<std::filesystem::path> installedPrograms(const std::filesystem::path
     programs.push_back(root / "usr/lib" / kProgram);
     return programs;
 }
+constexpr const char* kFile = "file";
+constexpr const char* kPresent = "present";
+// Longer than any group, key or value the lever writes.
+constexpr std::size_t kTextLimit = 256;
 
 std::pair<std::string, std::string> splitLocation(const std::string& location) {
     const auto bracket = location.rfind(']');
@@ -152,8 +158,27 @@ bool PowerDevilLidLever::begin() {
         qCDebug(lcLid) << "PowerDevil settings not readable:" << configFile_.c_str();
         return false;
     }
+    fileExists_ = file.status == SmallFile::Status::read;
     changed_ = false;
+    groupsToRemove_.clear();
+    fileToRemove_ = false;
+    keptGroups_.clear();
+    fileKept_ = false;
     return true;
+}
+
+bool PowerDevilLidLever::fits(const LeverSetting& setting) {
+    // What is written goes into the file as one line: no line breaks, nothing oversized.
+    const auto plain = [](const std::string& text) {
+        return text.size() <= kTextLimit && text.find_first_of("\n\r") == std::string::npos;
+    };
+    if (setting.location == kFile) {
+        return true;
+    }
+    const auto [group, key] = splitLocation(setting.location);
+    return !group.empty() && group.front() == '[' && plain(group) && plain(key) &&
+           key.find('=') == std::string::npos && plain(setting.written) &&
+           (!setting.before || plain(*setting.before));
 }
 
 void PowerDevilLidLever::end() {
@@ -164,31 +189,52 @@ std::optional<std::vector<RecordedLidLever::Target>> PowerDevilLidLever::targets
     if (!config_) {
         return std::nullopt;  // not begun
     }
-    std::vector<Target> targets;
+    std::vector<Target> targets{{kFile, kPresent}};
     for (const auto& group : lidGroups(*config_)) {
+        targets.push_back({group, kPresent});
         targets.push_back({group + lidKey(), std::to_string(kNoAction)});
     }
     return targets;
 }
 
 RecordedLidLever::Value PowerDevilLidLever::read(const std::string& location) {
+    const auto present = [](bool there) {
+        return Value{true, there ? std::optional<std::string>(kPresent) : std::nullopt};
+    };
+    if (location == kFile) {
+        return present(fileExists_ && !fileKept_);
+    }
     const auto [group, key] = splitLocation(location);
-    if (key.empty() || !config_) {
+    if (group.empty() || !config_) {
         return {};
+    }
+    if (key.empty()) {
+        const auto groups = config_->groups();
+        return present(std::find(groups.begin(), groups.end(), group) != groups.end() &&
+                       std::find(keptGroups_.begin(), keptGroups_.end(), group) ==
+                           keptGroups_.end());
     }
     return {true, config_->value(group, key)};
 }
 
 bool PowerDevilLidLever::write(const std::string& location,
                                const std::optional<std::string>& value) {
-    const auto [group, key] = splitLocation(location);
-    if (key.empty() || !config_) {
+    if (!config_) {
         return false;
     }
+    if (location == kFile || splitLocation(location).second.empty()) {
+        // Made by the first key set in it; taken away only once empty, at save().
+        if (!value) {
+            location == kFile ? void(fileToRemove_ = true) : groupsToRemove_.push_back(location);
+            changed_ = true;
+        }
+        return location == kFile || !splitLocation(location).first.empty();
+    }
+    const auto [group, key] = splitLocation(location);
     if (value) {
         config_->set(group, key, *value);
     } else {
-        config_->remove(group, key);
+        config_->removeKey(group, key);
     }
     changed_ = true;
     return true;
@@ -200,6 +246,24 @@ bool PowerDevilLidLever::save() {
     }
     if (!config_) {
         return false;
+    }
+    for (const auto& group : groupsToRemove_) {
+        if (!config_->removeEmptyGroup(group)) {
+            keptGroups_.push_back(group);
+        }
+    }
+    groupsToRemove_.clear();
+    if (fileToRemove_) {
+        fileToRemove_ = false;
+        if (config_->text().empty()) {
+            if (::unlink(configFile_.c_str()) != 0 && errno != ENOENT) {
+                return false;
+            }
+            fileExists_ = false;
+            changed_ = false;
+            return true;
+        }
+        fileKept_ = true;
     }
     // A file linked from elsewhere (a dotfiles checkout) is written where it lives.
     std::error_code error;
@@ -222,6 +286,7 @@ bool PowerDevilLidLever::save() {
         return false;
     }
     changed_ = false;
+    fileExists_ = true;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/system/KConfigText.h"
 #include "platform/linux/system/RecordedLidLever.h"
@@ -17,7 +18,8 @@ namespace wakecup::linux_backend {
 // configuration file, has PowerDevil reload it (refreshStatus) and reads the live action back:
 // PowerDevil keeps the old one while a profile change is held off, and then the change is taken
 // back and the lever fails. Locations are "<group header><key>", such as
-// "[AC][HandleButtonEvents]lidAction".
+// "[AC][HandleButtonEvents]lidAction"; a group header alone is the group, "file" the file, so
+// that a group or a file the lever added goes again and one that was there stays.
 class PowerDevilLidLever : public RecordedLidLever {
   public:
     bool handles(const platform::LidSwitchHolder& holder) const override;
@@ -42,6 +44,7 @@ class PowerDevilLidLever : public RecordedLidLever {
     Value read(const std::string& location) override;
     bool write(const std::string& location, const std::optional<std::string>& value) override;
     bool apply(bool engaging) override;
+    bool fits(const LeverSetting& setting) override;
     bool begin() override;
     void end() override;
 
@@ -54,6 +57,13 @@ class PowerDevilLidLever : public RecordedLidLever {
     std::filesystem::path root_;
     std::optional<KConfigText> config_;
     bool changed_ = false;
+    bool fileExists_ = false;
+    // Given back at save(): groups and the file to remove when nothing is left in them, and
+    // those that held the person's own settings then, which stay theirs.
+    std::vector<std::string> groupsToRemove_;
+    bool fileToRemove_ = false;
+    std::vector<std::string> keptGroups_;
+    bool fileKept_ = false;
 };
 
 // "$XDG_CONFIG_HOME" or ~/.config.

@@ -24,7 +24,7 @@ bool RecordedLidLever::engage() {
     auto earlier = record_.load();
     std::vector<LeverSetting> settings;
     if (earlier.status == LidLeverRecord::Status::read) {
-        settings = std::move(earlier.settings);
+        settings = fitting(std::move(earlier.settings));
     }
     for (const auto& target : *targets) {
         const auto current = read(target.location);
@@ -77,13 +77,13 @@ bool RecordedLidLever::release() {
     if (!begin()) {
         return false;
     }
-    const bool ok = giveBack(std::move(contents.settings));
+    const bool ok = giveBack(fitting(std::move(contents.settings)));
     end();
     return ok;
 }
 
 std::optional<bool> RecordedLidLever::holds() {
-    const auto contents = record_.load();
+    auto contents = record_.load();
     const bool engaged = contents.status == LidLeverRecord::Status::read &&
                          std::none_of(contents.settings.begin(), contents.settings.end(),
                                       [](const LeverSetting& s) { return s.givenBack; });
@@ -93,13 +93,25 @@ std::optional<bool> RecordedLidLever::holds() {
     if (!begin()) {
         return false;
     }
+    const auto settings = fitting(std::move(contents.settings));
     const bool held =
-        std::all_of(contents.settings.begin(), contents.settings.end(), [this](const auto& s) {
+        !settings.empty() && std::all_of(settings.begin(), settings.end(), [this](const auto& s) {
             const auto current = read(s.location);
             return current.ok && current.value == s.written;
         });
     end();
     return held;
+}
+
+std::vector<LeverSetting> RecordedLidLever::fitting(std::vector<LeverSetting> settings) {
+    std::erase_if(settings, [this](const LeverSetting& setting) {
+        if (fits(setting)) {
+            return false;
+        }
+        qCDebug(lcLid) << "lid record entry set aside:" << record_.file().c_str();
+        return true;
+    });
+    return settings;
 }
 
 bool RecordedLidLever::giveBack(std::vector<LeverSetting> settings) {

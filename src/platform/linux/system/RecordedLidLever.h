@@ -49,12 +49,19 @@ class RecordedLidLever : public platform::LidSwitchLever {
         (void)engaging;
         return true;
     }
+    // Whether a recorded setting is one this lever can read and write (between begin() and
+    // end()); a record is a file, and what does not fit is set aside like a damaged line.
+    virtual bool fits(const LeverSetting& setting) {
+        (void)setting;
+        return true;
+    }
     // Called before and after a batch of reads and writes (e.g. to hold one connection).
     virtual bool begin() { return true; }
     virtual void end() {}
 
   private:
     bool giveBack(std::vector<LeverSetting> settings);
+    std::vector<LeverSetting> fitting(std::vector<LeverSetting> settings);
 
     LidLeverRecord record_;
 };

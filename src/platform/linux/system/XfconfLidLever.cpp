@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/system/XfconfLidLever.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +79,13 @@ std::optional<std::vector<RecordedLidLever::Target>> XfconfLidLever::targets() {
         targets.push_back({property, format(typed ? typed->type : 'u', 0)});
     }
     return targets;
+}
+
+bool XfconfLidLever::fits(const LeverSetting& setting) {
+    // Only the lid actions, each a number: a record names nothing else of the person's.
+    return std::find(std::begin(kProperties), std::end(kProperties), setting.location) !=
+               std::end(kProperties) &&
+           parseTyped(setting.written) && (!setting.before || parseTyped(*setting.before));
 }
 
 RecordedLidLever::Value XfconfLidLever::read(const std::string& location) {

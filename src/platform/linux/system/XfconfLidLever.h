@@ -29,6 +29,7 @@ class XfconfLidLever final : public RecordedLidLever {
     std::optional<std::vector<Target>> targets() override;
     Value read(const std::string& location) override;
     bool write(const std::string& location, const std::optional<std::string>& value) override;
+    bool fits(const LeverSetting& setting) override;
     bool begin() override;
     void end() override;
 

@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QLocale>
+#include <QTimer>
 #include <utility>
 
 #include "platform/linux/Logging.h"
@@ -24,10 +25,18 @@ constexpr unsigned kExitCancelled = 3;
 PackageKitTransaction* PackageKitTransaction::start(const QDBusConnection& bus,
                                                     const QString& method,
                                                     const QVariantList& arguments,
-                                                    Progress progress, Done done) {
+                                                    Progress progress, Done done,
+                                                    std::chrono::milliseconds limit) {
     // Owned by itself until finish(); Qt's parentless QObject idiom.
     auto* transaction = new PackageKitTransaction(  // NOLINT(cppcoreguidelines-owning-memory)
         bus, method, arguments, std::move(progress), std::move(done));
+    // A daemon that never finishes (a Cancel ignored, a hung backend) must not hold the check.
+    QTimer::singleShot(limit, transaction, [transaction] {
+        if (!transaction->path_.isEmpty()) {
+            transaction->bus_.asyncCall(transaction->transactionCall(QStringLiteral("Cancel"), {}));
+        }
+        transaction->fail(tr("PackageKit did not finish in time."));
+    });
     auto create = QDBusMessage::createMethodCall(kService, kRootPath, kRootInterface,
                                                  QStringLiteral("CreateTransaction"));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(create), transaction);
@@ -145,8 +154,8 @@ void PackageKitTransaction::onUpdateDetail(const QDBusMessage& signal) {
         return;
     }
     const QString id = arguments[0].toString();
-    outcome_.updateText.insert(id, arguments[7].toString());
-    outcome_.changelog.insert(id, arguments[8].toString());
+    outcome_.updateText.insert(id, arguments[7].toString().left(kTextLimit + 1));
+    outcome_.changelog.insert(id, arguments[8].toString().left(kTextLimit + 1));
 }
 
 void PackageKitTransaction::onPropertiesChanged(const QString&, const QVariantMap& changed,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -50,10 +51,15 @@ class PackageKitTransaction final : public QObject {
     using Progress = std::function<void(unsigned percentage)>;
     using Done = std::function<void(const PackageKitOutcome&)>;
 
+    // Update texts and changelogs are kept up to one character past this, so that a longer one
+    // is known as such while what PackageKit sent is given back at once.
+    static constexpr qsizetype kTextLimit = qsizetype{64} * 1024;
+
     // Starts the transaction; `progress` (may be empty) gets each Percentage PackageKit reports.
+    // Past `limit` it is cancelled and ends as failed.
     static PackageKitTransaction* start(const QDBusConnection& bus, const QString& method,
-                                        const QVariantList& arguments, Progress progress,
-                                        Done done);
+                                        const QVariantList& arguments, Progress progress, Done done,
+                                        std::chrono::milliseconds limit);
 
     // Asks PackageKit to cancel; `done` still runs when the transaction ends.
     void cancel();

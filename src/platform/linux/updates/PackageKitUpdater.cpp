@@ -27,11 +27,12 @@ constexpr platform::Seconds kOwnerLookUpLimit{30};
 
 PackageKitUpdater::PackageKitUpdater(const QDBusConnection& systemBus, QString programPath,
                                      std::unique_ptr<UpdatePrompts> prompts,
-                                     std::function<void()> restart)
+                                     std::function<void()> restart, TimeLimits limits)
     : bus_(systemBus),
       programPath_(std::move(programPath)),
       prompts_(std::move(prompts)),
-      restart_(std::move(restart)) {}
+      restart_(std::move(restart)),
+      limits_(limits) {}
 
 PackageKitUpdater::~PackageKitUpdater() {
     if (current_) {
@@ -160,10 +161,11 @@ void PackageKitUpdater::checkForUpdates() {
 
 void PackageKitUpdater::run(const QString& method, const QVariantList& arguments,
                             PackageKitTransaction::Done done,
-                            PackageKitTransaction::Progress progress) {
+                            PackageKitTransaction::Progress progress, bool installing) {
     qCDebug(lcUpdates).noquote() << "PackageKit" << method;
     current_ =
-        PackageKitTransaction::start(bus_, method, arguments, std::move(progress), std::move(done));
+        PackageKitTransaction::start(bus_, method, arguments, std::move(progress), std::move(done),
+                                     installing ? limits_.install : limits_.check);
 }
 
 void PackageKitUpdater::refresh() {
@@ -220,10 +222,15 @@ void PackageKitUpdater::describe(const PackageKitPackage& update, const QString&
     run(QStringLiteral("GetUpdateDetail"), {QStringList{update.id}},
         [this, update, installedVersion](const PackageKitOutcome& outcome) {
             // The notes are a courtesy: an update without them is still offered.
-            QString notes = outcome.changelog.value(update.id).toString().trimmed();
-            if (notes.isEmpty()) {
-                notes = outcome.updateText.value(update.id).toString().trimmed();
+            QString notes = outcome.changelog.value(update.id).toString();
+            if (notes.trimmed().isEmpty()) {
+                notes = outcome.updateText.value(update.id).toString();
             }
+            if (notes.size() > PackageKitTransaction::kTextLimit) {
+                notes = notes.left(PackageKitTransaction::kTextLimit) + QStringLiteral("\n\n") +
+                        tr("(The changelog is longer; this is its beginning.)");
+            }
+            notes = notes.trimmed();
             if (outcome.error) {
                 qCDebug(lcUpdates).noquote() << "no update details:" << *outcome.error;
             }
@@ -261,7 +268,8 @@ void PackageKitUpdater::install(const PackageKitPackage& update) {
         [this, update](unsigned percentage) {
             qCDebug(lcUpdates) << "install progress:" << percentage;
             prompts_->installing(package_, update.version(), percentage);
-        });
+        },
+        true);
 }
 
 void PackageKitUpdater::fail(const QString& what, const QString& details) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +26,19 @@ class PackageKitUpdater final : public QObject, public platform::Updater {
   public:
     // `programPath`: the running program's file. `restart`: ends this process and starts the
     // installed program.
+    // How long a transaction may run: a look-up or refresh, and an install (downloads included).
+    struct TimeLimits {
+        std::chrono::milliseconds check = std::chrono::minutes(10);
+        std::chrono::milliseconds install = std::chrono::minutes(60);
+    };
+
     PackageKitUpdater(const QDBusConnection& systemBus, QString programPath,
-                      std::unique_ptr<UpdatePrompts> prompts, std::function<void()> restart);
+                      std::unique_ptr<UpdatePrompts> prompts, std::function<void()> restart,
+                      TimeLimits limits);
+    PackageKitUpdater(const QDBusConnection& systemBus, QString programPath,
+                      std::unique_ptr<UpdatePrompts> prompts, std::function<void()> restart)
+        : PackageKitUpdater(systemBus, std::move(programPath), std::move(prompts),
+                            std::move(restart), TimeLimits{}) {}
     ~PackageKitUpdater() override;
 
     void start() override;
@@ -51,12 +63,13 @@ class PackageKitUpdater final : public QObject, public platform::Updater {
     void install(const PackageKitPackage& update);
     void fail(const QString& what, const QString& details);
     void run(const QString& method, const QVariantList& arguments, PackageKitTransaction::Done done,
-             PackageKitTransaction::Progress progress = {});
+             PackageKitTransaction::Progress progress = {}, bool installing = false);
 
     QDBusConnection bus_;
     QString programPath_;
     std::unique_ptr<UpdatePrompts> prompts_;
     std::function<void()> restart_;
+    TimeLimits limits_;
     // Found out in start(); empty until then.
     std::optional<QString> owner_;
     // The package the check in progress is about: the owner when it began.

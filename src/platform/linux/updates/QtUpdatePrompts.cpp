@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 #include "platform/linux/updates/PackageKitTransaction.h"
@@ -16,6 +17,8 @@ QString title() {
 
 // Long changelogs stay readable in a message box: the first lines, the rest under Details.
 constexpr int kShownNoteLines = 15;
+// And no more characters than a message box lays out at once; a single long line is cut too.
+constexpr qsizetype kShownNoteCharacters = 2000;
 
 }  // namespace
 
@@ -90,12 +93,22 @@ void QtUpdatePrompts::available(const QString& package, const QString& installed
     auto* box =
         message(QMessageBox::Question, tr("%1 %2 is available").arg(package, version), informative);
     if (!notes.isEmpty()) {
-        const QStringList lines = notes.split(QLatin1Char('\n'));
-        box->setInformativeText(QStringList(lines.mid(0, kShownNoteLines)).join(QLatin1Char('\n')) +
-                                QStringLiteral("\n\n") + informative);
-        if (lines.size() > kShownNoteLines) {
-            box->setDetailedText(notes);
+        qsizetype end = -1;
+        for (int line = 0; line < kShownNoteLines; ++line) {
+            end = notes.indexOf(QLatin1Char('\n'), end + 1);
+            if (end < 0) {
+                break;
+            }
         }
+        end = std::min(end < 0 ? notes.size() : end, kShownNoteCharacters);
+        QString shown = notes.left(end);
+        if (end < notes.size()) {
+            box->setDetailedText(notes);
+            if (!notes.at(end).isSpace()) {
+                shown += QChar(0x2026);  // cut inside a line
+            }
+        }
+        box->setInformativeText(shown + QStringLiteral("\n\n") + informative);
     }
     QPushButton* install = box->addButton(tr("Install Update"), QMessageBox::AcceptRole);
     box->addButton(tr("Not Now"), QMessageBox::RejectRole);
