@@ -15,6 +15,7 @@
 #include "app/settings/ApplicationIcon.h"
 #include "app/settings/CupSymbolWidget.h"
 #include "platform/linux/desktop/LineBreaks.h"
+#include "support/LabelLines.h"
 #include "wakecup/ContentView.h"
 
 namespace wakecup::linux_backend {
@@ -111,25 +112,6 @@ TEST_F(SettingsPanelTest, WrapsTheHelpTextWithin260PointsWithCentredLines) {
     EXPECT_EQ(help->font().weight(), QFont::Normal);
 }
 
-// The lines of `label` as Qt lays them out in its width, each without its outer spaces.
-std::vector<QString> lineTexts(const QLabel& label) {
-    QString text = label.text();
-    text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextLayout layout(text, label.font());
-    QTextOption option(label.alignment());
-    option.setWrapMode(label.wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                        : QTextOption::ManualWrap);
-    layout.setTextOption(option);
-    std::vector<QString> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label.contentsRect().width());
-        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 // Each help line wraps at spaces only: a package name such as
 // gnome-shell-extension-appindicator is never split at its hyphens.
 TEST(SettingsPanelHelpLine, WrapsAtSpacesOnlyOnEveryKindOfTray) {
@@ -142,7 +124,7 @@ TEST(SettingsPanelHelpLine, WrapsAtSpacesOnlyOnEveryKindOfTray) {
         QApplication::processEvents();
         const auto* help = qobject_cast<QLabel*>(panel.elements()[2]);
         ASSERT_NE(help, nullptr);
-        const auto lines = lineTexts(*help);
+        const auto lines = test::laidOutLines(*help);
         EXPECT_GE(lines.size(), 2U) << shown.helpText;
         QStringList joined;
         for (const auto& line : lines) {

@@ -15,6 +15,7 @@
 
 #include "ModalDriver.h"
 #include "platform/linux/desktop/QtAlertPresenter.h"
+#include "support/LabelLines.h"
 #include "wakecup/KeepAwakeAlerts.h"
 
 namespace wakecup::linux_backend {
@@ -83,25 +84,6 @@ TEST(DesktopAlert, AnAlertWithoutAccessoryKeepsItsNaturalWidth) {
     EXPECT_GE(wideBox->width(), 600);
 }
 
-// The lines of `label` as Qt lays its text out at the label's width.
-std::vector<QString> laidOutLines(const QLabel& label) {
-    std::vector<QString> lines;
-    QString text = label.text();
-    text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextLayout layout(text, label.font());
-    QTextOption option;
-    option.setWrapMode(label.wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                        : QTextOption::ManualWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label.contentsRect().width());
-        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 // A path or an address in an alert stays on one line, also where it is long and the line breaker
 // would split it at "-" or "/".
 TEST(DesktopAlert, PathsAndAddressesAreNeverSplitAcrossLines) {
@@ -132,7 +114,7 @@ TEST(DesktopAlert, PathsAndAddressesAreNeverSplitAcrossLines) {
         QApplication::processEvents();
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
         ASSERT_NE(label, nullptr) << c.name;
-        const auto lines = laidOutLines(*label);
+        const auto lines = test::laidOutLines(*label);
         EXPECT_GT(lines.size(), 1U) << c.name;  // the text does wrap
         for (const auto& word : c.whole) {
             const auto whole = QString::fromStdString(word);
